@@ -1,0 +1,27 @@
+# SKYSCREE: `make play` builds and runs the game, `make test` builds and runs every test.
+# Both install what is missing first.
+
+BUILD := build
+JOBS := $(shell nproc)
+
+.PHONY: all setup build play test clean
+
+all: build
+
+setup:
+	@scripts/install-deps.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs from the game folder, as the console's launcher does. The window is three times the
+# screen's size, scaled without smoothing by the SDL library itself.
+play: build
+	cd $(BUILD)/game && SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest ./skyscree
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,79 @@
+#include "media/sounds.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+Mix_Chunk *hitSound = nullptr;
+Mix_Chunk *explosionSound = nullptr;
+Mix_Chunk *ticSound = nullptr;
+Mix_Chunk *tacSound = nullptr;
+Mix_Chunk *shoutSound = nullptr;
+Mix_Chunk *jumpSound = nullptr;
+int32_t volume = 120;
+
+namespace {
+
+Mix_Chunk *loadSound(const char *path) {
+    return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+}
+
+void freeSound(Mix_Chunk *&chunk) {
+    Mix_FreeChunk(chunk);
+    chunk = nullptr;
+}
+
+bool audioOpen() {
+    return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+}
+
+void applyVolume(int32_t newVolume) {
+    if (newVolume == volume) return;
+    volume = newVolume;
+    // Without a device the mixer has no channels to set.
+    if (audioOpen()) Mix_Volume(-1, volume);
+}
+
+} // namespace
+
+void openAudio() {
+    Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 128);
+}
+
+void loadSounds() {
+    hitSound = loadSound("data/hit.wav");
+    explosionSound = loadSound("data/explosion.wav");
+    ticSound = loadSound("data/tic.wav");
+    tacSound = loadSound("data/tac.wav");
+    shoutSound = loadSound("data/shout.wav");
+    jumpSound = loadSound("data/jump.wav");
+}
+
+void freeSounds() {
+    freeSound(hitSound);
+    freeSound(explosionSound);
+    freeSound(ticSound);
+    freeSound(tacSound);
+    freeSound(shoutSound);
+    freeSound(jumpSound);
+    Mix_CloseAudio();
+}
+
+void playSound(Mix_Chunk *chunk) {
+    if (chunk) Mix_PlayChannelTimed(-1, chunk, 0, -1);
+}
+
+int32_t raisedVolume(int32_t from) {
+    return from <= 110 ? from + 5 : from;
+}
+
+int32_t loweredVolume(int32_t from) {
+    return from > 9 ? from - 5 : from;
+}
+
+void raiseVolume() {
+    applyVolume(raisedVolume(volume));
+}
+
+void lowerVolume() {
+    applyVolume(loweredVolume(volume));
+}

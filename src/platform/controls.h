@@ -1,0 +1,40 @@
+// The console's controls as the game sees them: joystick 0 with 19 buttons.
+// On the console they are read as they are; on a desktop the keyboard stands in.
+#pragma once
+
+// Button indices of joystick 0 that have a role in the game.
+enum Button : int {
+    ButtonUp = 0,
+    ButtonLeft = 2,
+    ButtonDown = 4,
+    ButtonRight = 6,
+    ButtonStart = 8,
+    ButtonSelect = 9,
+    ButtonActionFirst = 12, // 12 to 15: the four action buttons, all alike
+    ButtonActionLast = 15,
+    ButtonVolumeUp = 16,
+    ButtonVolumeDown = 17,
+};
+
+inline constexpr int buttonCount = 19;
+
+inline bool isActionButton(int button) {
+    return button >= ButtonActionFirst && button <= ButtonActionLast;
+}
+
+// Opens the controls at start-up (after SDL_Init); false when joystick 0 is missing
+// on the console, with SDL's reason in SDL_GetError().
+bool openControls();
+
+// Closes joystick 0 if it is open; called once at shutdown.
+void closeControls();
+
+// Takes events from the queue until a button goes down and returns its index;
+// returns -1 once the queue is empty. Every other event is discarded.
+int nextButtonDown();
+
+// Empties the event queue, discarding every event.
+void drainEvents();
+
+// Whether a button is held now; sample it after the queue has been drained.
+bool buttonHeld(int button);

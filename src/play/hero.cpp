@@ -1,0 +1,7 @@
+#include "platform/controls.h"
+#include "play/play.h"
+
+// Placeholder until play lands.
+void runPlay() {
+    drainEvents();
+}

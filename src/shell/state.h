@@ -1,0 +1,55 @@
+// The game's shared state: plain records and globals, no SDL, so that the
+// rules built on them can be compiled and tested alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum ScreenState : int32_t { Intro = 0, Menu = 1, Play = 2, Pause = 3 };
+
+enum RockKind : int32_t { Big = 0, Medium = 1, Little = 2 };
+
+// One rock in play (or on the menu's backdrop); position is its top-left corner.
+struct Rock {
+    int32_t x;
+    int32_t y;
+    int32_t falling; // 1 while in flight, 0 once at rest
+};
+
+// A rock that came to rest at the door's height, breaking apart.
+struct Explosion {
+    int32_t x;
+    int32_t y;
+    int32_t frame; // animation step, 0 at creation, advanced each time it is drawn, up to 6
+};
+
+struct Hero {
+    int32_t x;
+    int32_t y;         // 208 when standing on the floor
+    int32_t jumpTicks; // frames of rising still to come
+    int32_t frame;     // index into heroFrames, 0 to 17
+};
+
+struct ExitDoor {
+    int32_t x; // a multiple of 16
+    int32_t y; // 48 after every level start
+};
+
+extern ScreenState screenState;         // screen whose handler runs each frame
+extern int32_t quitRequested;           // 1: leave the main loop after this frame (menu's EXIT)
+extern int32_t level;                   // number of the current level
+extern int32_t lives;                   // lives left
+extern int32_t score;                   // score of the current game, never negative
+extern std::vector<int32_t> highScores; // the five best scores of the run, best first
+extern int32_t highlightedScore; // index of the entry placed by the last finished game, -1 none
+extern RockKind rockKind;        // kind of the current level's rocks
+extern int32_t rockSize;         // width of the current level's rocks: 32, 16 or 8 px
+extern const int32_t fallStep;   // px per frame of a rock's fall and the hero's rise and fall
+extern Hero hero;                // the player figure
+extern ExitDoor exitDoor;        // the level's exit door
+extern std::vector<Rock> fallingRocks;    // rocks in flight: exactly one during play
+extern std::vector<Rock> landedRocks;     // rocks at rest, in landing order
+extern std::vector<Explosion> explosions; // running explosions, oldest first
+
+// The high-score table every run starts from, best first.
+inline constexpr int32_t defaultHighScores[5] = {1000, 800, 600, 400, 200};
