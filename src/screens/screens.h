@@ -1,6 +1,18 @@
 // The screens around play: title, main menu with the high-score table, and pause.
 #pragma once
 
+#include "shell/state.h"
+
+#include <cstdint>
+#include <vector>
+
+extern int32_t menuStarted;         // 1 once the menu's first call has placed its decorative rocks
+extern int32_t menuChoice;          // highlighted menu entry: 0 PLAY, 1 EXIT; kept between visits
+extern int32_t menuBigRockX;        // x of the menu's first decorative rock, a multiple of 16
+extern int32_t menuBigRockY;        // y of the menu's first decorative rock
+extern std::vector<Rock> menuRocks; // up to three more decorative rocks (x and y only)
+extern int32_t pauseStartArmed;     // 1 once START was up while paused; a press resumes only then
+
 // Title screen handler: "Quennick presents" / "SKYSCREE" until an action button goes down.
 void runIntro();
 
@@ -9,3 +21,10 @@ void runMenu();
 
 // Pause screen handler, once per frame while the game is paused.
 void runPause();
+
+// Ranks the final score of a game into the high-score table and marks its place (or none);
+// called by play on the frame the last life is lost.
+void recordHighScore();
+
+// Draws the high-score table with the last finished game's entry in yellow; called by the menu.
+void drawHighScores();
