@@ -1,0 +1,57 @@
+#include "play/rules.h"
+#include "shell/state.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// The hero's 16 px width overlaps the rock's rockSize width, edges touching not counted.
+bool overlapsAcross(const Rock &r) {
+    return r.x - 16 < hero.x && hero.x < r.x + rockSize;
+}
+
+// The hero's 16 px height overlaps the rock's, edges touching not counted.
+bool overlapsBox(const Rock &r) {
+    return overlapsAcross(r) && r.y - 16 < hero.y && hero.y < r.y + 16;
+}
+
+// The hero's feet are exactly on the rock's top.
+bool standsOn(const Rock &r) {
+    return overlapsAcross(r) && r.y == hero.y + 16;
+}
+
+// Position counted from 1 of the first rock that passes the test, 0 for none.
+int32_t firstRock(const std::vector<Rock> &rocks, bool (*test)(const Rock &)) {
+    for (std::size_t i = 0; i < rocks.size(); i++)
+        if (test(rocks[i])) return int32_t(i + 1);
+    return 0;
+}
+
+} // namespace
+
+int32_t heroAtExit() {
+    return exitDoor.x - 16 < hero.x && hero.x < exitDoor.x + 16 && exitDoor.y - 16 < hero.y &&
+           hero.y <= exitDoor.y;
+}
+
+int32_t heroNearExit() {
+    return exitDoor.x - 20 <= hero.x && hero.x < exitDoor.x + 20 && exitDoor.y - 20 < hero.y &&
+           hero.y < exitDoor.y + 20;
+}
+
+int32_t landedRockAtHero() {
+    return firstRock(landedRocks, overlapsBox);
+}
+
+int32_t fallingRockAtHero() {
+    return firstRock(fallingRocks, overlapsBox);
+}
+
+int32_t heroOnLandedRock() {
+    return firstRock(landedRocks, standsOn);
+}
+
+int32_t heroOnFallingRock() {
+    return firstRock(fallingRocks, standsOn);
+}

@@ -1,0 +1,76 @@
+#include "play/rules.h"
+#include "shell/state.h"
+
+#include <cstdlib>
+
+const int32_t heroStep = 2;
+PlayInput playInput = {0, 0, 0};
+int32_t facingRight = 0;
+
+namespace {
+
+constexpr int32_t floorY = 208;   // hero.y standing on the floor
+constexpr int32_t jumpLength = 9; // frames of rising per jump: 18 px at fallStep
+
+} // namespace
+
+void respawnHero() {
+    // At the door's height heroNearExit refuses exactly the door's column and its two
+    // neighbours; rocks are not looked at.
+    do {
+        hero.y = exitDoor.y;
+        hero.x = (std::rand() % 20) * 16;
+    } while (heroNearExit());
+}
+
+Footstep stepLeft() {
+    hero.x -= heroStep;
+    if (int32_t k = landedRockAtHero())
+        hero.x = landedRocks[k - 1].x + rockSize;
+    else if (int32_t k = fallingRockAtHero())
+        hero.x = fallingRocks[k - 1].x + rockSize;
+    hero.frame = hero.frame >= 9 && hero.frame <= 16 ? hero.frame + 1 : 10;
+    facingRight = 0;
+    return hero.frame == 10 ? Footstep::Tic : hero.frame == 14 ? Footstep::Tac : Footstep::None;
+}
+
+Footstep stepRight() {
+    hero.x += heroStep;
+    if (int32_t k = landedRockAtHero())
+        hero.x = landedRocks[k - 1].x - 16;
+    else if (int32_t k = fallingRockAtHero())
+        hero.x = fallingRocks[k - 1].x - 16;
+    hero.frame = hero.frame >= 0 && hero.frame <= 7 ? hero.frame + 1 : 1;
+    facingRight = 1;
+    return hero.frame == 1 ? Footstep::Tic : hero.frame == 5 ? Footstep::Tac : Footstep::None;
+}
+
+void standStill() {
+    if (!playInput.left && !playInput.right) hero.frame = facingRight ? 0 : 9;
+}
+
+// A hero carried down by a falling rock cannot jump off it: the rock has already moved
+// this frame, so the hero's feet are 2 px above its top.
+bool startJump() {
+    if (!playInput.jump || hero.jumpTicks != 0) return false;
+    if (hero.y != floorY && !heroOnLandedRock() && !heroOnFallingRock()) return false;
+    hero.jumpTicks = jumpLength;
+    return true;
+}
+
+// Nothing is tested on the way up; on the way down every step that overlaps a rock puts
+// the hero back on its top, which is what holds it on a pile or carries it on a falling rock.
+void moveVertically() {
+    if (hero.jumpTicks > 0) {
+        hero.jumpTicks -= 1;
+        hero.y -= fallStep;
+        return;
+    }
+    hero.y += fallStep;
+    if (hero.y > floorY)
+        hero.y = floorY;
+    else if (int32_t k = landedRockAtHero())
+        hero.y = landedRocks[k - 1].y - 16;
+    else if (int32_t k = fallingRockAtHero())
+        hero.y = fallingRocks[k - 1].y - 16;
+}

@@ -1,0 +1,34 @@
+#include "play/rules.h"
+#include "shell/state.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Width in px of each rock kind, indexed by RockKind.
+constexpr int32_t rockSizes[3] = {32, 16, 8};
+
+} // namespace
+
+// The random draws come in a fixed order (kind, door column, first rock) so that a
+// seed gives the same level.
+void startLevel() {
+    landedRocks.clear();
+    fallingRocks.clear();
+    explosions.clear();
+    rockKind = RockKind(std::rand() % 3);
+    level = level + 1;
+    rockSize = rockSizes[rockKind];
+    exitDoor.y = 48;
+    exitDoor.x = (std::rand() % 20) * 16;
+    // Only the position: a jump in progress and the picture go on in the new level.
+    hero.x = 160;
+    hero.y = 176;
+    spawnRock();
+}
+
+void spawnRock() {
+    int32_t r = std::rand();
+    int32_t columns = 320 / rockSize;
+    fallingRocks.push_back({(r % columns) * rockSize, -16, 1});
+}

@@ -1,0 +1,50 @@
+// The rules of play on plain state: no SDL, so that they build and test alone.
+#pragma once
+
+#include "play/play.h"
+
+#include <cstdint>
+
+// Puts a new rock in flight above a random column; called by startLevel and after
+// every landing.
+void spawnRock();
+
+// What a rock step did with the rock in flight.
+enum class RockEvent { None, Landed, Exploded };
+
+// Moves the rock in flight by fallStep, lets it come to rest on the floor or the pile
+// (or explode at the door's height), scores the landing and spawns the next rock; on a
+// call without a landing it removes the oldest finished explosion. Called by updateRocks.
+RockEvent stepRocks();
+
+// Scores one landing: +1 while the hero is below the door, else -1 but never below 0.
+void scoreLanding();
+
+// The collision tests. The door tests return 1 or 0; the rock tests return the position
+// counted from 1 of the first rock of their list that touches the hero, 0 for none.
+int32_t heroAtExit();        // the hero's top is level with the door's or at most 15 px above
+int32_t heroNearExit();      // the hero is within 20 px of the door
+int32_t landedRockAtHero();  // a landed rock overlaps the hero's box
+int32_t fallingRockAtHero(); // a falling rock overlaps the hero's box
+int32_t heroOnLandedRock();  // the hero stands exactly on a landed rock's top
+int32_t heroOnFallingRock(); // the hero stands exactly on a falling rock's top
+
+// Puts a hit hero at the door's height in a random column away from the door.
+void respawnHero();
+
+// One walking step with push-back and the walk animation; callers test that the
+// direction is held and the hero is not at the screen's edge. Return the footstep to
+// play, if any.
+enum class Footstep { None, Tic, Tac };
+Footstep stepLeft();
+Footstep stepRight();
+
+// The standing picture of the last walking direction, when no direction is held.
+void standStill();
+
+// Starts a jump when the jump button is held, the hero is not rising and it stands on the
+// floor or a rock; returns whether it did.
+bool startJump();
+
+// Rises one step, or falls one step and lands on the floor or a rock.
+void moveVertically();
