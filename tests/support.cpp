@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "media/sounds.h"
+#include "play/play.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
@@ -30,6 +31,9 @@ void resetGlobals() {
     rockKind = Big;
     rockSize = 32;
     volume = 120;
+    playInput = {0, 0, 0};
+    facingRight = 0;
+    playStartArmed = 0;
 }
 
 void pushButton(int button, bool down) {
