@@ -4,7 +4,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test clean
+.PHONY: all setup build play test screenshots clean
 
 all: build
 
@@ -22,6 +22,10 @@ play: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The title, menu, play and pause screens for the README, taken by the end-to-end test.
+screenshots: build
+	tests/e2e/run.sh --shots docs/screenshots $(BUILD)/game/skyscree $(BUILD)/game $(BUILD)/e2e-shots
 
 clean:
 	rm -rf $(BUILD)
