@@ -29,8 +29,9 @@ bool fail(const char *what) {
 
 bool startUp() {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
-        return fail("cannot start SDL");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");
+    // Audio is started on its own: without it the game runs silently rather than not at all.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_WM_SetCaption("SKYSCREE", "SKYSCREE");
     screen = SDL_SetVideoMode(320, 240, 16, 0);
     if (!screen) return fail("cannot open the display");
