@@ -2,6 +2,7 @@
 
 #include "media/sounds.h"
 #include "play/play.h"
+#include "screens/screens.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
@@ -31,6 +32,12 @@ void resetGlobals() {
     rockKind = Big;
     rockSize = 32;
     volume = 120;
+    menuStarted = 0;
+    menuChoice = 0;
+    menuBigRockX = 0;
+    menuBigRockY = 0;
+    menuRocks.clear();
+    pauseStartArmed = 0;
     playInput = {0, 0, 0};
     facingRight = 0;
     playStartArmed = 0;

@@ -1,9 +1,41 @@
+#include "media/text.h"
 #include "platform/controls.h"
+#include "play/play.h"
 #include "screens/screens.h"
+#include "shell/shell.h"
+#include "shell/state.h"
 
 int32_t pauseStartArmed = 0;
 
-// Placeholder until the pause screen lands.
-void runPause() {
+namespace {
+
+// SELECT is looked at first and disarms START, so it wins when both are held.
+void readPauseButtons() {
     drainEvents();
+    if (!buttonHeld(ButtonStart)) pauseStartArmed = 1;
+    if (buttonHeld(ButtonSelect)) {
+        screenState = Menu;
+        pauseStartArmed = 0;
+    }
+    if (buttonHeld(ButtonStart) && pauseStartArmed) {
+        screenState = Play;
+        pauseStartArmed = 0;
+    }
+}
+
+// A line of text over a black shadow one pixel right and down.
+void drawShadowed(const char *text, int16_t x, int16_t y, uint8_t r, uint8_t g, uint8_t b) {
+    drawText(screen, text, int16_t(x + 1), int16_t(y + 1), 0, 0, 0);
+    drawText(screen, text, x, y, r, g, b);
+}
+
+} // namespace
+
+void runPause() {
+    readPauseButtons();
+    // The field is frozen, but drawing it still moves explosions on, so they play out.
+    drawPlayfield();
+    drawShadowed("PAUSE", 145, 110, 255, 0, 0);
+    drawShadowed("START - resume game", 100, 140, 255, 50, 50);
+    drawShadowed("SELECT - return to menu", 100, 155, 255, 50, 50);
 }
