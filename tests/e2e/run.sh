@@ -68,7 +68,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
-export DISPLAY=":$(tr -dc 0-9 <"$out/display")"
+DISPLAY=":$(tr -dc 0-9 <"$out/display")"
+export DISPLAY
 
 # Scaled three times without smoothing, as `make play` runs it; no sound card is needed.
 (
@@ -276,12 +277,16 @@ pause_shown() {
     return $ok
 }
 
-# Whether the game drew something different between two screenshots.
-changed() { # first second
+# Whether the last shot differs from the reference shot, somewhere in the play field.
+reference=""
+changed() {
     local d
-    d=$(compare -metric AE "$1" "$2" null: 2>&1)
-    [ "${d%% *}" != 0 ]
+    d=$(compare -metric AE "$reference" "$shot" null: 2>&1)
+    [ "${d%% *}" != 0 ] && return 0
+    why="$why the screen is the same as $(basename "$reference");"
+    return 1
 }
+play_moves() { play_shown && changed; }
 
 wait_for title 10 title_shown
 keep title
@@ -292,35 +297,33 @@ keep menu
 
 tap space
 wait_for play 5 play_shown
-play_start=$shot
-hold Right 0.8
-hold space 0.1
-sleep 0.15
-capture play-jump
+reference=$shot
+xdotool keydown Right
+wait_for walk-right 3 play_moves
+xdotool keyup Right
+reference=$shot
+xdotool keydown space
+wait_for jump 3 play_moves
+xdotool keyup space
 keep play
-hold Left 0.8
-hold space 0.1
-sleep 0.5
-wait_for play-after-walking 3 play_shown
-changed "$play_start" "$shot" || fail "the play screen did not change over 2 s of walking and jumping"
-echo "ok   play changes over time"
+reference=$shot
+xdotool keydown Left
+wait_for walk-left 3 play_moves
+xdotool keyup Left
 
 hold Return 0.1
 wait_for pause 3 pause_shown
 keep pause
-paused=$shot
+reference=$shot
 sleep 0.5
 capture pause-later
-changed "$paused" "$shot" && { cp "$big" "$out/fail-pause-frozen.png"; fail "the field moved while paused (see $out/fail-pause-frozen.png)"; }
+changed && { cp "$big" "$out/fail-pause-frozen.png"; fail "the field moved while paused (see $out/fail-pause-frozen.png)"; }
 echo "ok   pause keeps the field still"
 
 hold Return 0.1
 wait_for resumed 3 play_shown
-resumed=$shot
-sleep 0.5
-capture resumed-later
-changed "$resumed" "$shot" || fail "the play screen did not change after resuming"
-echo "ok   play goes on after resuming"
+reference=$shot
+wait_for resumed-moves 5 play_moves
 
 hold Return 0.1
 wait_for pause-again 3 pause_shown
