@@ -4,7 +4,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test screenshots clean
+.PHONY: all setup build play test screenshots bench clean
 
 all: build
 
@@ -26,6 +26,15 @@ test: build
 # The title, menu, play and pause screens for the README, taken by the end-to-end test.
 screenshots: build
 	tests/e2e/run.sh --shots docs/screenshots $(BUILD)/game/skyscree $(BUILD)/game $(BUILD)/e2e-shots
+
+# Frame costs, instructions per frame and the real game's pacing in a virtual window, built
+# optimised (-O2) in a build folder of its own; figures are printed and kept in build-bench/.
+BENCH_BUILD := build-bench
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+		-DSKYSCREE_BENCH=ON -DSKYSCREE_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_programs
+	bench/run.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD)

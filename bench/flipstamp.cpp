@@ -1,0 +1,116 @@
+// Preloaded into the real game (LD_PRELOAD) to measure it from outside: wraps SDL_Flip,
+// timestamps each call, and writes the figures to a file. Nothing of it is in the game.
+//
+//   FLIPSTAMP_OUT     file to write (without it every flip just passes through)
+//   FLIPSTAMP_FRAMES  frame periods to record once armed (default 3000)
+//   FLIPSTAMP_EXEC_US the launcher's CLOCK_REALTIME in microseconds just before exec
+//
+// SIGUSR1 arms it: from the next flip on it records FLIPSTAMP_FRAMES + 1 flip times
+// (CLOCK_MONOTONIC, into a buffer allocated at load), the process's CPU time (all threads)
+// at the first and the last, and then writes the file, with the peak resident memory
+// (VmHWM) and the real time of the first flip the process made, so that start-up can be
+// measured from the launcher's exec.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+
+struct SDL_Surface;
+
+namespace {
+
+using FlipFunction = int (*)(SDL_Surface *);
+
+FlipFunction realFlip = nullptr;
+const char *outPath = nullptr;
+long long execUs = -1;      // launcher's real time at exec, microseconds
+long long loadedNs = 0;     // real time when this library was loaded
+long long firstFlipNs = -1; // real time of the first flip
+volatile sig_atomic_t armed = 0;
+int framesWanted = 3000;
+long long *stamps = nullptr; // monotonic ns of each recorded flip, framesWanted + 1
+int stampCount = 0;
+long long cpuStartNs = 0, cpuEndNs = 0;
+bool written = false;
+
+long long nowNs(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// A "Name: value kB" line of /proc/self/status, or -1.
+long statusKb(const char *name) {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            kb = std::strtol(line + length + 1, nullptr, 10);
+    std::fclose(status);
+    return kb;
+}
+
+void writeFigures() {
+    if (written || !outPath) return;
+    written = true;
+    FILE *out = std::fopen(outPath, "w");
+    if (!out) return;
+    std::fprintf(out, "exec_us %lld\nloaded_ns %lld\nfirst_flip_ns %lld\n", execUs, loadedNs,
+                 firstFlipNs);
+    std::fprintf(out, "periods %d\ncomplete %d\n", stampCount > 0 ? stampCount - 1 : 0,
+                 stampCount == framesWanted + 1);
+    if (stampCount > 1) {
+        std::fprintf(out, "wall_ns %lld\ncpu_ns %lld\n", stamps[stampCount - 1] - stamps[0],
+                     cpuEndNs - cpuStartNs);
+    }
+    std::fprintf(out, "vmhwm_kb %ld\nvmrss_kb %ld\n", statusKb("VmHWM"), statusKb("VmRSS"));
+    for (int i = 1; i < stampCount; i++)
+        std::fprintf(out, "period_ns %lld\n", stamps[i] - stamps[i - 1]);
+    std::fclose(out);
+}
+
+void arm(int) {
+    armed = 1;
+}
+
+// Records one flip: the first one's real time, and once armed its monotonic time.
+void stamp() {
+    if (firstFlipNs < 0) firstFlipNs = nowNs(CLOCK_REALTIME);
+    if (!armed || !stamps || stampCount > framesWanted) return;
+    stamps[stampCount++] = nowNs(CLOCK_MONOTONIC);
+    if (stampCount == 1) cpuStartNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+    if (stampCount == framesWanted + 1) {
+        cpuEndNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        writeFigures();
+    }
+}
+
+__attribute__((constructor)) void load() {
+    loadedNs = nowNs(CLOCK_REALTIME);
+    outPath = std::getenv("FLIPSTAMP_OUT");
+    if (const char *frames = std::getenv("FLIPSTAMP_FRAMES")) framesWanted = std::atoi(frames);
+    if (framesWanted < 1) framesWanted = 1;
+    if (const char *exec = std::getenv("FLIPSTAMP_EXEC_US")) execUs = std::atoll(exec);
+    // Touched now, so that no page fault lands inside the measured frames.
+    stamps = static_cast<long long *>(std::malloc((framesWanted + 1) * sizeof(long long)));
+    if (stamps) std::memset(stamps, 0, (framesWanted + 1) * sizeof(long long));
+    std::signal(SIGUSR1, arm);
+}
+
+// A run cut short still leaves what it recorded (when the process exits normally).
+__attribute__((destructor)) void unload() {
+    if (armed) writeFigures();
+}
+
+} // namespace
+
+extern "C" int SDL_Flip(SDL_Surface *surface) {
+    if (!realFlip) realFlip = reinterpret_cast<FlipFunction>(dlsym(RTLD_NEXT, "SDL_Flip"));
+    stamp();
+    return realFlip ? realFlip(surface) : -1;
+}

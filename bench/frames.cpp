@@ -1,0 +1,124 @@
+// The cost of one whole frame of each screen on SDL's dummy video driver, flip included
+// and the pacing sleep left out, beside the bare frame (clear and flip only) measured in
+// the same run. Run from the game folder (data/ beside it).
+//
+// A frame of play moves rocks and the hero, and drawing ages the explosions, so every
+// iteration of a play or pause scene first writes back a copy of the state taken before
+// the loop: the same frame is measured each time, and the explosions keep running (their
+// frame counters go back to 0-5 on every iteration). The copy-back is timed with the
+// frame and measured on its own as restore/<scene>; the table subtracts it. That costs
+// two clock reads less than PauseTiming/ResumeTiming around it would, and the copy-back
+// is small (a few kB of vectors whose storage is reused).
+#include "scenes.h"
+
+#include "shell/shell.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr double frameBudgetUs = 16000.0;
+constexpr int warmUpFrames = 30; // fills the glyph cache and the mixer's buffers first
+
+void frameBenchmark(benchmark::State &state, Scene scene) {
+    setUpScene(scene);
+    const bool restores = sceneAdvances(scene);
+    const PlayState saved = takePlayState();
+    for (int i = 0; i < warmUpFrames; i++) {
+        if (restores) restorePlayState(saved);
+        runSceneFrame(scene);
+    }
+    for (auto _ : state) {
+        if (restores) restorePlayState(saved);
+        runSceneFrame(scene);
+    }
+}
+
+void restoreBenchmark(benchmark::State &state, Scene scene) {
+    setUpScene(scene);
+    const PlayState saved = takePlayState();
+    runSceneFrame(scene); // leaves the state as a measured frame does
+    for (auto _ : state) {
+        restorePlayState(saved);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Google Benchmark's own lines, then a table of medians: each frame against the bare one
+// and against the 16 ms budget.
+class FrameTable : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred) continue;
+            // With repetitions only the median counts; a single run stands for itself.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.run_type == Run::RT_Iteration && medianUs.count(run.run_name.function_name))
+                continue;
+            medianUs[run.run_name.function_name] =
+                run.GetAdjustedRealTime() * toMicroseconds(run.time_unit);
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto bare = medianUs.find("frame/bare");
+        if (bare == medianUs.end()) return;
+        std::printf("\nWhole frames on the dummy video driver (median wall time; play and "
+                    "pause\nwith the state copy-back subtracted):\n");
+        std::printf("  %-14s %10s %10s %10s %12s\n", "screen", "frame us", "restore us", "x bare",
+                    "of 16 ms");
+        for (Scene scene : allScenes) {
+            const std::string name = sceneName(scene);
+            auto frame = medianUs.find("frame/" + name);
+            if (frame == medianUs.end()) continue;
+            double restore = 0;
+            if (auto r = medianUs.find("restore/" + name); r != medianUs.end()) restore = r->second;
+            const double us = frame->second - restore;
+            std::printf("  %-14s %10.1f %10.2f %10.2f %11.2f%%\n", name.c_str(), us, restore,
+                        us / bare->second, 100.0 * us / frameBudgetUs);
+        }
+    }
+
+  private:
+    static double toMicroseconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-3;
+        case benchmark::kMicrosecond:
+            return 1.0;
+        case benchmark::kMillisecond:
+            return 1e3;
+        case benchmark::kSecond:
+            return 1e6;
+        }
+        return 1.0;
+    }
+
+    std::map<std::string, double> medianUs;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!startHeadless()) return 1;
+    for (Scene scene : allScenes) {
+        const std::string name = sceneName(scene);
+        benchmark::RegisterBenchmark(("frame/" + name).c_str(), frameBenchmark, scene)
+            ->Unit(benchmark::kMicrosecond);
+        if (sceneAdvances(scene))
+            benchmark::RegisterBenchmark(("restore/" + name).c_str(), restoreBenchmark, scene)
+                ->Unit(benchmark::kMicrosecond);
+    }
+    FrameTable table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    benchmark::Shutdown();
+    shutDown();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#!/bin/bash
+# `make bench`: prints, in one run, the machine, the cost of a whole frame of each screen on
+# the dummy video driver (Google Benchmark), the instructions of the same frames (callgrind),
+# and the real game's pacing, CPU, memory and start-up in a virtual window.
+#
+#   run.sh BENCH_BUILD_DIR
+#
+# Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
+# profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
+# otherwise idle machine; the load average is printed before each timed part.
+set -u
+set -o pipefail
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 BENCH_BUILD_DIR" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd) || exit 1
+here=$(cd "$(dirname "$0")" && pwd)
+game_dir=$build/game
+out=$build/bench-out
+counted_frames=${BENCH_COUNTED_FRAMES:-100}
+mkdir -p "$out" || exit 1
+scenes="bare title menu play-typical play-worst pause-worst"
+
+for tool in valgrind callgrind_annotate; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+main() {
+    echo "SKYSCREE benchmarks, $(date '+%Y-%m-%d %H:%M %Z')"
+    echo "  CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
+    echo "  kernel: $(uname -sr); compiler: $(c++ --version | head -n 1); build: Release, -O2"
+    echo "  libraries: $(dpkg-query -W -f='${Package} ${Version}, ' libsdl1.2debian libsdl2-2.0-0 \
+        libsdl-mixer1.2 libsdl-ttf2.0-0 libbenchmark1debian 2>/dev/null | sed 's/, $//')"
+    echo
+
+    echo "== Whole frames on the dummy video driver (Google Benchmark; load average $(load)) =="
+    (
+        cd "$game_dir" || exit 1
+        "$build/bench/bench_frames" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
+            --benchmark_display_aggregates_only=true
+    ) || echo "FAIL: bench_frames"
+    echo "  (load average afterwards $(load))"
+    echo
+
+    echo "== Instructions per frame (callgrind, main thread, $counted_frames frames each) =="
+    local scene total per bare_per="" worst="" worst_per=0
+    printf '  %-14s %12s %10s %12s\n' screen "instr/frame" "x bare" "of 3.2M cyc"
+    for scene in $scenes; do
+        rm -f "$out/callgrind.$scene".*
+        (
+            cd "$game_dir" || exit 1
+            valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes \
+                --callgrind-out-file="$out/callgrind.$scene" \
+                "$build/bench/frame_count" "$scene" "$counted_frames" 2>"$out/callgrind.$scene.log"
+        ) || { echo "FAIL: frame_count $scene (see $out/callgrind.$scene.log)"; continue; }
+        # Thread 1 is the game's; the others are the audio driver's.
+        total=$(sed -n 's/^totals: //p' "$out/callgrind.$scene-01")
+        per=$((total / counted_frames))
+        [ "$scene" = bare ] && bare_per=$per
+        if [ "$scene" != bare ] && [ "$per" -gt "$worst_per" ]; then
+            worst=$scene
+            worst_per=$per
+        fi
+        awk -v s="$scene" -v p="$per" -v b="${bare_per:-$per}" 'BEGIN {
+            printf "  %-14s %12d %10.2f %11.1f%%\n", s, p, p / b, 100 * p / 3.2e6 }'
+    done
+    if [ -n "$worst" ] && [ -n "$bare_per" ]; then
+        awk -v s="$worst" -v p="$worst_per" -v b="$bare_per" 'BEGIN {
+            printf "  worst frame: %s, its own work above the bare frame %d instructions " \
+                "(%.1f%% of 3.2M)\n", s, p - b, 100 * (p - b) / 3.2e6 }'
+        echo "  where the worst frame's instructions go (inclusive, top 25; all in $out):"
+        callgrind_annotate --inclusive=yes "$out/callgrind.$worst-01" 2>/dev/null |
+            tee "$out/profile-$worst.txt" | awk '/^-+$/ { n++; next } n >= 3 && NF' |
+            sed -n '1,25p' | sed 's/^/    /'
+        callgrind_annotate "$out/callgrind.$worst-01" >"$out/profile-$worst-self.txt" 2>/dev/null
+    fi
+    for scene in $scenes; do
+        grep -h ' set up: ' "$out/callgrind.$scene.log" | sed 's/^/  /'
+    done
+    echo
+
+    echo "== The real game in a virtual window (load average $(load)) =="
+    "$here/window.sh" "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" "$out" ||
+        echo "FAIL: window run"
+    echo "  (load average afterwards $(load))"
+}
+
+main 2>&1 | tee "$build/bench-results.txt"

@@ -1,0 +1,168 @@
+#!/bin/bash
+# The real game in a real (virtual) window, measured from outside it: Xvfb for the display,
+# xdotool for the keys, and the flipstamp library preloaded to timestamp every SDL_Flip.
+#
+#   window.sh GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]
+#
+# Starts the game as `make play` does (window scaled three times, nearest neighbour; audio on
+# SDL's dummy driver, which mixes as a sound card would be fed), takes it through the title
+# and the menu into play, keeps the hero walking left and right and jumping, then records
+# FRAMES (default 3000) consecutive frame periods. Prints the periods' median, 99th
+# percentile and maximum, the frames over 33 ms, the game's CPU time as a share of one core
+# over those frames, its peak resident memory, and the time from exec to the first flip.
+set -u
+
+if [ $# -lt 4 ]; then
+    echo "usage: $0 GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]" >&2
+    exit 2
+fi
+binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+game_dir=$2
+preload=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+out=$4
+frames=${5:-3000}
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+mkdir -p "$out" || exit 1
+figures=$out/flipstamp.txt
+rm -f "$figures" "$out"/window-*.png "$out"/display
+
+xvfb_pid=""
+game_pid=""
+keys_down=""
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$out/game.log" ] && sed 's/^/  game: /' "$out/game.log" >&2
+    exit 1
+}
+
+cleanup() {
+    local key
+    for key in $keys_down; do xdotool keyup "$key" 2>/dev/null; done
+    # SDL turns SIGTERM into a quit event, which no screen acts on: the game needs SIGKILL.
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    grep -q '[0-9]' "$out/display" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $out/xvfb.log)"
+    sleep 0.1
+done
+grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
+DISPLAY=":$(tr -dc 0-9 <"$out/display")"
+export DISPLAY
+
+# The launcher's real time goes in just before exec; start-up is measured from there.
+(
+    cd "$game_dir" || exit 1
+    export SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest
+    export LD_PRELOAD=$preload FLIPSTAMP_OUT=$figures FLIPSTAMP_FRAMES=$frames
+    export FLIPSTAMP_EXEC_US=${EPOCHREALTIME/./}
+    exec "$binary"
+) >"$out/game.log" 2>&1 &
+game_pid=$!
+
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^SKYSCREE$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window showed"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled SKYSCREE within 10 s"
+xdotool windowfocus --sync "$window" || fail "cannot focus the game window"
+
+# Whether the last screenshot shows the white status line of play along the top.
+in_play() {
+    import -window "$window" "$out/window-check.png" 2>/dev/null || return 1
+    local white
+    white=$(convert "$out/window-check.png" -sample '320x240!' -crop 320x14+0+0 +repage \
+        -alpha off -fuzz 3% -fill black +opaque white -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" -ge 60 ]
+}
+
+press() { xdotool keydown "$1"; keys_down="$keys_down $1"; }
+release() { xdotool keyup "$1"; keys_down=${keys_down/ $1/}; }
+
+# Title, then PLAY on the menu (each acts on a key going down).
+sleep 0.5
+xdotool key --delay 40 space
+sleep 0.5
+xdotool key --delay 40 space
+for _ in $(seq 20); do
+    in_play && break
+    sleep 0.3
+    xdotool key --delay 40 space
+done
+in_play || fail "the game did not reach play (see $out/window-check.png)"
+
+# Walking and jumping (both sampled held, once a frame), then the recording starts.
+press Right
+press space
+kill -USR1 "$game_pid"
+xvfb_cpu_start=$(awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat")
+started=$(date +%s)
+direction=Right
+ticks=0
+# Every 0.25 s the jump key goes up and down again: in play that is one more jump, and
+# after a game over it starts the next game from the menu (PLAY stays chosen), so at most
+# a quarter of a second of menu frames falls among the recorded ones. Every 2 s the hero
+# turns round.
+while [ ! -s "$figures" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the recording"
+    [ $(($(date +%s) - started)) -gt $((frames / 40 + 60)) ] && fail "no figures after $((frames / 40 + 60)) s"
+    sleep 0.25
+    release space
+    press space
+    ticks=$((ticks + 1))
+    if [ $((ticks % 8)) -eq 0 ]; then
+        release "$direction"
+        [ "$direction" = Right ] && direction=Left || direction=Right
+        press "$direction"
+    fi
+done
+xvfb_cpu_end=$(awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat")
+sleep 0.2
+in_play && still="in play" || still="NOT in play (a game over left it on the menu)"
+for key in $keys_down; do xdotool keyup "$key"; done
+keys_down=""
+
+value() { awk -v k="$1" '$1 == k { print $2 }' "$figures"; }
+[ "$(value complete)" = 1 ] || fail "the recording is incomplete ($figures)"
+wall_ns=$(value wall_ns)
+awk '$1 == "period_ns" { print $2 / 1e6 }' "$figures" | sort -g >"$out/periods-ms.txt"
+read -r n median p99 max over33 < <(awk '
+    { p[NR] = $1; if ($1 > 33) over++ }
+    END {
+        i50 = int((NR + 1) / 2); i99 = int(NR * 0.99 + 0.999999)
+        printf "%d %.3f %.3f %.3f %d\n", NR, p[i50], p[i99], p[NR], over + 0
+    }' "$out/periods-ms.txt")
+hz=$(getconf CLK_TCK)
+
+echo "Real game in Xvfb, window scaled x3 (nearest), audio on the dummy driver:"
+printf '  frame period over %d frames: median %s ms, 99th percentile %s ms, maximum %s ms, over 33 ms: %d\n' \
+    "$n" "$median" "$p99" "$max" "$over33"
+awk -v w="$wall_ns" -v c="$(value cpu_ns)" 'BEGIN {
+    printf "  recording took %.2f s; game CPU (all its threads) %.3f s = %.2f %% of one core\n",
+        w / 1e9, c / 1e9, 100 * c / w }'
+awk -v w="$wall_ns" -v t=$((xvfb_cpu_end - xvfb_cpu_start)) -v hz="$hz" 'BEGIN {
+    printf "  (the X server meanwhile: %.2f s CPU = %.1f %% of one core, in %d ms ticks)\n",
+        t / hz, 100 * t / hz / (w / 1e9), 1000 / hz }'
+printf '  peak resident memory (VmHWM): %.1f MB; resident at the end: %.1f MB\n' \
+    "$(awk -v k="$(value vmhwm_kb)" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$(value vmrss_kb)" 'BEGIN { print k / 1024 }')"
+awk -v e="$(value exec_us)" -v l="$(value loaded_ns)" -v f="$(value first_flip_ns)" 'BEGIN {
+    printf "  start-up: exec to first flip %.1f ms (exec to preload library loaded %.1f ms)\n",
+        (f / 1e3 - e) / 1e3, (l / 1e3 - e) / 1e3 }'
+echo "  after the recording the game was $still"
