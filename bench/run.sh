@@ -29,6 +29,20 @@ done
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
+# Lines of callgrind_annotate with their counts divided by the frames counted, paths shortened.
+per_frame() {
+    awk -v n="$counted_frames" '{
+        v = $1
+        gsub(",", "", v)
+        line = $0
+        sub(/^ *[0-9,]+ +\([ 0-9.%]+\) +/, "", line)
+        gsub(/\[[^]]*\//, "[", line)
+        if (match(line, /(src|bench)\/[^ ]*\.cpp:/)) line = substr(line, RSTART)
+        sub(/ \[frame_count\]$/, "", line)
+        printf "    %10d  %s\n", v / n, line
+    }'
+}
+
 main() {
     echo "SKYSCREE benchmarks, $(date '+%Y-%m-%d %H:%M %Z')"
     echo "  CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
@@ -41,7 +55,7 @@ main() {
     (
         cd "$game_dir" || exit 1
         "$build/bench/bench_frames" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
-            --benchmark_display_aggregates_only=true
+            --benchmark_display_aggregates_only=true --benchmark_color=false
     ) || echo "FAIL: bench_frames"
     echo "  (load average afterwards $(load))"
     echo
@@ -72,19 +86,30 @@ main() {
         awk -v s="$worst" -v p="$worst_per" -v b="$bare_per" 'BEGIN {
             printf "  worst frame: %s, its own work above the bare frame %d instructions " \
                 "(%.1f%% of 3.2M)\n", s, p - b, 100 * (p - b) / 3.2e6 }'
-        echo "  where the worst frame's instructions go (inclusive, top 25; all in $out):"
-        callgrind_annotate --inclusive=yes "$out/callgrind.$worst-01" 2>/dev/null |
-            tee "$out/profile-$worst.txt" | awk '/^-+$/ { n++; next } n >= 3 && NF' |
-            sed -n '1,25p' | sed 's/^/    /'
-        callgrind_annotate "$out/callgrind.$worst-01" >"$out/profile-$worst-self.txt" 2>/dev/null
+        local profile=$out/callgrind.$worst-01
+        echo "  where the worst frame's instructions go, per frame (self cost, top 15; the libraries"
+        echo "  are stripped, so their inner functions show as addresses):"
+        callgrind_annotate "$profile" 2>/dev/null | tee "$out/profile-$worst.txt" |
+            awk '/^-+$/ { n++; next } n >= 3 && NF' | grep -v -e 'PROGRAM TOTALS' -e '^Ir' |
+            sed -n '1,15p' | per_frame
+        echo "  the game's own functions in it, per frame (inclusive):"
+        callgrind_annotate --inclusive=yes "$profile" 2>/dev/null |
+            grep -E '^ *[0-9,]+ \([ 0-9.%]+\)  /[^ ]*/(src|bench)/[a-z/]+\.cpp:' | per_frame
     fi
     for scene in $scenes; do
         grep -h ' set up: ' "$out/callgrind.$scene.log" | sed 's/^/  /'
     done
     echo
 
-    echo "== The real game in a virtual window (load average $(load)) =="
-    "$here/window.sh" "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" "$out" ||
+    # As `make play` runs it: SDL picks its OpenGL renderer, which in Xvfb is Mesa's software
+    # rasteriser (llvmpipe). Then with SDL's own software renderer and no OpenGL at all.
+    echo "== The real game in a virtual window, as make play runs it (load average $(load)) =="
+    "$here/window.sh" "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" \
+        "$out/window-default" || echo "FAIL: window run"
+    echo
+    echo "== The same with SDL's software renderer, no OpenGL (load average $(load)) =="
+    "$here/window.sh" --env "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0" \
+        "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" "$out/window-software" ||
         echo "FAIL: window run"
     echo "  (load average afterwards $(load))"
 }

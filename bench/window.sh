@@ -2,7 +2,7 @@
 # The real game in a real (virtual) window, measured from outside it: Xvfb for the display,
 # xdotool for the keys, and the flipstamp library preloaded to timestamp every SDL_Flip.
 #
-#   window.sh GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]
+#   window.sh [--env 'NAME=VALUE ...'] GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]
 #
 # Starts the game as `make play` does (window scaled three times, nearest neighbour; audio on
 # SDL's dummy driver, which mixes as a sound card would be fed), takes it through the title
@@ -10,10 +10,17 @@
 # FRAMES (default 3000) consecutive frame periods. Prints the periods' median, 99th
 # percentile and maximum, the frames over 33 ms, the game's CPU time as a share of one core
 # over those frames, its peak resident memory, and the time from exec to the first flip.
+# --env adds settings to the game's environment (for instance to choose SDL's renderer).
 set -u
 
+extra_env=""
+if [ "${1:-}" = "--env" ]; then
+    extra_env=$2
+    shift 2
+fi
+
 if [ $# -lt 4 ]; then
-    echo "usage: $0 GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]" >&2
+    echo "usage: $0 [--env 'NAME=VALUE ...'] GAME_BINARY GAME_DIR FLIPSTAMP_SO OUT_DIR [FRAMES]" >&2
     exit 2
 fi
 binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -68,6 +75,7 @@ export DISPLAY
     cd "$game_dir" || exit 1
     export SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest
     export LD_PRELOAD=$preload FLIPSTAMP_OUT=$figures FLIPSTAMP_FRAMES=$frames
+    for setting in $extra_env; do export "$setting"; done
     export FLIPSTAMP_EXEC_US=${EPOCHREALTIME/./}
     exec "$binary"
 ) >"$out/game.log" 2>&1 &
@@ -150,7 +158,8 @@ read -r n median p99 max over33 < <(awk '
     }' "$out/periods-ms.txt")
 hz=$(getconf CLK_TCK)
 
-echo "Real game in Xvfb, window scaled x3 (nearest), audio on the dummy driver:"
+size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+echo "Real game in Xvfb, window ${size:-of unknown size} (x3, nearest), audio on the dummy driver${extra_env:+, with $extra_env}:"
 printf '  frame period over %d frames: median %s ms, 99th percentile %s ms, maximum %s ms, over 33 ms: %d\n' \
     "$n" "$median" "$p99" "$max" "$over33"
 awk -v w="$wall_ns" -v c="$(value cpu_ns)" 'BEGIN {
