@@ -23,9 +23,58 @@ void setMagentaKey(SDL_Surface *frame) {
     SDL_SetColorKey(frame, SDL_SRCCOLORKEY, SDL_MapRGB(screen->format, 255, 0, 255));
 }
 
+Uint32 readLittleEndian(const Uint8 *bytes, int count) {
+    Uint32 value = 0;
+    for (int i = count - 1; i >= 0; i--) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Whether a BMP file is long enough for the pixel rows its header declares. SDL allocates
+// and clears the whole declared picture before it reads the first row, so a broken header
+// declaring 65536 x 65536 pixels of 32 bits would cost 16 GB before the load fails for want
+// of data.
+// Only uncompressed pictures are judged: a run-length encoded one may rightly be far
+// smaller than its pixels. Anything this cannot read is left for SDL to judge.
+bool holdsDeclaredPixels(SDL_RWops *file) {
+    Sint64 size = SDL_RWseek(file, 0, RW_SEEK_END);
+    SDL_RWseek(file, 0, RW_SEEK_SET);
+    Uint8 header[34] = {};
+    size_t got = SDL_RWread(file, header, 1, sizeof header);
+    SDL_RWseek(file, 0, RW_SEEK_SET);
+    if (got < 26 || header[0] != 'B' || header[1] != 'M') return true;
+    Sint64 width, height, bits;
+    if (readLittleEndian(header + 14, 4) == 12) { // the old OS/2 header: 16-bit sizes
+        width = readLittleEndian(header + 18, 2);
+        height = readLittleEndian(header + 20, 2);
+        bits = readLittleEndian(header + 24, 2);
+    } else {
+        if (got < 34) return true;
+        Uint32 compression = readLittleEndian(header + 30, 4);
+        if (compression == 1 || compression == 2) return true; // run-length encoded
+        width = Sint32(readLittleEndian(header + 18, 4));
+        height = Sint32(readLittleEndian(header + 22, 4));
+        bits = readLittleEndian(header + 28, 2);
+    }
+    // A negative height is a picture stored top-down.
+    Sint64 rowBytes = (width < 0 ? -width : width) * bits / 8;
+    Sint64 rows = height < 0 ? -height : height;
+    return size < 0 || rowBytes == 0 || rows <= size / rowBytes;
+}
+
+// Loads a BMP file, or gives null when it is missing or cannot be a picture.
+SDL_Surface *loadSheet(const char *path) {
+    SDL_RWops *file = SDL_RWFromFile(path, "rb");
+    if (!file) return nullptr;
+    if (!holdsDeclaredPixels(file)) {
+        SDL_RWclose(file);
+        return nullptr;
+    }
+    return SDL_LoadBMP_RW(file, 1);
+}
+
 // Copies the top-left w x h of a file onto a new surface; a missing file leaves it black.
 SDL_Surface *loadPicture(const char *path, int w, int h, bool keyed) {
-    SDL_Surface *sheet = SDL_LoadBMP(path);
+    SDL_Surface *sheet = loadSheet(path);
     SDL_Surface *picture = newFrame(w, h);
     if (sheet && picture) {
         SDL_Rect cell = {0, 0, Uint16(w), Uint16(h)};
@@ -39,7 +88,7 @@ SDL_Surface *loadPicture(const char *path, int w, int h, bool keyed) {
 // Cuts a strip of count cells, each w x h from left to right, into frames.
 // A missing file leaves every frame null; cells beyond the file's edge stay black.
 void loadStrip(const char *path, SDL_Surface **frames, int count, int w, int h) {
-    SDL_Surface *sheet = SDL_LoadBMP(path);
+    SDL_Surface *sheet = loadSheet(path);
     if (!sheet) return;
     for (int i = 0; i < count; i++) {
         frames[i] = newFrame(w, h);
