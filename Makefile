@@ -36,5 +36,11 @@ bench: setup
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_programs
 	bench/run.sh $(BENCH_BUILD)
 
+# The scripted run from the title through a game to EXIT under valgrind's memcheck, with
+# valgrind's error and leak summary.
+.PHONY: memcheck
+memcheck: build
+	ctest --test-dir $(BUILD) -R '^Memcheck$$' --output-on-failure --verbose
+
 clean:
 	rm -rf $(BUILD)
