@@ -29,6 +29,7 @@ for tool in Xvfb xdotool import convert compare; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 mkdir -p "$out" || exit 1
+out=$(cd "$out" && pwd) # the game runs from its own folder
 rm -f "$out"/*.png "$out"/game.* "$out"/display "$out"/*.log
 if [ -n "$shots_dir" ]; then mkdir -p "$shots_dir" || exit 1; fi
 
