@@ -4,7 +4,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test screenshots bench clean
+.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz
 
 all: build
 
@@ -20,8 +20,44 @@ build: setup
 play: build
 	cd $(BUILD)/game && SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest ./skyscree
 
-test: build
+# Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.
+test: build asan-build fuzz-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
+
+# Sanitized builds: gcc for the tests and the soak, clang for libFuzzer. Leaks inside the
+# libraries under the game are suppressed by tests/stress/lsan.supp, never the game's own.
+ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+SANITIZER_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tests/stress/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ASAN_CONFIGURE := cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_SANITIZE=ON
+asan-build: setup
+	$(ASAN_CONFIGURE)
+	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+fuzz-build: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DSKYSCREE_FUZZ=ON
+	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_dispatch
+
+# A million frames (four and a half hours of play) of the soak, sanitized; SEED=N repeats a run.
+SEED ?= $(shell date +%s)
+soak: setup
+	$(ASAN_CONFIGURE)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
+	cd $(ASAN_BUILD)/game && $(SANITIZER_ENV) ../tests/stress/soak $(SEED) 1000000
+
+# Ten minutes of fuzzing (FUZZ_TIME=seconds). An input that breaks the game is written to
+# tests/fuzz/regressions/, which make test replays once it is kept.
+FUZZ_TIME ?= 600
+fuzz: fuzz-build
+	mkdir -p tests/fuzz/regressions
+	cd $(FUZZ_BUILD)/game && $(SANITIZER_ENV) ../tests/stress/fuzz_dispatch \
+		-max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+		-artifact_prefix=$(CURDIR)/tests/fuzz/regressions/ \
+		../tests/stress/fuzz-corpus $(CURDIR)/tests/fuzz/corpus
 
 # The title, menu, play and pause screens for the README, taken by the end-to-end test.
 screenshots: build
@@ -43,4 +79,4 @@ memcheck: build
 	ctest --test-dir $(BUILD) -R '^Memcheck$$' --output-on-failure --verbose
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -88,19 +88,63 @@ bool rockInTheWay(int32_t x) {
     return rock.y > hero.y - 100 && rock.x + rockSize > low && rock.x < high;
 }
 
-// Mostly towards the door, unless the rock in flight is in the way; sometimes a pause, the
-// volume, a stray button or standing still.
+// The y at which the hero would stand with its left edge at x: on the highest landed rock
+// under it, or on the floor.
+int32_t standingY(int32_t x) {
+    int32_t y = 208;
+    for (const Rock &rock : landedRocks)
+        if (x > rock.x - 16 && x < rock.x + rockSize && rock.y - 16 < y) y = rock.y - 16;
+    return y;
+}
+
+// Whether the hero can walk from where it is to x, jumping up at most one row at a time.
+bool reachable(int32_t x) {
+    int32_t step = x > hero.x ? 2 : -2;
+    int32_t y = hero.y;
+    for (int32_t at = hero.x; at != x && at + step >= 0 && at + step <= 304; at += step) {
+        int32_t next = standingY(at + step);
+        if (next < y - 16) return false;
+        y = next;
+    }
+    return true;
+}
+
+// The highest place the hero can walk to, the nearest to the door among equals: where a
+// player waits for the piles to grow into steps up to the door.
+int32_t highestReachable() {
+    int32_t best = hero.x, bestY = standingY(hero.x);
+    for (int32_t step : {-2, 2}) {
+        int32_t y = hero.y;
+        for (int32_t at = hero.x + step; at >= 0 && at <= 304; at += step) {
+            int32_t next = standingY(at);
+            if (next < y - 16) break;
+            y = next;
+            bool nearer = std::abs(at - exitDoor.x) < std::abs(best - exitDoor.x);
+            if (y < bestY || (y == bestY && nearer)) best = at, bestY = y;
+        }
+    }
+    return best;
+}
+
+// Walks to x holding jump, or jumps on the spot when there.
+Burst goTo(int32_t x) {
+    if (x < hero.x - 4) return walk(ButtonLeft, 0.8, 4, 30);
+    if (x > hero.x + 4) return walk(ButtonRight, 0.8, 4, 30);
+    return {{anyAction()}, roll(3, 12)};
+}
+
+// Mostly towards the door, or as high as it can get on the way, unless the rock in flight
+// is in the way; sometimes a pause, the volume, a stray button, standing still or a stroll.
 Burst playBurst() {
     double r = std::uniform_real_distribution<double>(0, 1)(dice);
     if (r < 0.004) return {{ButtonStart}, roll(2, 10)};
     if (r < 0.02) return {{chance(0.5) ? ButtonVolumeUp : ButtonVolumeDown}, roll(3, 40)};
     if (r < 0.03) return {{roll(0, buttonCount - 1)}, roll(1, 20)};
-    if (r < 0.15) return {{}, roll(3, 30)};
-    if (r < 0.65) {
-        if (rockInTheWay(exitDoor.x)) return {{}, roll(3, 15)};
-        if (exitDoor.x < hero.x - 8) return walk(ButtonLeft, 0.6, 8, 40);
-        if (exitDoor.x > hero.x + 8) return walk(ButtonRight, 0.6, 8, 40);
-        return {{anyAction()}, roll(5, 20)};
+    if (r < 0.12) return {{}, roll(3, 30)};
+    if (r < 0.85) {
+        int32_t target = reachable(exitDoor.x) ? exitDoor.x : highestReachable();
+        if (rockInTheWay(target)) return {{}, roll(3, 15)};
+        return goTo(target);
     }
     return walk(chance(0.5) ? ButtonLeft : ButtonRight, 0.4, 5, 30);
 }
@@ -125,12 +169,14 @@ bool rockOverhead() {
 // Walks out from under the rock in flight by the shorter way the screen's edges allow.
 Burst dodge() {
     const Rock &rock = fallingRocks[0];
-    int toLeft = hero.x - (rock.x - 16);
-    int toRight = rock.x + rockSize - hero.x;
-    bool leftOpen = rock.x - 16 >= 0;
-    bool rightOpen = rock.x + rockSize <= 304;
-    bool goLeft = leftOpen && (!rightOpen || toLeft < toRight);
-    return walk(goLeft ? ButtonLeft : ButtonRight, 0.7, 8, 24);
+    int32_t left = rock.x - 16, right = rock.x + rockSize;
+    bool leftOpen = left >= 0 && reachable(left);
+    bool rightOpen = right <= 304 && reachable(right);
+    if (leftOpen == rightOpen) {
+        leftOpen = left >= 0 && (right > 304 || hero.x - left < right - hero.x);
+        rightOpen = !leftOpen;
+    }
+    return walk(leftOpen ? ButtonLeft : ButtonRight, 0.7, 8, 24);
 }
 
 struct Player {
