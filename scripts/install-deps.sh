@@ -5,7 +5,7 @@ set -e
 
 packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libsdl-ttf2.0-dev fonts-liberation libgtest-dev xvfb xdotool imagemagick
-  libbenchmark-dev valgrind"
+  libbenchmark-dev valgrind clang libclang-rt-14-dev"
 
 missing=""
 for p in $packages; do
