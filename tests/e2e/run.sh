@@ -367,8 +367,9 @@ press_until BackSpace menu-again 10 menu_on_play
 tap Down
 wait_for menu-exit 10 menu_on_exit
 
-pressed=$(date +%s%N)
+# Timed from when the press has been sent (xdotool returns after the key's release).
 tap space
+pressed=$(date +%s%N)
 while ! game_ended && [ $(($(date +%s%N) - pressed)) -lt 1000000000 ]; do sleep 0.02; done
 game_ended || fail "the game still runs 1 s after EXIT was taken"
 took=$((($(date +%s%N) - pressed) / 1000000))
