@@ -1,7 +1,8 @@
 // The input fuzzer: libFuzzer's bytes become a seed and the buttons and keys pressed and
 // released between frames of the game's real dispatch, and the game's invariants are
 // checked after every frame. The game is started once; each input starts it afresh from
-// the title screen with the table of defaults.
+// the title screen with the table of defaults. Frames are not shown: the flip costs more than
+// the frame and reads no game state (the soak shows every frame).
 //
 // An input is 4 bytes of seed (little-endian; missing bytes are 0), then one byte per step:
 //   00dbbbbb  joystick button b (0-31) goes down (d = 1) or up (d = 0)
@@ -46,7 +47,6 @@ bool runFrames(int count, int &framesRun) {
     for (int i = 0; i < count; i++) {
         if (framesRun == maxFrames || quitRequested) return false;
         runFrame();
-        showFrame();
         framesRun++;
         std::string broken = brokenInvariant();
         if (!broken.empty()) {
