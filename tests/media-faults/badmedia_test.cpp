@@ -78,6 +78,8 @@ enum class Fault {
     ThirtyTwoBit, // a 32-bit picture with an alpha channel
     Narrow,       // 5/16 of the expected width, so a cell is cut by the edge
     Tall,         // twice the expected height
+    TopDown,      // rows stored from the top down, as a negative height declares
+    ZeroWidth,    // a BMP declaring 0 pixels across
     OddSound,     // 8-bit mono at 11025 Hz where the device plays 16-bit stereo at 22050 Hz
     NoAudio,      // no audio device at all
     NoFiles,      // an empty data folder
@@ -86,8 +88,8 @@ enum class Fault {
 const char *faultName(Fault f) {
     const char *names[] = {"None",      "Missing",      "Empty",        "CutInHalf", "RandomBytes",
                            "WrongKind", "HugeSize",     "SizeOverflow", "OnePixel",  "Palettized",
-                           "RunLength", "ThirtyTwoBit", "Narrow",       "Tall",      "OddSound",
-                           "NoAudio",   "NoFiles"};
+                           "RunLength", "ThirtyTwoBit", "Narrow",       "Tall",      "TopDown",
+                           "ZeroWidth", "OddSound",     "NoAudio",      "NoFiles"};
     return names[int(f)];
 }
 
@@ -117,6 +119,8 @@ const Rule rules[] = {
     {Kind::Picture, Fault::ThirtyTwoBit, Outcome::Loaded},
     {Kind::Picture, Fault::Narrow, Outcome::Loaded},
     {Kind::Picture, Fault::Tall, Outcome::Loaded},
+    {Kind::Picture, Fault::TopDown, Outcome::Loaded},
+    {Kind::Picture, Fault::ZeroWidth, Outcome::LeftOut},
     {Kind::Sound, Fault::Missing, Outcome::LeftOut},
     {Kind::Sound, Fault::Empty, Outcome::LeftOut},
     {Kind::Sound, Fault::CutInHalf, Outcome::Loaded},
@@ -177,9 +181,9 @@ Rgb fixturePixel(int x, int y, int w, int h) {
     return {Uint8(30 + 12 * cell), Uint8(220 - 9 * cell), Uint8(40 + 50 * (y % 4))};
 }
 
-// How a fixture BMP holds its pixels: rows as they are, run-length encoded (8 bits), or
-// not at all after the header.
-enum class Storage { Rows, RunLength, HeaderOnly };
+// How a fixture BMP holds its pixels: rows as they are from the bottom up (the usual way)
+// or from the top down (a negative height), run-length encoded (8 bits), or not at all.
+enum class Storage { Rows, TopDownRows, RunLength, HeaderOnly };
 
 // A BMP file of width x height at 8 (palette), 24 or 32 bits (with an alpha channel, all
 // opaque), painted as fixturePixel for cells of cellWidth x cellHeight.
@@ -194,9 +198,11 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
     };
     const uint32_t rowBytes = (uint32_t(width) * bits / 8 + 3) & ~3u;
     std::string pixels;
-    // Rows bottom-up; stored rows are padded to four bytes, encoded rows are runs of one
-    // palette entry (count, entry) ended by 0 0, and the picture by 0 1.
-    for (int y = height - 1; y >= 0 && storage != Storage::HeaderOnly; y--) {
+    // Stored rows are padded to four bytes; encoded rows are runs of one palette entry
+    // (count, entry) ended by 0 0, and the picture by 0 1.
+    const bool topDown = storage == Storage::TopDownRows;
+    for (int i = 0; i < height && storage != Storage::HeaderOnly; i++) {
+        const int y = topDown ? i : height - 1 - i;
         std::string row;
         for (int x = 0; x < width; x++) {
             Rgb c = fixturePixel(x, y, cellWidth, cellHeight);
@@ -207,7 +213,7 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
                 if (bits == 32) row += char(255);
             }
         }
-        if (storage == Storage::Rows) {
+        if (storage != Storage::RunLength) {
             row.resize(rowBytes);
             pixels += row;
             continue;
@@ -231,7 +237,7 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
     put32(s, offset);
     put32(s, infoSize);
     put32(s, uint32_t(width));
-    put32(s, uint32_t(height));
+    put32(s, uint32_t(topDown ? -height : height));
     put16(s, 1);
     put16(s, bits);
     put32(s, compression); // 0 rows as they are, 1 run-length 8 bits, 3 rows with masks
@@ -318,6 +324,8 @@ PictureSize fixtureSize(const Medium &m, Fault fault) {
         return {width * 5 / 16, height, 24};
     case Fault::Tall:
         return {width, height * 2, 24};
+    case Fault::TopDown:
+        return {width, height, 24};
     default:
         return {0, 0, 0};
     }
@@ -352,13 +360,19 @@ void applyFault(const fs::path &data, const Medium &m, Fault fault) {
     case Fault::SizeOverflow:
         writeFile(path, bmpFile(65536, 65536, 8, 16, 16, Storage::HeaderOnly));
         break;
+    case Fault::ZeroWidth:
+        writeFile(path, bmpFile(0, m.cellHeight, 24, m.cellWidth, m.cellHeight));
+        break;
     case Fault::OddSound:
         writeFile(path, wavFile(11025, 1, 8, 3000));
         break;
     default: {
         PictureSize size = fixtureSize(m, fault);
-        writeFile(path, bmpFile(size.width, size.height, size.bits, m.cellWidth, m.cellHeight,
-                                fault == Fault::RunLength ? Storage::RunLength : Storage::Rows));
+        Storage storage = fault == Fault::RunLength ? Storage::RunLength
+                          : fault == Fault::TopDown ? Storage::TopDownRows
+                                                    : Storage::Rows;
+        writeFile(path,
+                  bmpFile(size.width, size.height, size.bits, m.cellWidth, m.cellHeight, storage));
     }
     }
 }
@@ -520,6 +534,13 @@ PlayRecord play1000Frames() {
     return record;
 }
 
+bool screenOnlyBlack() {
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            if (pixelAt(x, y) != Rgb{0, 0, 0}) return false;
+    return true;
+}
+
 // The most memory the process has held so far.
 long peakMegabytes() {
     rusage usage = {};
@@ -572,6 +593,9 @@ TEST_P(BadMedia, PlaysAThousandFramesLeavingOutWhatFailed) {
     EXPECT_EQ(record.pausesResumed, 1);
     EXPECT_TRUE(record.rockLanded);
     expectMedia(GetParam());
+    if (GetParam().fault == Fault::NoFiles) {
+        EXPECT_TRUE(screenOnlyBlack()) << "with no media at all, play draws nothing but black";
+    }
     shutDown();
 }
 
