@@ -8,6 +8,8 @@
 # Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
 # profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
 # otherwise idle machine; the load average is printed before each timed part.
+# BENCH_PARTS chooses the parts to run (default "frames count window"), for instance to
+# repeat only the timed ones once the machine is quiet.
 set -u
 set -o pipefail
 
@@ -20,6 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 game_dir=$build/game
 out=$build/bench-out
 counted_frames=${BENCH_COUNTED_FRAMES:-100}
+parts=" ${BENCH_PARTS:-frames count window} "
 mkdir -p "$out" || exit 1
 scenes="bare title menu play-typical play-worst pause-worst"
 
@@ -51,6 +54,13 @@ main() {
         libsdl-mixer1.2 libsdl-ttf2.0-0 libbenchmark1debian 2>/dev/null | sed 's/, $//')"
     echo
 
+    [[ $parts == *" frames "* ]] && frames
+    [[ $parts == *" count "* ]] && count
+    [[ $parts == *" window "* ]] && window
+    return 0
+}
+
+frames() {
     echo "== Whole frames on the dummy video driver (Google Benchmark; load average $(load)) =="
     (
         cd "$game_dir" || exit 1
@@ -59,7 +69,9 @@ main() {
     ) || echo "FAIL: bench_frames"
     echo "  (load average afterwards $(load))"
     echo
+}
 
+count() {
     echo "== Instructions per frame (callgrind, main thread, $counted_frames frames each) =="
     local scene total per bare_per="" worst="" worst_per=0
     printf '  %-14s %12s %10s %12s\n' screen "instr/frame" "x bare" "of 3.2M cyc"
@@ -100,7 +112,9 @@ main() {
         grep -h ' set up: ' "$out/callgrind.$scene.log" | sed 's/^/  /'
     done
     echo
+}
 
+window() {
     # As `make play` runs it: SDL picks its OpenGL renderer, which in Xvfb is Mesa's software
     # rasteriser (llvmpipe). Then with SDL's own software renderer and no OpenGL at all.
     echo "== The real game in a virtual window, as make play runs it (load average $(load)) =="
@@ -111,6 +125,11 @@ main() {
     "$here/window.sh" --env "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0" \
         "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" "$out/window-software" ||
         echo "FAIL: window run"
+    echo
+    echo "== The same, software renderer and the window unscaled (load average $(load)) =="
+    "$here/window.sh" --env "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+SDL12COMPAT_WINDOW_SCALING=1" "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" \
+        "$out/window-unscaled" || echo "FAIL: window run"
     echo "  (load average afterwards $(load))"
 }
 

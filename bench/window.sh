@@ -159,7 +159,7 @@ read -r n median p99 max over33 < <(awk '
 hz=$(getconf CLK_TCK)
 
 size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-echo "Real game in Xvfb, window ${size:-of unknown size} (x3, nearest), audio on the dummy driver${extra_env:+, with $extra_env}:"
+echo "Real game in Xvfb, window ${size:-of unknown size}, audio on the dummy driver${extra_env:+, with $extra_env}:"
 printf '  frame period over %d frames: median %s ms, 99th percentile %s ms, maximum %s ms, over 33 ms: %d\n' \
     "$n" "$median" "$p99" "$max" "$over33"
 awk -v w="$wall_ns" -v c="$(value cpu_ns)" 'BEGIN {
