@@ -102,9 +102,10 @@ struct Rule {
     Outcome outcome;
 };
 
-// The outcome of each fault the test applies to each kind of file. Sound and font files
-// cut in half are still taken in: SDL keeps the whole sample frames of a cut WAV, and
-// FreeType opens a font whose tables start within the part that is left.
+// The outcome of each fault the test applies to each kind of file. A WAV cut in half or
+// declaring more samples than it holds is still taken in, as SDL keeps the sample frames
+// that are there; so is a font cut in half, whose table directory FreeType finds at its
+// start.
 const Rule rules[] = {
     {Kind::Picture, Fault::Missing, Outcome::LeftOut},
     {Kind::Picture, Fault::Empty, Outcome::LeftOut},
