@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 TEST(Pacing, SleepsOutTheRestOfTheBudget) {
     struct Case {
@@ -73,4 +75,26 @@ TEST(StartUpFailure, EndsWithStatusTwoAndSaysWhatFailed) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors.rfind("skyscree: cannot ", 0), 0u) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+}
+
+TEST(Signals, TerminateEndsTheGameOnAnyScreen) {
+    pid_t game = fork();
+    if (game == 0) {
+        execl(GAME_BINARY, GAME_BINARY, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    SDL_Delay(500); // on the title screen by now, which discards quit events
+    kill(game, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 200 && ended == 0; waited++) {
+        SDL_Delay(10);
+        ended = waitpid(game, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+        FAIL() << "still running two seconds after SIGTERM";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }

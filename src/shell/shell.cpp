@@ -29,6 +29,9 @@ bool fail(const char *what) {
 
 bool startUp() {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
+    // The screens discard quit events, so SDL must not turn SIGINT and SIGTERM into them:
+    // left alone, the signals end the game as they end any program.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");
     // Audio is started on its own: without it the game runs silently rather than not at all.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
