@@ -128,3 +128,9 @@ void freeImages() {
     if (backgroundImage) SDL_FreeSurface(backgroundImage);
     backgroundImage = nullptr;
 }
+
+void drawSprite(SDL_Surface *sprite, int32_t x, int32_t y) {
+    if (!sprite) return;
+    SDL_Rect at = {Sint16(x), Sint16(y), 0, 0};
+    SDL_BlitSurface(sprite, nullptr, screen, &at);
+}

@@ -1,6 +1,8 @@
 // The game's pictures: BMP strips cut into one surface per frame at start-up.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Surface;
 
 inline constexpr int heroFrameCount =
@@ -19,3 +21,8 @@ void loadImages();
 
 // Releases every surface that loadImages made; called once at shutdown.
 void freeImages();
+
+// Draws a whole sprite on the screen with its top-left corner at (x, y), clipped at the
+// screen's edges; a sprite that failed to load draws nothing. Called by the play field and
+// the menu.
+void drawSprite(SDL_Surface *sprite, int32_t x, int32_t y);

@@ -4,18 +4,9 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 
-#include <SDL.h>
 #include <cstdio>
 
 namespace {
-
-// Draws a whole sprite with its top-left corner at (x, y); SDL clips what falls off the
-// screen. A sprite that failed to load draws nothing.
-void drawSprite(SDL_Surface *sprite, int32_t x, int32_t y) {
-    if (!sprite) return;
-    SDL_Rect at = {Sint16(x), Sint16(y), 0, 0};
-    SDL_BlitSurface(sprite, nullptr, screen, &at);
-}
 
 // The frames of the current level's rock kind.
 SDL_Surface **rockFrames() {

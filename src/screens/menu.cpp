@@ -6,7 +6,6 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 
-#include <SDL.h>
 #include <cstdlib>
 
 int32_t menuStarted = 0;
@@ -64,12 +63,6 @@ void fallOnePixel(int32_t &x, int32_t &y) {
     }
 }
 
-void drawRock(int32_t x, int32_t y) {
-    if (!bigRockFrames[0]) return;
-    SDL_Rect place = {Sint16(x), Sint16(y), 0, 0};
-    SDL_BlitSurface(bigRockFrames[0], nullptr, screen, &place);
-}
-
 // Adds one more decorative rock per call until there are three; the draws come x first.
 void addMenuRock() {
     if (menuRocks.size() >= extraRockCount) return;
@@ -95,12 +88,12 @@ void runMenu() {
     if (!menuStarted) setUpMenu();
     readMenuButtons();
     fallOnePixel(menuBigRockX, menuBigRockY);
-    if (backgroundImage) SDL_BlitSurface(backgroundImage, nullptr, screen, nullptr);
-    drawRock(menuBigRockX, menuBigRockY);
+    drawSprite(backgroundImage, 0, 0);
+    drawSprite(bigRockFrames[0], menuBigRockX, menuBigRockY);
     addMenuRock();
     for (Rock &rock : menuRocks) {
         fallOnePixel(rock.x, rock.y);
-        drawRock(rock.x, rock.y);
+        drawSprite(bigRockFrames[0], rock.x, rock.y);
     }
     drawHighScores();
     drawChoices();
