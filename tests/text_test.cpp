@@ -43,8 +43,10 @@ TEST_F(GameTest, TextIsClippedAtTheEdges) {
 }
 
 TEST_F(GameTest, WithoutAFontNothingIsDrawn) {
+    TTF_Font *opened = font;
     font = nullptr; // as when data/arial.ttf could not be opened
     SDL_FillRect(screen, nullptr, 0);
     drawText(screen, "SKYSCREE", 10, 10, 255, 255, 255);
+    font = opened;
     EXPECT_EQ(countOf(black), 320 * 240);
 }

@@ -46,7 +46,7 @@ fail() {
 game_ended() { [ -s "$out/game.status" ]; }
 
 cleanup() {
-    # SDL turns SIGTERM into a quit event, which no screen acts on: the game needs SIGKILL.
+    # SIGKILL: a game stuck in its shutdown must not outlive the test either.
     local pid
     pid=$(cat "$out/game.pid" 2>/dev/null)
     if [ -n "$pid" ] && ! game_ended; then kill -KILL "$pid" 2>/dev/null; fi
@@ -367,11 +367,13 @@ press_until BackSpace menu-again 10 menu_on_play
 tap Down
 wait_for menu-exit 10 menu_on_exit
 
-# Timed from when the press has been sent (xdotool returns after the key's release).
+# Timed from when the press has been sent (xdotool returns after the key's release). A
+# sanitized build checks its memory for leaks on the way out and is given longer.
+limit_ms=${E2E_EXIT_LIMIT_MS:-1000}
 tap space
 pressed=$(date +%s%N)
-while ! game_ended && [ $(($(date +%s%N) - pressed)) -lt 1000000000 ]; do sleep 0.02; done
-game_ended || fail "the game still runs 1 s after EXIT was taken"
+while ! game_ended && [ $(($(date +%s%N) - pressed)) -lt $((limit_ms * 1000000)) ]; do sleep 0.02; done
+game_ended || fail "the game still runs ${limit_ms} ms after EXIT was taken"
 took=$((($(date +%s%N) - pressed) / 1000000))
 status=$(cat "$out/game.status")
 [ "$status" = 0 ] || fail "the game ended with status $status after EXIT"
