@@ -166,7 +166,8 @@ bool rockOverhead() {
            hero.x < rock.x + rockSize + 4;
 }
 
-// Walks out from under the rock in flight by the shorter way the screen's edges allow.
+// Walks out from under the rock in flight: to the side the hero can walk to, or when both
+// or neither can be, the shorter way the screen's edges allow.
 Burst dodge() {
     const Rock &rock = fallingRocks[0];
     int32_t left = rock.x - 16, right = rock.x + rockSize;
