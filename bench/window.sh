@@ -100,6 +100,17 @@ in_play() {
     [ "${white%.*}" -ge 60 ]
 }
 
+# The game's threads: id, CPU ticks so far (user + system), name.
+thread_ticks() {
+    local task
+    for task in /proc/"$game_pid"/task/*; do
+        [ -r "$task/stat" ] || continue
+        # The counts follow the name in brackets, which may hold spaces.
+        printf '%s %s %s\n' "${task##*/}" "$(sed 's/^.*) //' "$task/stat" | awk '{ print $12 + $13 }')" \
+            "$(tr ' ' _ <"$task/comm")"
+    done
+}
+
 press() { xdotool keydown "$1"; keys_down="$keys_down $1"; }
 release() { xdotool keyup "$1"; keys_down=${keys_down/ $1/}; }
 
@@ -120,6 +131,7 @@ press Right
 press space
 kill -USR1 "$game_pid"
 xvfb_cpu_start=$(awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat")
+thread_ticks >"$out/threads-start.txt"
 started=$(date +%s)
 direction=Right
 ticks=0
@@ -141,6 +153,7 @@ while [ ! -s "$figures" ]; do
     fi
 done
 xvfb_cpu_end=$(awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat")
+thread_ticks >"$out/threads-end.txt"
 sleep 0.2
 in_play && still="in play" || still="NOT in play (a game over left it on the menu)"
 for key in $keys_down; do xdotool keyup "$key"; done
@@ -174,4 +187,13 @@ printf '  peak resident memory (VmHWM): %.1f MB; resident at the end: %.1f MB\n'
 awk -v e="$(value exec_us)" -v l="$(value loaded_ns)" -v f="$(value first_flip_ns)" 'BEGIN {
     printf "  start-up: exec to first flip %.1f ms (exec to preload library loaded %.1f ms)\n",
         (f / 1e3 - e) / 1e3, (l / 1e3 - e) / 1e3 }'
+# CPU by thread name over the recording (threads of one name taken together).
+awk -v w="$wall_ns" -v hz="$hz" '
+    FNR == NR { start[$1] = $2; next }
+    { name = $3; sub(/[-_:]?[0-9]+$/, "", name); used[name] += $2 - start[$1] }
+    END {
+        printf "  by thread:"
+        for (name in used) printf " %s %.2f %%;", name, 100 * used[name] / hz / (w / 1e9)
+        printf "\n"
+    }' "$out/threads-start.txt" "$out/threads-end.txt"
 echo "  after the recording the game was $still"
