@@ -52,7 +52,9 @@ struct Burst {
     int frames;
 };
 
+// Looks at the title for a while, then mostly an action button.
 Burst titleBurst() {
+    if (chance(0.5)) return {{}, roll(10, 60)};
     if (chance(0.8)) return {{anyAction()}, roll(3, 20)};
     return {{roll(0, buttonCount - 1)}, roll(2, 30)};
 }
@@ -67,8 +69,8 @@ Burst menuBurst() {
     }
     double r = std::uniform_real_distribution<double>(0, 1)(dice);
     if (r < 0.80) return {{anyAction()}, roll(3, 15)};
-    if (r < 0.92) return {{toggle}, roll(3, 10)};
-    if (r < 0.95) return {{ButtonDown, anyAction()}, roll(3, 10)};
+    if (r < 0.90) return {{toggle}, roll(3, 10)};
+    if (r < 0.97) return {{ButtonDown, anyAction()}, roll(3, 10)};
     return {{roll(0, buttonCount - 1)}, roll(2, 20)};
 }
 
@@ -273,7 +275,7 @@ Before snapshot() {
 }
 
 void count(Tally &tally, const Before &before) {
-    tally.framesOn[screenState]++;
+    tally.framesOn[before.screen]++; // by the handler that ran
     bool started = before.screen == Menu && screenState == Play;
     tally.gamesStarted += started;
     tally.gamesLost += before.screen == Play && screenState == Menu;
