@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +52,9 @@ void restoreBenchmark(benchmark::State &state, Scene scene) {
 // and against the 16 ms budget.
 class FrameTable : public benchmark::ConsoleReporter {
   public:
+    // Coloured only on a terminal, so that saved output stays plain text.
+    FrameTable() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {

@@ -65,7 +65,7 @@ frames() {
     (
         cd "$game_dir" || exit 1
         "$build/bench/bench_frames" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
-            --benchmark_display_aggregates_only=true --benchmark_color=false
+            --benchmark_display_aggregates_only=true
     ) || echo "FAIL: bench_frames"
     echo "  (load average afterwards $(load))"
     echo
