@@ -10,15 +10,19 @@
 #include "shell/state.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 SDL_Surface *screen = nullptr;
 
 namespace {
 
-uint32_t frameStart = 0; // tick count from which the current frame's budget is measured
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point frameStart; // when the current frame's budget began
 
 bool fail(const char *what) {
     std::fprintf(stderr, "skyscree: %s: %s\n", what, SDL_GetError());
@@ -45,7 +49,7 @@ bool startUp() {
     loadImages();
     loadSounds();
     std::srand(std::time(nullptr));
-    frameStart = SDL_GetTicks();
+    frameStart = Clock::now();
     return true;
 }
 
@@ -74,11 +78,17 @@ uint32_t frameDelay(uint32_t frameStart, uint32_t now) {
     return 0;
 }
 
+// The budget is kept in whole milliseconds by frameDelay; the part of a millisecond already
+// used is taken off the sleep. Whole-millisecond tick counts alone would make frames anywhere
+// from 15 to 17 ms long, depending on where within a millisecond the ticks fall.
 void paceFrame() {
-    uint32_t delay = frameDelay(frameStart, SDL_GetTicks());
-    if (delay > 0) SDL_Delay(delay);
+    using namespace std::chrono;
+    const auto used = Clock::now() - frameStart;
+    const auto usedMs = duration_cast<milliseconds>(used);
+    if (uint32_t delay = frameDelay(0, uint32_t(usedMs.count())))
+        std::this_thread::sleep_for(milliseconds(delay) - (used - usedMs));
     // Measured before the flip, so showing this frame counts against the next one.
-    frameStart = SDL_GetTicks();
+    frameStart = Clock::now();
 }
 
 void showFrame() {
