@@ -9,8 +9,10 @@
 // (CLOCK_MONOTONIC, into a buffer allocated at load), the process's CPU time (all threads)
 // at the first and the last, and then writes the file, with the peak resident memory
 // (VmHWM) and the real time of the first flip the process made, so that start-up can be
-// measured from the launcher's exec.
+// measured from the launcher's exec. The library calls of start-up are timed on their way
+// through too, to show where the time before the first flip goes.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,31 @@ long statusKb(const char *name) {
     return kb;
 }
 
+// A start-up call: how often it was made, when first (real time) and how long in all.
+struct Phase {
+    const char *name;
+    int calls;
+    long long firstNs;
+    long long totalNs;
+};
+
+Phase phases[] = {{"SDL_Init", 0, 0, 0},      {"SDL_SetVideoMode", 0, 0, 0},
+                  {"Mix_OpenAudio", 0, 0, 0}, {"TTF_Init", 0, 0, 0},
+                  {"TTF_OpenFont", 0, 0, 0},  {"SDL_LoadBMP_RW", 0, 0, 0},
+                  {"Mix_LoadWAV_RW", 0, 0, 0}};
+
+// Calls the real function of phases[index] and adds the time it took.
+template <int index, typename Result, typename... Args> Result timed(Args... args) {
+    using Function = Result (*)(Args...);
+    static const Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, phases[index].name));
+    Phase &phase = phases[index];
+    const long long start = nowNs(CLOCK_REALTIME);
+    if (phase.calls++ == 0) phase.firstNs = start;
+    Result result = real ? real(args...) : Result();
+    phase.totalNs += nowNs(CLOCK_REALTIME) - start;
+    return result;
+}
+
 void writeFigures() {
     if (written || !outPath) return;
     written = true;
@@ -69,6 +96,9 @@ void writeFigures() {
                      cpuEndNs - cpuStartNs);
     }
     std::fprintf(out, "vmhwm_kb %ld\nvmrss_kb %ld\n", statusKb("VmHWM"), statusKb("VmRSS"));
+    for (const Phase &phase : phases)
+        std::fprintf(out, "phase %s %d %lld %lld\n", phase.name, phase.calls, phase.firstNs,
+                     phase.totalNs);
     for (int i = 1; i < stampCount; i++)
         std::fprintf(out, "period_ns %lld\n", stamps[i] - stamps[i - 1]);
     std::fclose(out);
@@ -113,4 +143,32 @@ extern "C" int SDL_Flip(SDL_Surface *surface) {
     if (!realFlip) realFlip = reinterpret_cast<FlipFunction>(dlsym(RTLD_NEXT, "SDL_Flip"));
     stamp();
     return realFlip ? realFlip(surface) : -1;
+}
+
+extern "C" int SDL_Init(uint32_t flags) {
+    return timed<0, int>(flags);
+}
+
+extern "C" void *SDL_SetVideoMode(int width, int height, int bits, uint32_t flags) {
+    return timed<1, void *>(width, height, bits, flags);
+}
+
+extern "C" int Mix_OpenAudio(int frequency, uint16_t format, int channels, int chunkSize) {
+    return timed<2, int>(frequency, format, channels, chunkSize);
+}
+
+extern "C" int TTF_Init() {
+    return timed<3, int>();
+}
+
+extern "C" void *TTF_OpenFont(const char *file, int points) {
+    return timed<4, void *>(file, points);
+}
+
+extern "C" void *SDL_LoadBMP_RW(void *source, int close) {
+    return timed<5, void *>(source, close);
+}
+
+extern "C" void *Mix_LoadWAV_RW(void *source, int close) {
+    return timed<6, void *>(source, close);
 }

@@ -187,6 +187,12 @@ printf '  peak resident memory (VmHWM): %.1f MB; resident at the end: %.1f MB\n'
 awk -v e="$(value exec_us)" -v l="$(value loaded_ns)" -v f="$(value first_flip_ns)" 'BEGIN {
     printf "  start-up: exec to first flip %.1f ms (exec to preload library loaded %.1f ms)\n",
         (f / 1e3 - e) / 1e3, (l / 1e3 - e) / 1e3 }'
+# Where start-up went: each timed library call, from exec to its first call, and its time.
+awk -v e="$(value exec_us)" '$1 == "phase" && $3 > 0 {
+        line = line sprintf(" %s%s at %.0f took %.1f;", $2, $3 > 1 ? " (x" $3 ")" : "",
+            ($4 / 1e3 - e) / 1e3, $5 / 1e6)
+    }
+    END { if (line != "") print "  start-up calls (ms from exec):" line }' "$figures"
 # CPU by thread name over the recording (threads of one name taken together).
 awk -v w="$wall_ns" -v hz="$hz" '
     FNR == NR { start[$1] = $2; next }
