@@ -13,6 +13,7 @@
 
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -48,8 +49,13 @@ void restoreBenchmark(benchmark::State &state, Scene scene) {
     }
 }
 
-// Google Benchmark's own lines, then a table of medians: each frame against the bare one
-// and against the 16 ms budget.
+// The fastest repetition: the one least disturbed by whatever else ran on the machine.
+double fastest(const std::vector<double> &times) {
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+}
+
+// Google Benchmark's own lines, then a table of medians (and the fastest repetitions): each
+// frame against the bare one and against the 16 ms budget.
 class FrameTable : public benchmark::ConsoleReporter {
   public:
     // Coloured only on a terminal, so that saved output stays plain text.
@@ -59,12 +65,16 @@ class FrameTable : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
-            // With repetitions only the median counts; a single run stands for itself.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            if (run.run_type == Run::RT_Iteration && medianUs.count(run.run_name.function_name))
-                continue;
-            medianUs[run.run_name.function_name] =
-                run.GetAdjustedRealTime() * toMicroseconds(run.time_unit);
+            const double us = run.GetAdjustedRealTime() * toMicroseconds(run.time_unit);
+            const std::string &name = run.run_name.function_name;
+            // With repetitions the median and the fastest count; a single run stands for both.
+            if (run.run_type == Run::RT_Iteration) {
+                if (!medianUs.count(name)) medianUs[name] = fastestUs[name] = us;
+            } else if (run.aggregate_name == "median") {
+                medianUs[name] = us;
+            } else if (run.aggregate_name == "fastest") {
+                fastestUs[name] = us;
+            }
         }
     }
 
@@ -72,10 +82,10 @@ class FrameTable : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         auto bare = medianUs.find("frame/bare");
         if (bare == medianUs.end()) return;
-        std::printf("\nWhole frames on the dummy video driver (median wall time; play and "
-                    "pause\nwith the state copy-back subtracted):\n");
-        std::printf("  %-14s %10s %10s %10s %12s\n", "screen", "frame us", "restore us", "x bare",
-                    "of 16 ms");
+        std::printf("\nWhole frames on the dummy video driver (wall time, median and fastest of the"
+                    "\nrepetitions; play and pause with the state copy-back subtracted):\n");
+        std::printf("  %-14s %10s %10s %10s %10s %12s\n", "screen", "median us", "fastest us",
+                    "restore us", "x bare", "of 16 ms");
         for (Scene scene : allScenes) {
             const std::string name = sceneName(scene);
             auto frame = medianUs.find("frame/" + name);
@@ -83,8 +93,9 @@ class FrameTable : public benchmark::ConsoleReporter {
             double restore = 0;
             if (auto r = medianUs.find("restore/" + name); r != medianUs.end()) restore = r->second;
             const double us = frame->second - restore;
-            std::printf("  %-14s %10.1f %10.2f %10.2f %11.2f%%\n", name.c_str(), us, restore,
-                        us / bare->second, 100.0 * us / frameBudgetUs);
+            const double fastestFrame = fastestUs["frame/" + name] - restore;
+            std::printf("  %-14s %10.1f %10.1f %10.2f %10.2f %11.2f%%\n", name.c_str(), us,
+                        fastestFrame, restore, us / bare->second, 100.0 * us / frameBudgetUs);
         }
     }
 
@@ -103,7 +114,7 @@ class FrameTable : public benchmark::ConsoleReporter {
         return 1.0;
     }
 
-    std::map<std::string, double> medianUs;
+    std::map<std::string, double> medianUs, fastestUs;
 };
 
 } // namespace
@@ -115,10 +126,12 @@ int main(int argc, char **argv) {
     for (Scene scene : allScenes) {
         const std::string name = sceneName(scene);
         benchmark::RegisterBenchmark(("frame/" + name).c_str(), frameBenchmark, scene)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("fastest", fastest);
         if (sceneAdvances(scene))
             benchmark::RegisterBenchmark(("restore/" + name).c_str(), restoreBenchmark, scene)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)
+                ->ComputeStatistics("fastest", fastest);
     }
     FrameTable table;
     benchmark::RunSpecifiedBenchmarks(&table);

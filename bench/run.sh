@@ -50,8 +50,8 @@ main() {
     echo "SKYSCREE benchmarks, $(date '+%Y-%m-%d %H:%M %Z')"
     echo "  CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
     echo "  kernel: $(uname -sr); compiler: $(c++ --version | head -n 1); build: Release, -O2"
-    echo "  libraries: $(dpkg-query -W -f='${Package} ${Version}, ' libsdl1.2debian libsdl2-2.0-0 \
-        libsdl-mixer1.2 libsdl-ttf2.0-0 libbenchmark1debian 2>/dev/null | sed 's/, $//')"
+    echo "  libraries: $(dpkg-query -W -f='${Package} ${Version}, ' libsdl1.2-compat libsdl2-2.0-0 \
+        libsdl-mixer1.2 libsdl-ttf2.0-0 libgl1-mesa-dri libbenchmark1debian 2>/dev/null | sed 's/, $//')"
     echo
 
     [[ $parts == *" frames "* ]] && frames
@@ -64,8 +64,9 @@ frames() {
     echo "== Whole frames on the dummy video driver (Google Benchmark; load average $(load)) =="
     (
         cd "$game_dir" || exit 1
-        "$build/bench/bench_frames" --benchmark_repetitions=5 --benchmark_min_time=0.5 \
-            --benchmark_display_aggregates_only=true
+        # Repetitions in random order, so that a slow spell of the machine spreads over them all.
+        "$build/bench/bench_frames" --benchmark_repetitions=15 --benchmark_min_time=0.3 \
+            --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true
     ) || echo "FAIL: bench_frames"
     echo "  (load average afterwards $(load))"
     echo
