@@ -7,9 +7,9 @@
 #
 # Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
 # profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
-# otherwise idle machine; the load average is printed before each timed part.
-# BENCH_PARTS chooses the parts to run (default "frames count window"), for instance to
-# repeat only the timed ones once the machine is quiet.
+# otherwise idle machine; the load average is printed before each timed run.
+# BENCH_RUN chooses what to run (default "frames count window"), for instance to repeat
+# only the timed runs once the machine is quiet.
 set -u
 set -o pipefail
 
@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 game_dir=$build/game
 out=$build/bench-out
 counted_frames=${BENCH_COUNTED_FRAMES:-100}
-parts=" ${BENCH_PARTS:-frames count window} "
+chosen=" ${BENCH_RUN:-frames count window} "
 mkdir -p "$out" || exit 1
 scenes="bare title menu play-typical play-worst pause-worst"
 
@@ -54,9 +54,9 @@ main() {
         libsdl-mixer1.2 libsdl-ttf2.0-0 libgl1-mesa-dri libbenchmark1debian 2>/dev/null | sed 's/, $//')"
     echo
 
-    [[ $parts == *" frames "* ]] && frames
-    [[ $parts == *" count "* ]] && count
-    [[ $parts == *" window "* ]] && window
+    [[ $chosen == *" frames "* ]] && frames
+    [[ $chosen == *" count "* ]] && count
+    [[ $chosen == *" window "* ]] && window
     return 0
 }
 
