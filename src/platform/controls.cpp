@@ -1,6 +1,8 @@
 #include "platform/controls.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -92,6 +94,9 @@ bool openControls() {
     joystick = SDL_JoystickOpen(0);
     return joystick != nullptr;
 #else
+    // Nothing is held before the first event is taken.
+    std::fill(std::begin(keyHeld), std::end(keyHeld), false);
+    std::fill(std::begin(joyButtonHeld), std::end(joyButtonHeld), false);
     return true;
 #endif
 }
