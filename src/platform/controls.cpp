@@ -1,5 +1,7 @@
 #include "platform/controls.h"
 
+#include "platform/recording.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <iterator>
@@ -87,6 +89,15 @@ int buttonDownOf(const SDL_Event &event) {
     return -1;
 }
 
+// During a replay the real events only keep the window alive; closing it stops the replay.
+void drainRealEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        track(event);
+        if (event.type == SDL_QUIT) stopReplay();
+    }
+}
+
 } // namespace
 
 bool openControls() {
@@ -109,20 +120,35 @@ void closeControls() {
 }
 
 int nextButtonDown() {
+    if (replaying()) {
+        drainRealEvents();
+        return replayedButtonDown();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         track(event);
         int button = buttonDownOf(event);
+        recordInput(button);
         if (button >= 0) return button;
     }
+    recordInput(-1); // the last look at the queue may have changed what is held
     return -1;
 }
 
 void drainEvents() {
+    if (replaying()) {
+        drainRealEvents();
+        return drainReplayedInput();
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) track(event);
+    while (SDL_PollEvent(&event)) {
+        track(event);
+        recordInput(-1);
+    }
+    recordInput(-1);
 }
 
 bool buttonHeld(int button) {
+    if (replaying()) return replayedHeld(button);
     return button >= 0 && button < buttonCount && held(button);
 }

@@ -4,16 +4,33 @@
 #include <cstdint>
 
 struct SDL_Surface;
+struct Options;
 
 extern SDL_Surface *screen; // the 320x240, 16-bit display surface
 
 // Length of a frame in milliseconds.
 inline constexpr uint32_t frameBudget = 16;
 
-// Brings up video, controls, audio and the font and loads all media, after filling the
-// high-score table. Returns false, with a line on standard error, when the library, the
-// display or the controls cannot be opened.
-bool startUp();
+// The seed the clock gives when none is chosen.
+uint32_t clockSeed();
+
+// Brings up video, controls, audio and the font, loads all media and seeds the random
+// generator, after filling the high-score table. Returns false, with a line on standard
+// error, when the library, the display or the controls cannot be opened.
+bool startUp(uint32_t seed = clockSeed());
+
+// Before start-up: loads the recording to replay or creates the file to record to, and
+// sets seed to the one the game is to use (the recording's, --seed's, or the clock's). Returns
+// the status to end with at once (2, after a line on standard error), or -1 to go on.
+int openSession(const Options &options, uint32_t &seed);
+
+// Whether the main loop may run another frame: neither a replay's end nor a stop signal
+// caught during a recording or a replay.
+bool sessionGoesOn();
+
+// Counts the frame just run for the recording or the replay; called by the main loop
+// after each frame.
+void endFrame();
 
 // One pass of the main loop without pacing and showing: clears the screen and runs the
 // handler of the current screen.
@@ -30,6 +47,9 @@ void paceFrame();
 // Shows the current frame.
 void showFrame();
 
-// Shows a black frame, releases the controls and media, quits the library and hands over
-// to the console's menu. Returns the process's exit status when the hand-over returns.
+// Ends a recording with its closing line, or tells how a replay ended; shows a black frame,
+// releases the controls and media, quits the library and hands over to the console's menu.
+// Returns the process's exit status when the hand-over returns: a replay's verdict (0 it
+// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal
+// caught during a recording or replay, ends the process by that signal instead.
 int shutDown();

@@ -1,0 +1,96 @@
+// Recorded games: what the game took from the controls, frame by frame, written to a file
+// as it runs; and such a file played back in place of the controls.
+//
+// The file is plain text, one line each:
+//   skyscree-recording 1 seed S version V      the header: format version, seed, game version
+//   F ITEM...                                   input taken in frame F (counted from 1)
+//   end frames N screen W level L lives V score S volume U highscores A B C D E
+// An ITEM is +B (button B became held), -B (B was let go) or !B (a press of B was taken),
+// in the order the game took them. Frames without input have no line; a frame with much
+// input may go on over several lines with the same number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int32_t recordingFormat = 1; // the format version this game writes and reads
+
+// What the game looked like when a recording ended.
+struct FinalState {
+    int64_t frames = 0;
+    int32_t screen = 0; // a ScreenState
+    int32_t level = 0;
+    int32_t lives = 0;
+    int32_t score = 0;
+    int32_t volume = 0;
+    std::vector<int32_t> highScores;
+    bool operator==(const FinalState &) const = default;
+};
+
+enum class InputKind : uint8_t { Held, Released, Press };
+
+struct RecordedInput {
+    int32_t frame;
+    InputKind kind;
+    uint8_t button;
+};
+
+// A recording as read from its file.
+struct Recording {
+    uint32_t seed = 0;
+    std::string gameVersion;
+    std::vector<RecordedInput> inputs; // in frame order, then in the order taken
+    bool closed = false;               // the closing line was read
+    FinalState end;                    // from the closing line, when closed
+    int64_t frames = 0; // frames to replay: the closing line's count, else the last frame line's
+    int64_t lines = 0;  // complete lines read
+};
+
+// Reads a recording's text. False, with the line number (1-based) and what is wrong, for
+// a text that is not a recording; a missing closing line is not an error here.
+bool parseRecording(std::string_view text, Recording &recording, int64_t &badLine,
+                    std::string &problem);
+
+// The closing line's words for a final state, and the ways two states differ ("" when
+// they do not), for the replay's verdict.
+std::string describeDifference(const FinalState &replayed, const FinalState &recorded);
+
+// Creates path, which must not exist, and writes the header. False with the reason when the
+// file exists or cannot be created.
+bool startRecording(const char *path, uint32_t seed, const char *gameVersion, std::string &problem);
+
+// Writes the closing line, flushes and closes the file; nothing when not recording.
+void finishRecording(const FinalState &state);
+
+// Notes what one event taken from the queue did: the held buttons that changed and the
+// button it pressed (-1 none). Called by the controls for every event they take.
+void recordInput(int pressed);
+
+// Ends the current frame of a recording or a replay; writes out the file at least once a
+// second. Called by the shell after each frame.
+void endInputFrame();
+
+// Frames ended so far in this recording or replay.
+int64_t inputFrames();
+
+// Starts replaying a recording in place of the controls.
+void startReplay(Recording recording);
+
+// The recording being replayed.
+const Recording &replayedRecording();
+
+// Whether a replay is running, and whether it has played all of its frames.
+bool replaying();
+bool replayFinished();
+
+// Stops a replay at the end of the current frame (the player closed the window), and
+// whether that happened.
+void stopReplay();
+bool replayStopped();
+
+// The controls' three calls, served from the replay.
+int replayedButtonDown();
+void drainReplayedInput();
+bool replayedHeld(int button);

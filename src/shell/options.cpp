@@ -1,0 +1,109 @@
+#include "shell/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <getopt.h>
+
+namespace {
+
+const char usage[] = R"(Usage: skyscree [OPTION]...
+SKYSCREE: rocks fall, piles grow, and the hero climbs them to the door.
+
+Options:
+  --seed N        seed the random generator with N (0 to 4294967295) instead of the clock
+  --record FILE   record the seed and every frame's input to FILE, a new file
+  --replay FILE   play a recording back and check that it ends as recorded
+  --fast          with --replay: run without pacing, as fast as the machine allows
+  --help          show this help and exit
+  --version       show the game's version and exit
+
+Keyboard:
+  Up / Down               choose PLAY or EXIT on the menu
+  Left / Right            walk
+  Space, Z, X, C          the four action buttons: title, go to the menu; menu, take the
+                          entry; play, jump
+  Return or Escape        START: pause and resume
+  Backspace, Right Shift  SELECT: back to the menu from the pause
+  + or = / -              volume up / down
+  F11 or Alt+Enter        full screen
+
+Gamepad:
+  d-pad or left stick     move and walk
+  A, B, X, Y              the action buttons
+  Start                   START
+  Back                    SELECT
+  RB / LB                 volume up / down
+
+Exit status: 0 at the end of a game or a replay that matches, 1 when a replay differs,
+2 when the game cannot start, the command line is wrong or a recording cannot be used.
+)";
+
+enum OptionId { Help = 'h', Version = 'v', Seed = 's', Record = 'r', Replay = 'p', Fast = 'f' };
+
+const option longOptions[] = {
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {"seed", required_argument, nullptr, Seed},
+    {"record", required_argument, nullptr, Record},
+    {"replay", required_argument, nullptr, Replay},
+    {"fast", no_argument, nullptr, Fast},
+    {nullptr, 0, nullptr, 0},
+};
+
+int refuse(const char *what, const char *detail) {
+    std::fprintf(stderr, "skyscree: %s%s (see --help)\n", what, detail);
+    return 2;
+}
+
+} // namespace
+
+bool parseSeed(const char *text, uint32_t &seed) {
+    if (*text < '0' || *text > '9') return false; // no sign, no space
+    errno = 0;
+    char *end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull) return false;
+    seed = uint32_t(value);
+    return true;
+}
+
+int readOptions(int argc, char **argv, Options &options) {
+    opterr = 0; // the messages are the game's own, one line each
+    optind = 1;
+    for (int id; (id = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1;) {
+        switch (id) {
+        case Help:
+            std::fputs(usage, stdout);
+            return 0;
+        case Version:
+            std::printf("skyscree %s\n", SKYSCREE_VERSION);
+            return 0;
+        case Seed:
+            if (!parseSeed(optarg, options.seed))
+                return refuse("--seed wants a whole number from 0 to 4294967295, not ", optarg);
+            options.seedGiven = true;
+            break;
+        case Record:
+            options.record = optarg;
+            break;
+        case Replay:
+            options.replay = optarg;
+            break;
+        case Fast:
+            options.fast = true;
+            break;
+        case ':':
+            return refuse("option needs a value: ", argv[optind - 1]);
+        default:
+            return refuse("unknown option ", argv[optind - 1]);
+        }
+    }
+    if (optind < argc) return refuse("unexpected argument ", argv[optind]);
+    if (!options.record.empty() && !options.replay.empty())
+        return refuse("--record and --replay cannot be used together", "");
+    if (options.seedGiven && !options.replay.empty())
+        return refuse("--seed cannot be used with --replay, which takes the recording's seed", "");
+    if (options.fast && options.replay.empty()) return refuse("--fast needs --replay", "");
+    return -1;
+}
