@@ -100,7 +100,9 @@ int shutDown() {
     SDL_Flip(screen);
     closeControls();
     freeSounds();
+    forgetPlayfieldPictures();
     freeImages();
+    forgetRenderedTexts();
     SDL_Quit();
     return handOverToConsoleMenu();
 }
