@@ -128,8 +128,9 @@ void writeClipped(const std::vector<Run> &runs, SDL_Surface *surface, int x, int
 // Writes the runs in the ink's colour, clipped as a blit is clipped. Only for 16-bit
 // surfaces without alpha, where that colour is exactly what the blit would write.
 bool writeRuns(const RenderedText &kept, SDL_Surface *surface, int x, int y) {
+    if (!kept.inRuns || !surface) return false;
     const SDL_PixelFormat *f = surface->format;
-    if (!kept.inRuns || f->BytesPerPixel != 2 || f->Amask) return false;
+    if (f->BytesPerPixel != 2 || f->Amask) return false;
     if (SDL_LockSurface(surface) < 0) return false;
     const Uint16 pixel = Uint16(SDL_MapRGB(f, kept.ink.r, kept.ink.g, kept.ink.b));
     const SDL_Rect &clip = surface->clip_rect;

@@ -17,12 +17,14 @@ namespace {
 // - the pile: the floor and the rocks alone, on a colour key that no pixel of theirs has.
 // A frame copies the field and draws the door and the hero, then the pile over just those
 // two, which gives what drawing everything in order gives.
+// The pictures are made once for the display and drawn again whenever what they show changes.
 struct KeptPictures {
     SDL_Surface *field = nullptr;
     SDL_Surface *pile = nullptr;
-    // What they were drawn from. The sprites are held (their reference count raised), so that
-    // a released sprite's address cannot come back as another one's while they are kept.
-    SDL_Surface *display = nullptr;
+    SDL_Surface *display = nullptr; // the display they were made for
+    bool drawn = false;             // whether they show the sprites and rocks below
+    // The sprites are held (their reference count raised), so that a released sprite's
+    // address cannot come back as another one's while the pictures show it.
     SDL_Surface *background = nullptr;
     SDL_Surface *floorTile = nullptr;
     SDL_Surface *rock = nullptr;
@@ -83,10 +85,10 @@ void markPixels(SDL_Surface *sprite, std::vector<bool> &used) {
 
 // A pixel value that none of the floor tile's and the rock's pixels has, searched from
 // magenta on; false when they use every value.
-bool unusedPixel(Uint16 &value) {
+bool unusedPixel(SDL_Surface *floorTile, SDL_Surface *rock, Uint16 &value) {
     std::vector<bool> used(1 << 16);
-    markPixels(kept.floorTile, used);
-    markPixels(kept.rock, used);
+    markPixels(floorTile, used);
+    markPixels(rock, used);
     const Uint32 magenta = SDL_MapRGB(screen->format, 255, 0, 255);
     for (Uint32 i = 0; i < used.size(); i++) {
         value = Uint16(magenta + i);
@@ -117,21 +119,39 @@ void addRocks() {
     }
 }
 
+// Makes the two pictures for the display, unless they are made already.
+bool makePictures() {
+    if (kept.field && kept.display == screen) return true;
+    release(kept.field);
+    release(kept.pile);
+    kept.display = screen;
+    kept.field = newPicture();
+    kept.pile = newPicture();
+    return kept.field && kept.pile;
+}
+
+// Lets go of the sprites and rocks the pictures show, so that they are drawn afresh.
+void letGoOfSprites() {
+    kept.drawn = false;
+    release(kept.background);
+    release(kept.floorTile);
+    release(kept.rock);
+    kept.rocks.clear();
+}
+
 // Draws both pictures afresh from the current sprites and landed rocks; false when they
 // cannot be made.
 bool drawPictures() {
-    kept.display = screen;
+    letGoOfSprites();
+    SDL_Surface *floorTile = bigRockFrames[0], *rock = rockFrames()[0];
+    Uint16 key;
+    if (!makePictures() || !unusedPixel(floorTile, rock, key)) return false;
     kept.background = backgroundImage;
-    kept.floorTile = bigRockFrames[0];
-    kept.rock = rockFrames()[0];
+    kept.floorTile = floorTile;
+    kept.rock = rock;
     hold(kept.background);
     hold(kept.floorTile);
     hold(kept.rock);
-    Uint16 key;
-    if (!unusedPixel(key)) return false;
-    kept.field = newPicture();
-    kept.pile = newPicture();
-    if (!kept.field || !kept.pile) return false;
     SDL_FillRect(kept.field, nullptr, 0);
     blitOnto(kept.field, kept.background, 0, 0);
     SDL_FillRect(kept.pile, nullptr, key);
@@ -141,6 +161,7 @@ bool drawPictures() {
         blitOnto(kept.pile, kept.floorTile, x, 224);
     }
     addRocks();
+    kept.drawn = true;
     return true;
 }
 
@@ -151,7 +172,7 @@ bool samePlace(const Rock &a, const Rock &b) {
 // Whether the pictures show the current sprites and the landed rocks drawn so far still
 // lead the list, in order.
 bool picturesCurrent() {
-    return kept.field && kept.display == screen && kept.background == backgroundImage &&
+    return kept.drawn && kept.display == screen && kept.background == backgroundImage &&
            kept.floorTile == bigRockFrames[0] && kept.rock == rockFrames()[0] &&
            kept.rocks.size() <= landedRocks.size() &&
            std::equal(kept.rocks.begin(), kept.rocks.end(), landedRocks.begin(), samePlace);
@@ -162,17 +183,12 @@ bool picturesCurrent() {
 bool updatePictures() {
     if (!drawsAsOnDisplay(bigRockFrames[0]) || !drawsAsOnDisplay(rockFrames()[0]) ||
         screen->format->BitsPerPixel != 16) {
-        forgetPlayfieldPictures();
+        letGoOfSprites();
         return false;
     }
-    if (picturesCurrent()) {
-        addRocks();
-        return true;
-    }
-    forgetPlayfieldPictures();
-    if (drawPictures()) return true;
-    forgetPlayfieldPictures();
-    return false;
+    if (!picturesCurrent()) return drawPictures();
+    addRocks();
+    return true;
 }
 
 // The pile over a sprite drawn at (x, y), as the floor and the rocks drawn after it cover it.
@@ -226,11 +242,8 @@ void drawPlayfield() {
 }
 
 void forgetPlayfieldPictures() {
+    letGoOfSprites();
     release(kept.field);
     release(kept.pile);
-    release(kept.background);
-    release(kept.floorTile);
-    release(kept.rock);
     kept.display = nullptr;
-    kept.rocks.clear();
 }
