@@ -17,7 +17,7 @@ constexpr size_t keptTextCount = 40;
 
 // Glyph pixels side by side on one row of a rendering, from its top-left corner.
 struct Run {
-    int16_t x, y, length;
+    int x, y, length;
 };
 
 struct RenderedText {
@@ -54,7 +54,7 @@ bool readRuns(RenderedText &kept) {
             oneInk = row[x] == ink;
             int end = x;
             while (end < s->w && row[end] == ink) end++;
-            kept.runs.push_back({int16_t(x), int16_t(y), int16_t(end - x)});
+            kept.runs.push_back({x, y, end - x});
             x = end - 1;
         }
     }
