@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int warmUpFrames = 30; // fills the glyph cache and the mixer's buffers first
+constexpr int warmUpFrames = 30; // fills the kept texts and pictures and the mixer's buffers first
 
 void describe(Scene scene, const char *when) {
     std::fprintf(stderr,

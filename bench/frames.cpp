@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double frameBudgetUs = 16000.0;
-constexpr int warmUpFrames = 30; // fills the glyph cache and the mixer's buffers first
+constexpr int warmUpFrames = 30; // fills the kept texts and pictures and the mixer's buffers first
 
 void frameBenchmark(benchmark::State &state, Scene scene) {
     setUpScene(scene);

@@ -46,6 +46,24 @@ per_frame() {
     }'
 }
 
+# Instructions per frame spent in drawText and below it, 0 when the frames draw no text.
+text_per_frame() {
+    callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null | awk -v n="$counted_frames" '
+        /^ *[0-9,]+ \([ 0-9.%]+\)  \/[^ ]*src\/media\/text\.cpp:drawText\(/ && !t {
+            v = $1
+            gsub(",", "", v)
+            t = v / n
+        }
+        END { printf "%d\n", t }'
+}
+
+# One line for a target: what it is, the figure, the limit it must stay under, the scene.
+target() {
+    awk -v what="$1" -v v="$2" -v limit="$3" -v s="$4" 'BEGIN {
+        printf "  target: %s under %d instructions: %d (%s), %s\n", what, limit, v, s,
+            v < limit ? "met" : "NOT MET" }'
+}
+
 main() {
     echo "SKYSCREE benchmarks, $(date '+%Y-%m-%d %H:%M %Z')"
     echo "  CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
@@ -74,8 +92,8 @@ frames() {
 
 count() {
     echo "== Instructions per frame (callgrind, main thread, $counted_frames frames each) =="
-    local scene total per bare_per="" worst="" worst_per=0
-    printf '  %-14s %12s %10s %12s\n' screen "instr/frame" "x bare" "of 3.2M cyc"
+    local scene total per text bare_per="" worst="" worst_per=0 most_text=0 most_text_scene=""
+    printf '  %-14s %12s %10s %12s %12s\n' screen "instr/frame" "x bare" "of 3.2M cyc" "text/frame"
     for scene in $scenes; do
         rm -f "$out/callgrind.$scene".*
         (
@@ -92,18 +110,25 @@ count() {
             worst=$scene
             worst_per=$per
         fi
-        awk -v s="$scene" -v p="$per" -v b="${bare_per:-$per}" 'BEGIN {
-            printf "  %-14s %12d %10.2f %11.1f%%\n", s, p, p / b, 100 * p / 3.2e6 }'
+        text=$(text_per_frame "$out/callgrind.$scene-01")
+        if [ "$text" -gt "$most_text" ]; then
+            most_text=$text
+            most_text_scene=$scene
+        fi
+        awk -v s="$scene" -v p="$per" -v b="${bare_per:-$per}" -v t="$text" 'BEGIN {
+            printf "  %-14s %12d %10.2f %11.1f%% %12d\n", s, p, p / b, 100 * p / 3.2e6, t }'
     done
     if [ -n "$worst" ] && [ -n "$bare_per" ]; then
         awk -v s="$worst" -v p="$worst_per" -v b="$bare_per" 'BEGIN {
             printf "  worst frame: %s, its own work above the bare frame %d instructions " \
                 "(%.1f%% of 3.2M)\n", s, p - b, 100 * (p - b) / 3.2e6 }'
+        target "worst frame's own work" $((worst_per - bare_per)) 600000 "$worst"
+        target "text in a frame (drawText, inclusive)" "$most_text" 50000 "$most_text_scene"
         local profile=$out/callgrind.$worst-01
         echo "  where the worst frame's instructions go, per frame (self cost, top 15; the libraries"
         echo "  are stripped, so their inner functions show as addresses):"
         callgrind_annotate "$profile" 2>/dev/null | tee "$out/profile-$worst.txt" |
-            awk '/^-+$/ { n++; next } n >= 3 && NF' | grep -v -e 'PROGRAM TOTALS' -e '^Ir' |
+            awk '/^-- Auto-annotated/ { exit } /^-+$/ { n++; next } n >= 3 && NF' | grep -v -e 'PROGRAM TOTALS' -e '^Ir' |
             sed -n '1,15p' | per_frame
         echo "  the game's own functions in it, per frame (inclusive):"
         callgrind_annotate --inclusive=yes "$profile" 2>/dev/null |

@@ -27,5 +27,9 @@ void startLevel();
 void updateRocks();
 
 // Paints the whole play field with its status line onto the screen and advances the
-// explosions it draws; called by play and by the pause screen.
+// explosions it draws; called by play and by the pause screen, over the cleared screen.
 void drawPlayfield();
+
+// Releases the pictures of the floor and the landed rocks that drawPlayfield keeps between
+// frames; called at shutdown, before the sprites are released.
+void forgetPlayfieldPictures();

@@ -235,7 +235,9 @@ int shutDown() {
     SDL_Flip(screen);
     closeControls();
     freeSounds();
+    forgetPlayfieldPictures();
     freeImages();
+    forgetRenderedTexts();
     SDL_Quit();
     int handedOver = handOverToConsoleMenu();
     endByStopSignal();
