@@ -30,6 +30,9 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} ${SKYSCREE_ARM_SYSROOT})
 set(ENV{PKG_CONFIG_LIBDIR}
   ${SKYSCREE_ARM_SYSROOT}/usr/lib/arm-linux-gnueabi/pkgconfig:${SKYSCREE_ARM_SYSROOT}/usr/share/pkgconfig)
 
+# GCC's notes that an ABI changed in GCC 7.1 concern code built with older compilers: none.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
+
 # The libraries' own dependencies (SDL2, PulseAudio's private library and the rest) are
 # found at link time in the sysroot's library folders.
 set(link_flags "")

@@ -10,6 +10,8 @@
 # BUILD_DIR/debs. The sysroot is unpacked into a temporary folder and renamed into place
 # with its stamp last, so an interrupted run never leaves one that looks complete; a run
 # that finds the stamp for the same packages does nothing, and fetches nothing.
+# SKYSCREE_ARM_SOURCES_LIST and SKYSCREE_ARM_SOURCES_PARTS name other apt sources than the
+# host's /etc/apt/sources.list and /etc/apt/sources.list.d.
 set -eu
 
 # What the game, its tests and the emulated run need; apt adds what these depend on.
@@ -37,7 +39,8 @@ if [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "roots: $roots" ]; then
     exit 0
 fi
 if [ -e "$sysroot" ]; then
-    echo "arm-sysroot: $sysroot is incomplete or out of date: building it again" >&2
+    echo "arm-sysroot: $sysroot is incomplete or out of date: building it again"
+    rm -rf "$sysroot"
 fi
 
 # The private apt configuration: the host's sources and keys, its own state and cache.
@@ -53,13 +56,12 @@ Dir::State::status "$apt/status";
 Dir::Cache "$apt/cache";
 Dir::Etc::sourcelist "${SKYSCREE_ARM_SOURCES_LIST:-/etc/apt/sources.list}";
 Dir::Etc::sourceparts "${SKYSCREE_ARM_SOURCES_PARTS:-/etc/apt/sources.list.d}";
-Debug::NoLocking "true";
 EOF
 aptget() {
     APT_CONFIG="$apt/apt.conf" apt-get -q "$@"
 }
 
-# The package indexes, when there are none yet or a package cannot be found in them.
+# The package indexes; read again when a package cannot be found or fetched with them.
 update() {
     aptget --error-on=any update >"$apt/update.log" 2>&1 ||
         fail "cannot read the Debian package archive (see $apt/update.log): check the network" \
@@ -68,31 +70,37 @@ update() {
 
 # Every package to unpack, with its version: apt's own install plan into an empty system.
 resolve() {
-    aptget -s install $ROOTS 2>"$apt/resolve.log" |
-        sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p' >"$apt/packages.txt"
+    aptget -s install $ROOTS >"$apt/plan.txt" 2>"$apt/resolve.log" &&
+        sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p' "$apt/plan.txt" >"$apt/packages.txt" &&
+        [ -s "$apt/packages.txt" ]
 }
-[ -n "$(ls "$apt/lists" 2>/dev/null | grep -v partial)" ] || update
-resolve || { update && resolve; } ||
-    fail "cannot resolve the armel packages (see $apt/resolve.log): run make arm-sysroot again"
-[ -s "$apt/packages.txt" ] || fail "apt planned no packages (see $apt/resolve.log)"
 
 # Downloads what the cache lacks; each package lands in the cache only once complete.
-missing=""
-for p in $(cat "$apt/packages.txt"); do
-    name=${p%%=*}
-    version=$(echo "${p#*=}" | sed 's/:/%3a/')
-    ls "$debs/${name}_${version}_"*.deb >/dev/null 2>&1 || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    download="$build/debs.partial"
-    rm -rf "$download"
-    mkdir -p "$download"
-    (cd "$download" && aptget download $missing) >"$apt/download.log" 2>&1 ||
-        fail "cannot download the armel packages (see $apt/download.log): check the network," \
-            "then run make arm-sysroot again"
-    mv "$download"/*.deb "$debs/"
-    rm -rf "$download"
-fi
+download() {
+    missing=""
+    for p in $(cat "$apt/packages.txt"); do
+        [ -n "$(cached "$p")" ] || missing="$missing $p"
+    done
+    [ -n "$missing" ] || return 0
+    rm -rf "$build/debs.partial"
+    mkdir -p "$build/debs.partial"
+    (cd "$build/debs.partial" && aptget download $missing) >"$apt/download.log" 2>&1 &&
+        mv "$build/debs.partial"/*.deb "$debs/" && rm -rf "$build/debs.partial"
+}
+
+# The cached file of name=version, if any.
+cached() {
+    name=${1%%=*}
+    version=$(echo "${1#*=}" | sed 's/:/%3a/')
+    ls "$debs/${name}_${version}_"*.deb 2>/dev/null
+}
+
+[ -n "$(ls "$apt/lists" | grep -v partial)" ] || update
+resolve || { update && resolve; } ||
+    fail "cannot resolve the armel packages (see $apt/resolve.log): run make arm-sysroot again"
+download || { update && resolve && download; } ||
+    fail "cannot download the armel packages (see $apt/download.log): check the network," \
+        "then run make arm-sysroot again"
 
 # Unpacks every package into a fresh folder, then makes absolute links relative to the
 # sysroot, so that the cross linker and qemu-arm follow them inside it.
@@ -100,9 +108,7 @@ partial="$build/sysroot.partial"
 rm -rf "$partial"
 mkdir -p "$partial"
 for p in $(cat "$apt/packages.txt"); do
-    name=${p%%=*}
-    version=$(echo "${p#*=}" | sed 's/:/%3a/')
-    deb=$(ls "$debs/${name}_${version}_"*.deb)
+    deb=$(cached "$p")
     dpkg-deb -x "$deb" "$partial" ||
         fail "cannot unpack $deb: delete it and run make arm-sysroot again"
 done
