@@ -4,7 +4,8 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz
+.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz \
+	arm-sysroot console test-arm
 
 all: build
 
@@ -80,5 +81,29 @@ bench: setup
 memcheck: build
 	ctest --test-dir $(BUILD) -R '^Memcheck$$' --output-on-failure --verbose
 
+# The ARM sysroot: Debian's armel libraries, fetched once into build-arm/ and kept there.
+ARM_BUILD := build-arm
+ARM_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake \
+	-DSKYSCREE_ARM_SYSROOT=$(CURDIR)/$(ARM_BUILD)/sysroot
+arm-sysroot: setup
+	scripts/arm-sysroot.sh $(ARM_BUILD)
+
+# The console build for ARM: build-console/skyscree/ (skyscree.gpe beside data/) and
+# build-console/skyscree.zip, to unpack onto the SD card.
+CONSOLE_BUILD := build-console
+console: arm-sysroot
+	cmake -S . -B $(CONSOLE_BUILD) $(ARM_TOOLCHAIN) -DSKYSCREE_CONSOLE=ON -DSKYSCREE_TESTS=OFF \
+		-DCMAKE_BUILD_TYPE=Release
+	cmake --build $(CONSOLE_BUILD) -j $(JOBS)
+
+# The tests built for ARM (the desktop flavour, driven by the keyboard) and run under
+# qemu-arm, then the console build's own checks under qemu-arm.
+ARM_TEST_BUILD := build-arm-tests
+test-arm: console
+	cmake -S . -B $(ARM_TEST_BUILD) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DSKYSCREE_CONSOLE_GAME=$(CURDIR)/$(CONSOLE_BUILD)/skyscree/skyscree.gpe
+	cmake --build $(ARM_TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(ARM_TEST_BUILD) --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD)

@@ -1,11 +1,12 @@
 #!/bin/sh
-# Installs the Debian packages the game, its tests and its tools need, when missing.
+# Installs the Debian packages the game, its tests and its tools need, when missing, the
+# ARM cross compiler and emulator among them (their armel libraries: scripts/arm-sysroot.sh).
 # Runs apt-get as root, through sudo for a normal user.
 set -e
 
 packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libsdl-ttf2.0-dev fonts-liberation libgtest-dev xvfb xdotool imagemagick
-  libbenchmark-dev valgrind clang libclang-rt-14-dev"
+  libbenchmark-dev valgrind clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user"
 
 missing=""
 for p in $packages; do

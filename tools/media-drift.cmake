@@ -1,5 +1,6 @@
 # Regenerates the media into a fresh folder and compares it byte for byte with data/.
 #   cmake -DMAKEMEDIA=... -DSOURCES=tools/media -DEXPECTED=data -DOUT=<scratch> -P media-drift.cmake
+# EMULATOR, when given, is the command line that runs a cross-compiled makemedia.
 # Every .bmp/.wav on either side must exist on the other and be identical.
 
 foreach(var MAKEMEDIA SOURCES EXPECTED OUT)
@@ -9,7 +10,8 @@ foreach(var MAKEMEDIA SOURCES EXPECTED OUT)
 endforeach()
 
 file(REMOVE_RECURSE "${OUT}")
-execute_process(COMMAND "${MAKEMEDIA}" "${SOURCES}" "${OUT}" RESULT_VARIABLE status
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${MAKEMEDIA}" "${SOURCES}" "${OUT}" RESULT_VARIABLE status
                 OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "media-drift: makemedia failed (${status}):\n${log}")

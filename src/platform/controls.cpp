@@ -12,10 +12,21 @@ namespace {
 
 SDL_Joystick *joystick = nullptr; // joystick 0, the console's pad and buttons
 
-void track(const SDL_Event &) {}
+// Buttons already held when the controls were opened, such as the one that started the game
+// in the console's launcher: neither pressed nor held until each has been released once.
+bool heldAtOpen[buttonCount];
+
+void track(const SDL_Event &event) {
+    if (event.type == SDL_JOYBUTTONUP && event.jbutton.button < buttonCount)
+        heldAtOpen[event.jbutton.button] = false;
+}
 
 bool held(int button) {
-    return joystick && SDL_JoystickGetButton(joystick, button);
+    return joystick && !heldAtOpen[button] && SDL_JoystickGetButton(joystick, button);
+}
+
+bool stillHeldFromOpen(const SDL_Event &event) {
+    return event.jbutton.button < buttonCount && heldAtOpen[event.jbutton.button];
 }
 
 #else
@@ -82,6 +93,9 @@ bool held(int button) {
 
 // The button an event presses, or -1 when it presses none.
 int buttonDownOf(const SDL_Event &event) {
+#if SKYSCREE_CONSOLE
+    if (event.type == SDL_JOYBUTTONDOWN && stillHeldFromOpen(event)) return -1;
+#endif
     if (event.type == SDL_JOYBUTTONDOWN) return event.jbutton.button;
 #if !SKYSCREE_CONSOLE
     if (event.type == SDL_KEYDOWN) return buttonOfKey(event.key.keysym.sym);
@@ -103,7 +117,11 @@ void drainRealEvents() {
 bool openControls() {
 #if SKYSCREE_CONSOLE
     joystick = SDL_JoystickOpen(0);
-    return joystick != nullptr;
+    if (!joystick) return false;
+    SDL_JoystickUpdate();
+    for (int button = 0; button < buttonCount; button++)
+        heldAtOpen[button] = SDL_JoystickGetButton(joystick, button);
+    return true;
 #else
     // Nothing is held before the first event is taken.
     std::fill(std::begin(keyHeld), std::end(keyHeld), false);

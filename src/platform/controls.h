@@ -23,7 +23,8 @@ inline bool isActionButton(int button) {
 }
 
 // Opens the controls at start-up (after SDL_Init); false when joystick 0 is missing
-// on the console, with SDL's reason in SDL_GetError().
+// on the console, with SDL's reason in SDL_GetError(). On the console, a button already
+// held then (the launcher's) is neither pressed nor held until it has been released once.
 bool openControls();
 
 // Closes joystick 0 if it is open; called once at shutdown.
