@@ -7,10 +7,11 @@
 // Each pass is runFrame() and showFrame(), as in the main loop, without paceFrame()'s sleep.
 // A menu EXIT ends the game as it would, and the run goes on with the game started afresh,
 // seeded from the player's own generator. Every game is recorded, each over the last, to
-// RECORDING (soak-SEED.rec when not given). Prints what the run went through; on a broken
-// invariant it prints "seed=N frame=F" with the rule and exits with 1, keeping the recording
-// of the game up to that frame for `skyscree --replay`; the same seed run for at least F
-// frames repeats it. Without RECORDING, the recording is removed after a run that held.
+// RECORDING (soak-SEED.rec when not given). Prints each door reached and what the run went
+// through; on a broken invariant it prints "seed=N frame=F" with the rule and exits with 1,
+// keeping the recording of the game up to that frame for `skyscree --replay`; the same seed
+// run for at least F frames repeats it. Without RECORDING, the recording is removed after a
+// run that held.
 #include "invariants.h"
 #include "support.h"
 
@@ -390,6 +391,10 @@ int main(int argc, char **argv) {
             return 1;
         }
         count(tally, before);
+        if (before.screen == Play && level > before.level)
+            std::printf("door reached in frame %ld (frame %lld of its game's recording): level %d "
+                        "begins\n",
+                        currentFrame, static_cast<long long>(inputFrames()), level);
         if (quitRequested) {
             tally.exits++;
             startGame(player, uint32_t(dice()));
