@@ -43,7 +43,7 @@ asan-build: setup
 fuzz-build: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DSKYSCREE_FUZZ=ON
-	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_dispatch
+	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_dispatch fuzz_recording
 
 # A million frames (four and a half hours of play) of the soak, sanitized; SEED=N repeats a run.
 SEED ?= $(shell date +%s)
@@ -52,8 +52,10 @@ soak: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
 	cd $(ASAN_BUILD)/game && $(SANITIZER_ENV) ../tests/stress/soak $(SEED) 1000000
 
-# Ten minutes of fuzzing (FUZZ_TIME=seconds). An input that breaks the game is written to
-# tests/fuzz/regressions/, which make test replays once it is kept.
+# Ten minutes of fuzzing the game's input (FUZZ_TIME=seconds), then a tenth of that time
+# fuzzing the recording reader. An input that breaks the game is written to
+# tests/fuzz/regressions/, which make test replays once it is kept; FUZZ_RECORD=FILE with the
+# fuzzer run on that one input turns it into a recording for `skyscree --replay FILE`.
 FUZZ_TIME ?= 600
 fuzz: fuzz-build
 	mkdir -p tests/fuzz/regressions
@@ -61,6 +63,10 @@ fuzz: fuzz-build
 		-max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 		-artifact_prefix=$(CURDIR)/tests/fuzz/regressions/ \
 		../tests/stress/fuzz-corpus $(CURDIR)/tests/fuzz/corpus
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/stress/fuzz_recording \
+		-max_total_time=$$(( $(FUZZ_TIME) / 10 )) -max_len=4096 -print_final_stats=1 \
+		-artifact_prefix=$(CURDIR)/tests/fuzz/regressions/recording- \
+		$(FUZZ_BUILD)/tests/stress/recording-corpus $(CURDIR)/tests/replays
 
 # The title, menu, play and pause screens for the README, taken by the end-to-end test.
 screenshots: build

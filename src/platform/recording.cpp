@@ -308,6 +308,10 @@ void endInputFrame() {
     framesEnded++;
 }
 
+void flushRecording() {
+    if (recordFile) std::fflush(recordFile);
+}
+
 int64_t inputFrames() {
     return framesEnded;
 }

@@ -72,6 +72,9 @@ void recordInput(int pressed);
 // second. Called by the shell after each frame.
 void endInputFrame();
 
+// Writes out what has been recorded so far at once; for tools that may crash.
+void flushRecording();
+
 // Frames ended so far in this recording or replay.
 int64_t inputFrames();
 

@@ -1,8 +1,15 @@
 // The input fuzzer: libFuzzer's bytes become a seed and the buttons and keys pressed and
 // released between frames of the game's real dispatch, and the game's invariants are
 // checked after every frame. The game is started once; each input starts it afresh from
-// the title screen with the table of defaults. Frames are not shown: the flip costs more than
-// the frame and reads no game state (the soak shows every frame).
+// the title screen with the table of defaults. Nothing is drawn or shown: the game runs with
+// its pictures and font released, as it runs without them, since drawing text and pictures
+// costs many times the rest of a frame and reads no game state (the soak draws and shows
+// every frame). For the same reason the sounds are released, and SDL's joystick subsystem,
+// which looks for new pads on every look at the queue, is closed: the desktop's controls
+// take the pushed joystick events from the queue all the same.
+//
+// With FUZZ_RECORD=FILE in the environment, each input's game is recorded to FILE (each over
+// the last) for `skyscree --replay`: run the fuzzer on one input to turn it into a recording.
 //
 // An input is 4 bytes of seed (little-endian; missing bytes are 0), then one byte per step:
 //   00dbbbbb  joystick button b (0-31) goes down (d = 1) or up (d = 0)
@@ -13,12 +20,18 @@
 #include "invariants.h"
 #include "support.h"
 
+#include "media/sounds.h"
+#include "media/sprites.h"
+#include "media/text.h"
 #include "platform/controls.h"
+#include "platform/recording.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
+#include <SDL_ttf.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -31,6 +44,12 @@ constexpr SDLKey keys[] = {SDLK_UP,     SDLK_DOWN,      SDLK_LEFT,   SDLK_RIGHT,
                            SDLK_MINUS,  SDLK_KP_MINUS,  SDLK_a};
 constexpr int keyCount = int(sizeof keys / sizeof keys[0]);
 
+const char *recordingPath = nullptr; // FUZZ_RECORD: where each input's game is recorded
+
+void finishGame() {
+    finishRecording({inputFrames(), screenState, level, lives, score, volume, highScores});
+}
+
 // The state startUp() leaves, with nothing held from the previous input.
 void restart(unsigned seed) {
     for (int button = 0; button < 32; button++) pushButton(button, false);
@@ -39,6 +58,13 @@ void restart(unsigned seed) {
     resetGlobals();
     for (int32_t value : defaultHighScores) highScores.push_back(value);
     std::srand(seed);
+    if (!recordingPath) return;
+    std::remove(recordingPath);
+    std::string problem;
+    if (!startRecording(recordingPath, seed, SKYSCREE_VERSION, problem)) {
+        std::fprintf(stderr, "fuzz: %s: %s\n", recordingPath, problem.c_str());
+        std::abort();
+    }
 }
 
 // Runs frames, checking after each; false once the input's frames are used up or EXIT
@@ -47,10 +73,13 @@ bool runFrames(int count, int &framesRun) {
     for (int i = 0; i < count; i++) {
         if (framesRun == maxFrames || quitRequested) return false;
         runFrame();
+        endFrame();
+        flushRecording(); // a crash in the next frame keeps this one
         framesRun++;
         std::string broken = brokenInvariant();
         if (!broken.empty()) {
             std::fprintf(stderr, "fuzz: frame %d: %s\n", framesRun, broken.c_str());
+            finishGame();
             std::abort();
         }
     }
@@ -63,6 +92,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!startUp()) std::abort();
+    freeImages();
+    freeSounds();
+    TTF_CloseFont(font);
+    font = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    recordingPath = std::getenv("FUZZ_RECORD");
     return 0;
 }
 
@@ -74,20 +109,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 4; i < size; i++) {
         uint8_t step = data[i];
         bool down = step & 0x20;
+        bool goesOn = true;
         switch (step >> 6) {
         case 0:
             pushButton(step & 0x1F, down);
             break;
         case 1:
-            if (!runFrames((step & 0x3F) + 1, framesRun)) return 0;
+            goesOn = runFrames((step & 0x3F) + 1, framesRun);
             break;
         case 2:
-            if (!runFrames(((step & 0x3F) + 1) * 16, framesRun)) return 0;
+            goesOn = runFrames(((step & 0x3F) + 1) * 16, framesRun);
             break;
         case 3:
             pushKey(keys[(step & 0x1F) % keyCount], down);
             break;
         }
+        if (!goesOn) break;
     }
+    finishGame();
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "shell/state.h"
 
 #include <cstdint>
-#include <map>
 
 namespace {
 
@@ -44,20 +43,22 @@ std::string brokenFalling() {
 // At rest: in a column, on a row 208 - 16k, and each column stacked from the floor up
 // without gaps or doubles, ten rocks at most.
 std::string brokenPile() {
-    std::map<int32_t, uint32_t> rowsOfColumn; // bit k: a rock on row k (y = 208 - 16k)
+    uint32_t rowsOfColumn[320 / 8] = {}; // bit k: a rock on row k (y = 208 - 16k)
     for (const Rock &rock : landedRocks) {
         if (rock.falling != 0) return at("landed rock marked falling", rock.x, rock.y);
         if (!inColumn(rock.x)) return at("landed rock off the columns", rock.x, rock.y);
         int32_t k = (floorRest - rock.y) / rowPitch;
         if ((floorRest - rock.y) % rowPitch != 0 || k < 0 || k >= columnRocks)
             return at("landed rock off the rows", rock.x, rock.y);
-        uint32_t &rows = rowsOfColumn[rock.x];
+        uint32_t &rows = rowsOfColumn[rock.x / rockSize];
         if (rows & (1u << k)) return at("two landed rocks", rock.x, rock.y);
         rows |= 1u << k;
     }
-    for (const auto &[x, rows] : rowsOfColumn)
+    for (int32_t column = 0; column < 320 / rockSize; column++) {
+        uint32_t rows = rowsOfColumn[column];
         if ((rows & (rows + 1)) != 0)
-            return "gap in the pile of the column at x " + std::to_string(x);
+            return "gap in the pile of the column at x " + std::to_string(column * rockSize);
+    }
     return "";
 }
 

@@ -2,17 +2,22 @@
 // player who presses and holds buttons in bursts as a person would, with the game's
 // invariants checked after every frame.
 //
-//   soak SEED FRAMES        (from the game folder, so that data/ is found)
+//   soak SEED FRAMES [RECORDING]      (from the game folder, so that data/ is found)
 //
 // Each pass is runFrame() and showFrame(), as in the main loop, without paceFrame()'s sleep.
-// A menu EXIT is counted and taken back (quitRequested reset to 0) so that the run goes on.
-// Prints what the run went through; on a broken invariant it prints "seed=N frame=F" with
-// the rule and exits with 1; the same seed run for at least F frames repeats it.
+// A menu EXIT ends the game as it would, and the run goes on with the game started afresh,
+// seeded from the player's own generator. Every game is recorded, each over the last, to
+// RECORDING (soak-SEED.rec when not given). Prints each door reached and what the run went
+// through; on a broken invariant it prints "seed=N frame=F" with the rule and exits with 1,
+// keeping the recording of the game up to that frame for `skyscree --replay`; the same seed
+// run for at least F frames repeats it. Without RECORDING, the recording is removed after a
+// run that held.
 #include "invariants.h"
 #include "support.h"
 
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "platform/recording.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -258,6 +264,7 @@ int fullColumns() {
 struct Tally {
     long framesOn[4] = {};
     long gamesStarted = 0, gamesLost = 0, pauses = 0, abandoned = 0, exits = 0;
+    long doorsOfKind[3] = {};
     long livesLost = 0, columnsFilled = 0, explosionsSeen = 0;
     long volumeAtBottom = 0, volumeAtTop = 0;
     long levelsOfKind[3] = {};
@@ -268,10 +275,11 @@ struct Before {
     ScreenState screen;
     int32_t level, lives, volume;
     int full;
+    RockKind kind;
 };
 
 Before snapshot() {
-    return {screenState, level, lives, volume, fullColumns()};
+    return {screenState, level, lives, volume, fullColumns(), rockKind};
 }
 
 void count(Tally &tally, const Before &before) {
@@ -281,6 +289,7 @@ void count(Tally &tally, const Before &before) {
     tally.gamesLost += before.screen == Play && screenState == Menu;
     tally.pauses += before.screen == Play && screenState == Pause;
     tally.abandoned += before.screen == Pause && screenState == Menu;
+    if (!started && level != before.level) tally.doorsOfKind[before.kind]++;
     if (started || level != before.level) {
         tally.levelsOfKind[rockKind]++;
         if (level > tally.highestLevel) tally.highestLevel = level;
@@ -300,11 +309,13 @@ void report(const Tally &t, unsigned seed, long frames) {
     std::printf("soak: seed %u, %ld frames (title %ld, menu %ld, play %ld, pause %ld)\n", seed,
                 frames, t.framesOn[Intro], t.framesOn[Menu], t.framesOn[Play], t.framesOn[Pause]);
     std::printf("games: %ld started, %ld lost with the last life, %ld abandoned from the pause; "
-                "%ld pauses; %ld EXITs chosen and taken back\n",
+                "%ld pauses; %ld EXITs chosen, each followed by a fresh start\n",
                 t.gamesStarted, t.gamesLost, t.abandoned, t.pauses, t.exits);
     std::printf("levels: highest %d; levels begun with big rocks %ld, medium %ld, little %ld\n",
                 t.highestLevel, t.levelsOfKind[Big], t.levelsOfKind[Medium],
                 t.levelsOfKind[Little]);
+    std::printf("doors reached: with big rocks %ld, medium %ld, little %ld\n", t.doorsOfKind[Big],
+                t.doorsOfKind[Medium], t.doorsOfKind[Little]);
     std::printf("field: %ld lives lost, %ld columns filled, %ld explosions\n", t.livesLost,
                 t.columnsFilled, t.explosionsSeen);
     std::printf("volume: brought to the bottom %ld times, to the top %ld times\n", t.volumeAtBottom,
@@ -320,45 +331,78 @@ void onHang(int) {
     _exit(1);
 }
 
+std::string recordingPath; // where each game is recorded
+
+FinalState finalState() {
+    return {inputFrames(), screenState, level, lives, score, volume, highScores};
+}
+
+// A new game as the program starts one, recorded afresh: nothing held, the table of
+// defaults and the game's generator seeded with seed.
+void startGame(Player &player, uint32_t seed) {
+    finishRecording(finalState());
+    player.release();
+    player.framesLeft = 0;
+    drainEvents();
+    resetGlobals();
+    for (int32_t value : defaultHighScores) highScores.push_back(value);
+    std::srand(seed);
+    std::remove(recordingPath.c_str());
+    std::string problem;
+    if (!startRecording(recordingPath.c_str(), seed, SKYSCREE_VERSION, problem)) {
+        std::fprintf(stderr, "soak: %s: %s\n", recordingPath.c_str(), problem.c_str());
+        std::exit(2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SEED FRAMES\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s SEED FRAMES [RECORDING]\n", argv[0]);
         return 2;
     }
     runSeed = unsigned(std::strtoul(argv[1], nullptr, 10));
     long frames = std::strtol(argv[2], nullptr, 10);
+    recordingPath = argc == 4 ? argv[3] : "soak-" + std::to_string(runSeed) + ".rec";
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!startUp()) return 2;
-    // startUp seeds the game's generator from the clock; the seed replaces it.
-    std::srand(runSeed);
     dice.seed(runSeed);
     std::signal(SIGALRM, onHang);
 
     Player player;
     Tally tally;
+    startGame(player, runSeed);
     for (currentFrame = 1; currentFrame <= frames; currentFrame++) {
         Before before = snapshot();
         player.act();
         alarm(hangAt);
         runFrame();
+        endFrame();
         showFrame();
         alarm(0);
-        if (quitRequested) {
-            tally.exits++;
-            quitRequested = 0;
-        }
         std::string broken = brokenInvariant();
         if (!broken.empty()) {
-            std::fprintf(stderr, "seed=%u frame=%ld: %s\n", runSeed, currentFrame, broken.c_str());
+            std::fprintf(stderr, "seed=%u frame=%ld: %s (the game so far: %s)\n", runSeed,
+                         currentFrame, broken.c_str(), recordingPath.c_str());
+            finishRecording(finalState());
             shutDown();
             return 1;
         }
         count(tally, before);
+        if (before.screen == Play && level > before.level)
+            std::printf("door reached in frame %ld (frame %lld of its game's recording): level %d "
+                        "begins\n",
+                        currentFrame, static_cast<long long>(inputFrames()), level);
+        if (quitRequested) {
+            tally.exits++;
+            startGame(player, uint32_t(dice()));
+        }
         if (before.screen == Menu && screenState == Play) player.newGame();
     }
+    finishRecording(finalState());
+    if (argc == 3) std::remove(recordingPath.c_str());
     report(tally, runSeed, frames);
     return shutDown();
 }

@@ -1,0 +1,216 @@
+// Recordings: what the recorder writes for the input the game takes, and the real game's
+// --record and --replay, with every kind of bad file it must refuse.
+#include "platform/controls.h"
+#include "platform/recording.h"
+#include "shell/state.h"
+#include "support.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string header = "skyscree-recording 1 seed 5 version 1.0.0\n";
+const std::string defaultsEnd =
+    "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
+    "200\n";
+// Title: an action button goes to the menu; menu: Down moves to EXIT and an action takes
+// it, ending the game in frame 3.
+const std::string toExit = "1 +12 !12\n2 -12\n3 +4 !4 +13 !13\n";
+
+struct GameRun {
+    int status; // exit status, or 128 + the signal that ended it
+    std::string output, errors;
+};
+
+std::string readFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh path in the temporary folder, with no file there.
+std::string freshPath(const char *name) {
+    std::string path = testing::TempDir() + "skyscree-" + std::to_string(getpid()) + "-" + name;
+    std::remove(path.c_str());
+    return path;
+}
+
+// Runs the real game headless with the arguments; when stopAfterMs > 0 it is sent SIGTERM
+// after that long.
+GameRun runGame(const std::string &arguments, int stopAfterMs = 0) {
+    std::string out = freshPath("out"), err = freshPath("err");
+    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " GAME_BINARY " " +
+                          arguments + " >" + out + " 2>" + err + " </dev/null";
+    pid_t game = fork();
+    if (game == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (stopAfterMs > 0) {
+        usleep(useconds_t(stopAfterMs) * 1000);
+        kill(game, SIGTERM);
+    }
+    int status = 0;
+    waitpid(game, &status, 0);
+    GameRun run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(out),
+                   readFile(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+long lineCount(const std::string &text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+} // namespace
+
+TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
+    struct Case {
+        const char *name;
+        std::string text;
+        int line;
+        const char *problem;
+    };
+    const std::string longLine = "1" + std::string(2100, ' ') + "+1 !1";
+    const Case cases[] = {
+        {"empty", "", 1, "empty file"},
+        {"garbage",
+         "\x7f"
+         "ELF\x02\x01\x01\n\x00\x00",
+         1, "not a SKYSCREE recording"},
+        {"header cut short", "skyscree-recording 1 se", 1, "no complete header line"},
+        {"bad header", "skyscree-recording one seed 5 version 1.0.0\n", 1, "malformed header"},
+        {"seed out of range", "skyscree-recording 1 seed 4294967296 version 1.0.0\n", 1,
+         "malformed header"},
+        {"newer format", "skyscree-recording 2 seed 5 version 9.0.0\n" + defaultsEnd, 1,
+         "format version 2 is newer than this game reads (1)"},
+        {"line too long", header + "1 +12\n" + std::string(5000, '7') + "\n", 3,
+         "line longer than 4096 bytes"},
+        {"frame zero", header + "0 +12\n", 2, "frame number '0' is not from 1"},
+        {"frame out of range", header + "99999999999 +12\n", 2, "is not from 1 to 2147483647"},
+        {"frames out of order", header + "9 +12\n3 -12\n", 3, "frame 3 comes after frame 9"},
+        {"frame without input", header + "4\n", 2, "frame 4 without input"},
+        {"unknown button", header + "1 +19\n", 2, "unknown button 19 (buttons are 0 to 18)"},
+        {"huge button", header + "1 !99999999999\n", 2, "unreadable input '!99999999999'"},
+        {"unreadable input", header + "1 *3\n", 2, "unreadable input '*3'"},
+        {"two spaces", header + "1  +3\n", 2, "unreadable input ''"},
+        {"bad closing line", header + toExit + "end frames 4 screen lobby\n", 5,
+         "malformed closing line"},
+        {"score out of range",
+         header + "end frames 0 screen menu level 1 lives 3 score 2147483648 volume 120 "
+                  "highscores 1 2 3 4 5\n",
+         2, "malformed closing line"},
+        {"closing count too low",
+         header + toExit + "end frames 2 screen menu level 1 lives 3 score 0 volume 120 " +
+             "highscores 1000 800 600 400 200\n",
+         5, "the closing line counts 2 frames, but input was taken in frame 3"},
+        {"after the closing line", header + toExit + defaultsEnd + "5 +1\n", 6,
+         "text after the closing line"},
+        {"cut short", header + toExit, 5, "no closing line: the recording was cut short"},
+        {"cut inside a line", header + "1 +12 !12\n2 -1", 3, "no closing line"},
+    };
+    std::string path = freshPath("bad.rec");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.text);
+        GameRun run = runGame("--replay " + path + " --fast");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+        std::string where = "skyscree: " + path + ":" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(run.errors.rfind(where, 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(c.problem), std::string::npos) << run.errors;
+    }
+    std::remove(path.c_str());
+
+    GameRun missing = runGame("--replay " + path);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.errors, "skyscree: " + path + ": cannot read: No such file or directory\n");
+}
+
+TEST(Replay, GivesTheVerdictOnTheEnd) {
+    std::string path = freshPath("verdict.rec");
+    writeFile(path, header + toExit + defaultsEnd);
+    GameRun match = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(match.status, 0) << match.errors;
+    EXPECT_EQ(match.output, "replay " + path + ": 3 frames, matches\n");
+
+    // The same input, but a closing line from another game.
+    writeFile(path, header + toExit +
+                        "end frames 9 screen play level 2 lives 3 score 7 volume 120 "
+                        "highscores 1000 800 600 400 100\n");
+    GameRun differs = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_EQ(differs.output, "replay " + path +
+                                  ": differs at the end: frames 3 (recorded 9), screen menu "
+                                  "(recorded play), level 1 (recorded 2), score 0 (recorded 7), "
+                                  "highscores 1000 800 600 400 200 (recorded 1000 800 600 400 "
+                                  "100)\n");
+    std::remove(path.c_str());
+}
+
+TEST(Record, NeverOverwritesAFile) {
+    std::string path = freshPath("kept.rec");
+    writeFile(path, "precious");
+    GameRun run = runGame("--record " + path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "skyscree: " + path +
+                              ": not recorded: the file exists, and a recording never "
+                              "overwrites one\n");
+    EXPECT_EQ(readFile(path), "precious");
+    std::remove(path.c_str());
+}
+
+TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
+    std::string path = freshPath("stopped.rec");
+    GameRun run = runGame("--seed 42 --record " + path, 700);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    std::string text = readFile(path);
+    EXPECT_EQ(text.rfind("skyscree-recording 1 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
+    EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
+    GameRun replay = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_NE(replay.output.find("frames, matches"), std::string::npos) << replay.output;
+    std::remove(path.c_str());
+}
+
+// Two keys on START: letting go of one while the other is held changes nothing the game
+// sees, and a press through the second key is still a press.
+TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
+    std::string path = freshPath("keys.rec");
+    std::string problem;
+    ASSERT_TRUE(startRecording(path.c_str(), 9, "test", problem)) << problem;
+    pushKey(SDLK_RETURN, true);
+    pushKey(SDLK_ESCAPE, true);
+    pushKey(SDLK_RETURN, false);
+    EXPECT_EQ(nextButtonDown(), ButtonStart);
+    EXPECT_EQ(nextButtonDown(), ButtonStart);
+    EXPECT_EQ(nextButtonDown(), -1);
+    endInputFrame();
+    endInputFrame(); // a frame without input has no line
+    pushButton(ButtonLeft, true);
+    pushKey(SDLK_ESCAPE, false);
+    pushButton(ButtonLeft, false);
+    drainEvents();
+    endInputFrame();
+    finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}});
+    EXPECT_EQ(readFile(path), "skyscree-recording 1 seed 9 version test\n"
+                              "1 +8 !8 !8\n"
+                              "3 +2 -8 -2\n"
+                              "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
+                              "highscores 5 4 3 2 1\n");
+    std::remove(path.c_str());
+}
