@@ -15,10 +15,9 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs from the game folder, as the console's launcher does. The window is three times the
-# screen's size, scaled without smoothing by the SDL library itself.
+# Runs from the game folder, as the console's launcher does.
 play: build
-	cd $(BUILD)/game && SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest ./skyscree
+	cd $(BUILD)/game && ./skyscree
 
 # Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.

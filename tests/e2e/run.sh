@@ -72,11 +72,10 @@ grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
 DISPLAY=":$(tr -dc 0-9 <"$out/display")"
 export DISPLAY
 
-# Scaled three times without smoothing, as `make play` runs it; no sound card is needed.
+# The game's own window defaults (three times the screen, no smoothing); no sound card is needed.
 (
     cd "$game_dir" || exit
-    SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest \
-        "$binary" >"$out/game.log" 2>&1 &
+    SDL_AUDIODRIVER=dummy "$binary" >"$out/game.log" 2>&1 &
     echo $! >"$out/game.pid"
     wait $!
     echo $? >"$out/game.status.tmp"
