@@ -4,7 +4,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz
+.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz package
 
 all: build
 
@@ -18,6 +18,17 @@ build: setup
 # Runs from the game folder, as the console's launcher does.
 play: build
 	cd $(BUILD)/game && ./skyscree
+
+# The Debian package (build-package/skyscree_*.deb), built in a folder of its own with
+# Debian's hardening flags; install it with `apt install ./build-package/skyscree_*.deb`.
+PACKAGE_BUILD := build-package
+BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: setup
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
 
 # Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.
@@ -80,4 +91,4 @@ memcheck: build
 	ctest --test-dir $(BUILD) -R '^Memcheck$$' --output-on-failure --verbose
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
