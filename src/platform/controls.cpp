@@ -25,11 +25,11 @@ bool held(int button) {
 // joystick state alone for pushed events.
 SDL_Joystick *pad = nullptr; // joystick 0, when there is one
 bool keyHeld[SDLK_LAST];
-bool padHeld[256];     // pad buttons down, by their index in the standard layout
-int stickX = 0;        // -1 left, 1 right, 0 within the dead zone: the left stick across
-int stickY = 0;        // -1 up, 1 down, 0 within the dead zone
-int stickPressed = -1; // the d-pad button the last stick event pushed down, -1 none
-bool windowClosed = false;
+bool padHeld[256];         // pad buttons down, by their index in the standard layout
+int stickX = 0;            // -1 left, 1 right, 0 within the dead zone: the left stick across
+int stickY = 0;            // -1 up, 1 down, 0 within the dead zone
+int stickPressed = -1;     // the d-pad button the last stick event pushed down, -1 none
+bool windowClosed = false; // a quit event was taken: the window's close button
 
 // Left stick axes and how far from the centre (of 32767) a push counts: about a third.
 constexpr int stickAxisX = 0;
