@@ -5,7 +5,7 @@ BUILD := build
 JOBS := $(shell nproc)
 
 .PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz \
-	arm-sysroot console test-arm
+	package arm-sysroot console test-arm
 
 all: build
 
@@ -16,10 +16,20 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs from the game folder, as the console's launcher does. The window is three times the
-# screen's size, scaled without smoothing by the SDL library itself.
+# Runs from the game folder, as the console's launcher does.
 play: build
-	cd $(BUILD)/game && SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest ./skyscree
+	cd $(BUILD)/game && ./skyscree
+
+# The Debian package (build-package/skyscree_*.deb), built in a folder of its own with
+# Debian's hardening flags; install it with `apt install ./build-package/skyscree_*.deb`.
+PACKAGE_BUILD := build-package
+BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: setup
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
 
 # Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.
@@ -112,4 +122,5 @@ test-arm: console
 	ctest --test-dir $(ARM_TEST_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) \
+		$(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD)

@@ -16,18 +16,19 @@ namespace {
 constexpr const char *names[] = {"bare",         "title",      "menu",
                                  "play-typical", "play-worst", "pause-worst"};
 
-// A button going down or up, through SDL's queue as the pad would send it.
+// A button with a role going down or up, through SDL's queue as the pad would send it.
 void pushButton(int button, bool down) {
     SDL_Event event = {};
     event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.button = Uint8(button);
+    event.jbutton.button = Uint8(padButtonOf(button));
     event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
 }
 
 // Lets go of everything a scene may hold, and empties the queue.
 void releaseButtons() {
-    for (int button = 0; button < buttonCount; button++) pushButton(button, false);
+    for (int button = 0; button < buttonCount; button++)
+        if (padButtonOf(button) >= 0) pushButton(button, false);
     drainEvents();
 }
 

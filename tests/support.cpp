@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "media/sounds.h"
+#include "platform/controls.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
@@ -44,19 +45,40 @@ void resetGlobals() {
 }
 
 void pushButton(int button, bool down) {
+    int pad = padButtonOf(button);
+    pushPadButton(pad >= 0 ? pad : padGuide, down);
+}
+
+void pushPadButton(int pad, bool down) {
     SDL_Event event = {};
     event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
     event.jbutton.which = 0;
-    event.jbutton.button = Uint8(button);
+    event.jbutton.button = Uint8(pad);
     event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
 }
 
-void pushKey(SDLKey key, bool down) {
+void pushStick(int axis, int value) {
+    SDL_Event event = {};
+    event.type = SDL_JOYAXISMOTION;
+    event.jaxis.which = 0;
+    event.jaxis.axis = Uint8(axis);
+    event.jaxis.value = Sint16(value);
+    SDL_PushEvent(&event);
+}
+
+void pushQuit() {
+    SDL_Event event = {};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+void pushKey(SDLKey key, bool down, SDLMod mod) {
     SDL_Event event = {};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
 }
 

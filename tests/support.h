@@ -14,9 +14,18 @@ struct Rgb {
 // Puts every global the game owns back to its start value.
 void resetGlobals();
 
-// Pushes a joystick-button or key event onto SDL's queue.
+// Pushes onto SDL's queue the desktop pad's button for a console button; a console button
+// without a role is pressed as the pad's Guide button, which has none either.
 void pushButton(int button, bool down);
-void pushKey(SDLKey key, bool down);
+
+// Pushes a key, a pad button (standard layout), a move of a pad axis or a quit event (what
+// closing the window sends) onto SDL's queue.
+void pushKey(SDLKey key, bool down, SDLMod mod = KMOD_NONE);
+void pushPadButton(int pad, bool down);
+void pushStick(int axis, int value);
+void pushQuit();
+
+inline constexpr int padGuide = 5; // the pad's Guide button, which has no role in the game
 
 // Colour of one pixel of the display surface.
 Rgb pixelAt(int x, int y);

@@ -5,6 +5,7 @@
 //   NAME.pic    pixel art: a palette and text grids of one or more frames  -> NAME.bmp
 //   NAME.scene  a background painted from a short list of layers          -> NAME.bmp
 //   NAME.snd    a sound mixed from synthesised layers                     -> NAME.wav
+//   NAME.icon   the desktop icon from frames of the pictures              -> NAME-SIZE.png
 //
 // The output must be byte-for-byte the same on every run and machine (the committed data/ is
 // checked against it), so noise comes from our own seeded generator, numbers are parsed without
@@ -591,6 +592,76 @@ Image build_scene(const Source &src) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Icons
+
+// The size of one frame of a NAME.pic source.
+std::pair<int, int> frame_size(const Source &src) {
+    for (const Line &line : src.lines)
+        if (line.words[0] == "size") {
+            auto v = numbers_after(src, line, 2);
+            return {static_cast<int>(v[0]), static_cast<int>(v[1])};
+        }
+    throw std::runtime_error(src.path + ": no 'size'");
+}
+
+struct Icon {
+    Image canvas;
+    std::vector<int> sizes; // square pixel sizes to write, each at least the canvas's size
+};
+
+// NAME.icon: the desktop icon, made of frames of the pictures beside it.
+//   canvas W H                 a clear canvas
+//   place FILE.pic FRAME X Y   draws a frame of a picture source, its clear pixels left out
+//   sizes N ...                squares to write as NAME-N.png: the canvas scaled by the
+//                              largest whole number that fits, centred, so pixels stay sharp
+Icon build_icon(const Source &src, const fs::path &dir) {
+    Icon icon;
+    for (const Line &line : src.lines) {
+        const std::string &key = line.words[0];
+        if (key == "canvas") {
+            auto v = numbers_after(src, line, 2);
+            if (v[0] < 1 || v[1] < 1) fail(src, line, "bad size");
+            icon.canvas = blank_image(static_cast<int>(v[0]), static_cast<int>(v[1]), kClear);
+        } else if (key == "place") {
+            if (icon.canvas.w == 0) fail(src, line, "'canvas' must come before 'place'");
+            if (line.words.size() != 5) fail(src, line, "expected: place FILE.pic FRAME X Y");
+            const Source pic = read_source(dir / line.words[1]);
+            const Image strip = build_picture(pic);
+            const auto [w, h] = frame_size(pic);
+            const int frame = to_int(src, line, line.words[2]);
+            const int x0 = to_int(src, line, line.words[3]), y0 = to_int(src, line, line.words[4]);
+            if (frame < 0 || (frame + 1) * w > strip.w) fail(src, line, "no such frame");
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (Rgb c = get(strip, frame * w + x, y); !(c == kClear))
+                        put(icon.canvas, x0 + x, y0 + y, c);
+        } else if (key == "sizes") {
+            for (std::size_t i = 1; i < line.words.size(); ++i) {
+                const int size = to_int(src, line, line.words[i]);
+                if (size < std::max(icon.canvas.w, icon.canvas.h))
+                    fail(src, line, "a size is smaller than the canvas");
+                icon.sizes.push_back(size);
+            }
+        } else {
+            fail(src, line, "unknown keyword '" + key + "'");
+        }
+    }
+    if (icon.canvas.w == 0 || icon.sizes.empty())
+        throw std::runtime_error(src.path + ": needs 'canvas' and 'sizes'");
+    return icon;
+}
+
+Image scaled_icon(const Image &canvas, int size) {
+    const int k = size / std::max(canvas.w, canvas.h);
+    const int left = (size - canvas.w * k) / 2, top = (size - canvas.h * k) / 2;
+    Image out = blank_image(size, size, kClear);
+    for (int y = 0; y < canvas.h * k; ++y)
+        for (int x = 0; x < canvas.w * k; ++x)
+            put(out, left + x, top + y, get(canvas, x / k, y / k));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sounds
 
 constexpr int kRate = 22050;
@@ -858,6 +929,78 @@ std::string bmp_bytes(const Image &img) {
     return out;
 }
 
+void put_u32_be(std::string &out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+std::uint32_t crc32(const std::string &bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void png_chunk(std::string &out, const std::string &type, const std::string &data) {
+    put_u32_be(out, static_cast<std::uint32_t>(data.size()));
+    out += type + data;
+    put_u32_be(out, crc32(type + data));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: no compressor needed, and the
+// bytes depend on nothing but the input.
+std::string zlib_stored(const std::string &data) {
+    std::string out = "\x78\x01";
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+        out += static_cast<char>(at + n == data.size() ? 1 : 0);
+        put_u16(out, static_cast<unsigned>(n));
+        put_u16(out, static_cast<unsigned>(~n & 0xffff));
+        out.append(data, at, n);
+        at += n;
+    } while (at < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put_u32_be(out, b << 16 | a);
+    return out;
+}
+
+// 8-bit palette PNG; the clear colour becomes palette entry 0, fully transparent.
+std::string png_bytes(const Image &img) {
+    std::vector<Rgb> palette{kClear};
+    std::string rows;
+    for (int y = 0; y < img.h; ++y) {
+        rows += '\0'; // no filter
+        for (int x = 0; x < img.w; ++x) {
+            const Rgb c = get(img, x, y);
+            auto found = std::find(palette.begin(), palette.end(), c);
+            if (found == palette.end()) {
+                if (palette.size() == 256) throw std::runtime_error("an icon has over 256 colours");
+                found = palette.insert(palette.end(), c);
+            }
+            rows += static_cast<char>(found - palette.begin());
+        }
+    }
+    std::string header, colours;
+    put_u32_be(header, img.w);
+    put_u32_be(header, img.h);
+    header += std::string("\x08\x03\x00\x00\x00", 5); // 8 bits, palette, no interlace
+    for (const Rgb &c : palette)
+        colours += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+    std::string out = "\x89PNG\r\n\x1a\n";
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "PLTE", colours);
+    png_chunk(out, "tRNS", std::string(1, '\0'));
+    png_chunk(out, "IDAT", zlib_stored(rows));
+    png_chunk(out, "IEND", "");
+    return out;
+}
+
 // 16-bit mono PCM with the plain 44-byte RIFF header.
 std::string wav_bytes(const std::vector<std::int16_t> &samples) {
     const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
@@ -895,6 +1038,16 @@ int main(int argc, char **argv) {
         for (const fs::path &in : inputs) {
             const std::string ext = in.extension().string();
             std::string bytes, name = in.stem().string();
+            if (ext == ".icon") {
+                const Icon icon = build_icon(read_source(in), sources);
+                for (int size : icon.sizes) {
+                    const std::string file = name + "-" + std::to_string(size) + ".png";
+                    write_file(out_dir / file, png_bytes(scaled_icon(icon.canvas, size)));
+                    std::cout << file << "\n";
+                    ++made;
+                }
+                continue;
+            }
             if (ext == ".pic")
                 bytes = bmp_bytes(build_picture(read_source(in)));
             else if (ext == ".scene")

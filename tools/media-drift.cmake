@@ -1,7 +1,7 @@
 # Regenerates the media into a fresh folder and compares it byte for byte with data/.
 #   cmake -DMAKEMEDIA=... -DSOURCES=tools/media -DEXPECTED=data -DOUT=<scratch> -P media-drift.cmake
 # EMULATOR, when given, is the command line that runs a cross-compiled makemedia.
-# Every .bmp/.wav on either side must exist on the other and be identical.
+# Every .bmp/.wav/.png on either side must exist on the other and be identical.
 
 foreach(var MAKEMEDIA SOURCES EXPECTED OUT)
   if(NOT DEFINED ${var})
@@ -17,8 +17,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "media-drift: makemedia failed (${status}):\n${log}")
 endif()
 
-file(GLOB made RELATIVE "${OUT}" "${OUT}/*.bmp" "${OUT}/*.wav")
-file(GLOB kept RELATIVE "${EXPECTED}" "${EXPECTED}/*.bmp" "${EXPECTED}/*.wav")
+file(GLOB made RELATIVE "${OUT}" "${OUT}/*.bmp" "${OUT}/*.wav" "${OUT}/*.png")
+file(GLOB kept RELATIVE "${EXPECTED}" "${EXPECTED}/*.bmp" "${EXPECTED}/*.wav" "${EXPECTED}/*.png")
 if(NOT made)
   message(FATAL_ERROR "media-drift: makemedia wrote no files into ${OUT}")
 endif()

@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 
 #include "platform/recording.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -31,10 +32,21 @@ bool stillHeldFromOpen(const SDL_Event &event) {
 
 #else
 
-// The desktop has no joystick 0: keys stand in for its buttons, and the held state
-// is kept from the events taken, since SDL leaves its key state alone for pushed events.
+// On a desktop the keyboard and, when one is plugged in, a pad stand in for the console's
+// buttons. The held state is kept from the events taken, since SDL leaves its key and
+// joystick state alone for pushed events.
+SDL_Joystick *pad = nullptr; // joystick 0, when there is one
 bool keyHeld[SDLK_LAST];
-bool joyButtonHeld[buttonCount];
+bool padHeld[256];         // pad buttons down, by their index in the standard layout
+int stickX = 0;            // -1 left, 1 right, 0 within the dead zone: the left stick across
+int stickY = 0;            // -1 up, 1 down, 0 within the dead zone
+int stickPressed = -1;     // the d-pad button the last stick event pushed down, -1 none
+bool windowClosed = false; // a quit event was taken: the window's close button
+
+// Left stick axes and how far from the centre (of 32767) a push counts: about a third.
+constexpr int stickAxisX = 0;
+constexpr int stickAxisY = 1;
+constexpr int stickDeadZone = 32767 / 3;
 
 struct KeyButton {
     SDLKey key;
@@ -61,29 +73,96 @@ constexpr KeyButton keyMap[] = {
     {SDLK_KP_MINUS, ButtonVolumeDown},
 };
 
+// A pad's buttons in the standard layout (A 0, B 1, X 2, Y 3, Back 4, Guide 5, Start 6,
+// stick clicks 7 and 8, LB 9, RB 10, d-pad 11 to 14), each on the console button of the
+// same role.
+struct PadButton {
+    int pad;
+    int button;
+};
+
+constexpr PadButton padMap[] = {
+    {11, ButtonUp},
+    {12, ButtonDown},
+    {13, ButtonLeft},
+    {14, ButtonRight},
+    {0, 12},
+    {1, 13},
+    {2, 14},
+    {3, 15},
+    {6, ButtonStart},
+    {4, ButtonSelect},
+    {10, ButtonVolumeUp},
+    {9, ButtonVolumeDown},
+};
+
 int buttonOfKey(SDLKey key) {
     for (const KeyButton &k : keyMap)
         if (k.key == key) return k.button;
     return -1;
 }
 
+int buttonOfPad(int pad) {
+    for (const PadButton &p : padMap)
+        if (p.pad == pad) return p.button;
+    return -1;
+}
+
+// F11 and Alt+Enter switch to and from full screen; they press no button.
+bool isFullScreenKey(const SDL_keysym &key) {
+    return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
+}
+
+// -1, 0 or 1: where an axis value lies against the dead zone.
+int stickDirection(int value) {
+    return value < -stickDeadZone ? -1 : value > stickDeadZone ? 1 : 0;
+}
+
+// Moves one axis of the stick; a push out of the dead zone presses that way's button.
+void moveStick(int &direction, int value, int lessButton, int moreButton) {
+    int now = stickDirection(value);
+    if (now != direction && now != 0) stickPressed = now < 0 ? lessButton : moreButton;
+    direction = now;
+}
+
 void track(const SDL_Event &event) {
+    stickPressed = -1;
     switch (event.type) {
     case SDL_KEYDOWN:
+        if (isFullScreenKey(event.key.keysym)) {
+            toggleFullScreen();
+            break;
+        }
+        [[fallthrough]];
     case SDL_KEYUP:
         if (event.key.keysym.sym > SDLK_UNKNOWN && event.key.keysym.sym < SDLK_LAST)
             keyHeld[event.key.keysym.sym] = event.type == SDL_KEYDOWN;
         break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-        if (event.jbutton.button < buttonCount)
-            joyButtonHeld[event.jbutton.button] = event.type == SDL_JOYBUTTONDOWN;
+        padHeld[event.jbutton.button] = event.type == SDL_JOYBUTTONDOWN;
+        break;
+    case SDL_JOYAXISMOTION:
+        if (event.jaxis.axis == stickAxisX)
+            moveStick(stickX, event.jaxis.value, ButtonLeft, ButtonRight);
+        else if (event.jaxis.axis == stickAxisY)
+            moveStick(stickY, event.jaxis.value, ButtonUp, ButtonDown);
+        break;
+    case SDL_QUIT:
+        windowClosed = true;
         break;
     }
 }
 
+bool stickHolds(int button) {
+    return (button == ButtonLeft && stickX < 0) || (button == ButtonRight && stickX > 0) ||
+           (button == ButtonUp && stickY < 0) || (button == ButtonDown && stickY > 0);
+}
+
 bool held(int button) {
-    if (joyButtonHeld[button]) return true;
+    if (stickHolds(button)) return true;
+    for (const PadButton &p : padMap)
+        if (p.button == button && padHeld[p.pad]) return true;
     for (const KeyButton &k : keyMap)
         if (k.button == button && keyHeld[k.key]) return true;
     return false;
@@ -95,10 +174,12 @@ bool held(int button) {
 int buttonDownOf(const SDL_Event &event) {
 #if SKYSCREE_CONSOLE
     if (event.type == SDL_JOYBUTTONDOWN && stillHeldFromOpen(event)) return -1;
-#endif
     if (event.type == SDL_JOYBUTTONDOWN) return event.jbutton.button;
-#if !SKYSCREE_CONSOLE
-    if (event.type == SDL_KEYDOWN) return buttonOfKey(event.key.keysym.sym);
+#else
+    if (event.type == SDL_JOYBUTTONDOWN) return buttonOfPad(event.jbutton.button);
+    if (event.type == SDL_JOYAXISMOTION) return stickPressed;
+    if (event.type == SDL_KEYDOWN && !isFullScreenKey(event.key.keysym))
+        return buttonOfKey(event.key.keysym.sym);
 #endif
     return -1;
 }
@@ -125,7 +206,12 @@ bool openControls() {
 #else
     // Nothing is held before the first event is taken.
     std::fill(std::begin(keyHeld), std::end(keyHeld), false);
-    std::fill(std::begin(joyButtonHeld), std::end(joyButtonHeld), false);
+    std::fill(std::begin(padHeld), std::end(padHeld), false);
+    stickX = stickY = 0;
+    stickPressed = -1;
+    windowClosed = false;
+    // A pad is welcome but not needed: the keyboard plays the whole game.
+    pad = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
     return true;
 #endif
 }
@@ -134,8 +220,27 @@ void closeControls() {
 #if SKYSCREE_CONSOLE
     if (SDL_JoystickOpened(0)) SDL_JoystickClose(joystick);
     joystick = nullptr;
+#else
+    if (pad) SDL_JoystickClose(pad);
+    pad = nullptr;
 #endif
 }
+
+bool closeRequested() {
+#if SKYSCREE_CONSOLE
+    return false;
+#else
+    return windowClosed;
+#endif
+}
+
+#if !SKYSCREE_CONSOLE
+int padButtonOf(int button) {
+    for (const PadButton &p : padMap)
+        if (p.button == button) return p.pad;
+    return -1;
+}
+#endif
 
 int nextButtonDown() {
     if (replaying()) {

@@ -1,5 +1,5 @@
 // The console's controls as the game sees them: joystick 0 with 19 buttons.
-// On the console they are read as they are; on a desktop the keyboard stands in.
+// On the console they are read as they are; on a desktop the keyboard and a pad stand in.
 #pragma once
 
 // Button indices of joystick 0 that have a role in the game.
@@ -25,10 +25,19 @@ inline bool isActionButton(int button) {
 // Opens the controls at start-up (after SDL_Init); false when joystick 0 is missing
 // on the console, with SDL's reason in SDL_GetError(). On the console, a button already
 // held then (the launcher's) is neither pressed nor held until it has been released once.
+// A desktop opens joystick 0 as its pad when there is one.
 bool openControls();
 
 // Closes joystick 0 if it is open; called once at shutdown.
 void closeControls();
+
+// Whether the player has closed the desktop's window (a quit event was taken); the main
+// loop then ends as on EXIT. Always false on the console, which discards quit events.
+bool closeRequested();
+
+// The desktop pad's button (standard layout) that presses a console button, -1 for a
+// button without a role; lets tests and benchmarks press buttons as the pad does.
+int padButtonOf(int button);
 
 // Takes events from the queue until a button goes down and returns its index;
 // returns -1 once the queue is empty. Every other event is discarded.

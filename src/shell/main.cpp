@@ -1,4 +1,5 @@
 // SKYSCREE: rocks fall, piles grow, and the hero climbs them to the door.
+#include "platform/controls.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -10,7 +11,7 @@ int main(int argc, char **argv) {
     if (int status = openSession(options, seed); status >= 0) return status;
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return 2;
-    while (!quitRequested && sessionGoesOn()) {
+    while (!quitRequested && !closeRequested() && sessionGoesOn()) {
         runFrame();
         endFrame();
         if (!options.fast) paceFrame();

@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "platform/handover.h"
 #include "platform/recording.h"
+#include "platform/window.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/options.h"
@@ -139,6 +140,7 @@ bool startUp(uint32_t seed) {
     // The screens discard quit events, so SDL must not turn SIGINT and SIGTERM into them:
     // left alone, the signals end the game as they end any program.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    setDesktopDefaults();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");
     // Audio is started on its own: without it the game runs silently rather than not at all.
     SDL_InitSubSystem(SDL_INIT_AUDIO);

@@ -72,15 +72,14 @@ grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
 DISPLAY=":$(tr -dc 0-9 <"$out/display")"
 export DISPLAY
 
-# Scaled three times without smoothing, as `make play` runs it; no sound card is needed.
-# With this seed the first four rocks of the game land clear of x 128 to 223, the floor
-# the hero walks and jumps on, however long the menu is shown (up to ten seconds): a pile
-# there could wall the hero in.
+# The game's own window defaults (three times the screen, no smoothing); no sound card is
+# needed. With this seed the first four rocks of the game land clear of x 128 to 223, the
+# floor the hero walks and jumps on, however long the menu is shown (up to ten seconds): a
+# pile there could wall the hero in.
 seed=1167039
 (
     cd "$game_dir" || exit
-    SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=3 SDL12COMPAT_SCALE_METHOD=nearest \
-        "$binary" --seed "$seed" >"$out/game.log" 2>&1 &
+    SDL_AUDIODRIVER=dummy "$binary" --seed "$seed" >"$out/game.log" 2>&1 &
     echo $! >"$out/game.pid"
     wait $!
     echo $? >"$out/game.status.tmp"

@@ -1,0 +1,59 @@
+#!/bin/bash
+# The Debian package made by CPack from a build folder: its files, its control fields and
+# what lintian says of it (errors fail; warnings and the rest are shown).
+#
+#   package.sh BUILD_DIR OUT_DIR
+#
+# Needs dpkg-deb, dpkg-shlibdeps (dpkg-dev) and lintian.
+set -u
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUILD_DIR OUT_DIR" >&2
+    exit 2
+fi
+build=$1
+out=$2
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$out" && mkdir -p "$out" || exit 1
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    fail "cpack failed (see $out/cpack.log)"
+deb=$(ls "$out"/skyscree_*.deb 2>/dev/null)
+[ -n "$deb" ] || fail "cpack made no skyscree_*.deb (see $out/cpack.log)"
+
+dpkg-deb -c "$deb" | awk '{ print $6 ($7 ? " " $7 " " $8 : "") }' | sort >"$out/files"
+for path in ./usr/games/skyscree ./usr/lib/games/skyscree/skyscree \
+    ./usr/share/games/skyscree/data/hero.bmp ./usr/share/games/skyscree/data/jump.wav \
+    "./usr/share/games/skyscree/data/arial.ttf -> /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf" \
+    ./usr/share/applications/example.skyscree.skyscree.desktop \
+    ./usr/share/metainfo/example.skyscree.skyscree.metainfo.xml \
+    ./usr/share/icons/hicolor/48x48/apps/skyscree.png ./usr/share/icons/hicolor/256x256/apps/skyscree.png \
+    ./usr/share/man/man6/skyscree.6.gz ./usr/share/doc/skyscree/copyright \
+    ./usr/share/doc/skyscree/changelog.gz; do
+    grep -qxF "$path" "$out/files" || fail "the package lacks $path"
+done
+[ "$(grep -c '\.\(bmp\|wav\)$' "$out/files")" = 12 ] || fail "the package should hold the 12 pictures and sounds"
+echo "ok   files"
+
+dpkg-deb -I "$deb" >"$out/info" || fail "dpkg-deb -I $deb"
+field() { sed -n "s/^ $1: //p" "$out/info"; }
+[ "$(field Package)" = skyscree ] || fail "Package: $(field Package)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=$(field Depends)
+for package in libsdl1.2debian libsdl-mixer1.2 libsdl-ttf2.0-0 fonts-liberation; do
+    [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends: $depends lacks $package"
+done
+echo "ok   control fields; Depends: $depends"
+
+lintian --no-cfg "$deb" >"$out/lintian.log" 2>&1
+sed 's/^/  lintian: /' "$out/lintian.log"
+grep -q '^E: ' "$out/lintian.log" && fail "lintian reports errors"
+echo "PASS: $(basename "$deb")"
