@@ -268,7 +268,7 @@ void drainEvents() {
         track(event);
         recordInput(-1);
     }
-    recordInput(-1);
+    recordInput(-1); // as in nextButtonDown
 }
 
 bool buttonHeld(int button) {
