@@ -14,14 +14,15 @@
 //   01nnnnnn  run n + 1 frames
 //   10nnnnnn  run (n + 1) x 16 frames
 //   11dkkkkk  key k of the keys below (taken modulo their number) goes down or up
-// At most maxFrames frames run per input, and a menu EXIT ends the input as it ends the game.
+// At most titleFrames frames run per input from the title, preparedFrames from a prepared
+// state, and a menu EXIT ends the input as it ends the game.
 //
 // The seed's top two bits choose where the input starts; the whole seed seeds the game's
 // random numbers, which also lay out the prepared states:
 //   00  the title screen, as the game starts
 //   01  a game with every column six to ten rocks high: rocks soon explode in the door row
 //   10  the hero on the pile beside the door or under it: a step or a jump takes the door
-//   11  the menu, with the high-score table of earlier games
+//   11  the menu back from a few games, their scores ranked into the table
 // The piles and the hero rest where play could have left them, so that the same frames
 // follow as in a game that got there; the prepared states reach in one frame what takes a
 // player thousands.
@@ -56,7 +57,10 @@
 
 namespace {
 
-constexpr int maxFrames = 3000; // a minute of play at most, so that inputs run quickly
+// A minute of play at most, so that inputs run quickly; a prepared state starts where the
+// play worth trying is, with a pile that makes every frame dearer, and runs less.
+constexpr int titleFrames = 3000;
+constexpr int preparedFrames = 1000;
 
 // The desktop's keys for the console's buttons, and one that stands for nothing.
 constexpr SDLKey keys[] = {SDLK_UP,     SDLK_DOWN,      SDLK_LEFT,   SDLK_RIGHT,  SDLK_RETURN,
@@ -67,6 +71,7 @@ constexpr int keyCount = int(sizeof keys / sizeof keys[0]);
 
 enum class Start { Title, Piles, Door, Scores };
 
+int frameLimit = titleFrames;        // frames the current input may run
 const char *recordingPath = nullptr; // FUZZ_RECORD: where each input's game is recorded
 
 // FUZZ_COUNT: what the inputs reached, printed at exit.
@@ -133,13 +138,17 @@ void prepareDoor() {
     standHero(tall == 10 ? aside : door);
 }
 
-// The menu as games leave it: their best scores in the table, one of them marked or none.
+// The menu back from a few games: shown a while before them, their scores ranked into the
+// table as each game ended, the last one's marked when it made the table.
 void prepareScores() {
-    for (int32_t &entry : highScores) entry = randomIn(0, 5000);
-    std::sort(highScores.begin(), highScores.end(), std::greater<int32_t>());
-    highlightedScore = randomIn(-1, 4);
-    menuChoice = randomIn(0, 1);
     screenState = Menu;
+    for (int32_t frames = randomIn(1, 300); frames > 0; frames--) runMenu();
+    level = randomIn(1, 20);
+    lives = 0;
+    for (int32_t games = randomIn(1, 5); games > 0; games--) {
+        score = randomIn(0, 3000);
+        recordHighScore();
+    }
 }
 
 void prepare(Start start) {
@@ -189,6 +198,7 @@ void restart(unsigned seed) {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
     std::srand(seed);
     Start start = Start(seed >> 30);
+    frameLimit = start == Start::Title ? titleFrames : preparedFrames;
     prepare(start);
     if (recordingPath) startRecordingFrom(start, seed);
 }
@@ -203,7 +213,7 @@ void countFrame(ScreenState before, int32_t levelBefore, size_t explosionsBefore
 // was chosen.
 bool runFrames(int count, int &framesRun) {
     for (int i = 0; i < count; i++) {
-        if (framesRun == maxFrames || quitRequested) return false;
+        if (framesRun == frameLimit || quitRequested) return false;
         ScreenState before = screenState;
         int32_t levelBefore = level;
         size_t explosionsBefore = explosions.size();
