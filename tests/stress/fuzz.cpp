@@ -1,7 +1,7 @@
 // The input fuzzer: libFuzzer's bytes become a seed and the buttons and keys pressed and
 // released between frames of the game's real dispatch, and the game's invariants are
-// checked after every frame. The game is started once; each input starts it afresh with the
-// table of defaults, from the title screen or from one of a few prepared states (below).
+// checked after every frame. The game is started once; each input starts it afresh, from the
+// title screen with the table of defaults or from one of a few prepared states (below).
 // Nothing is drawn or shown: the game runs with its pictures and font released, as it runs
 // without them, since drawing text and pictures costs many times the rest of a frame and
 // reads no game state (the soak draws and shows every frame). For the same reason the
@@ -32,8 +32,8 @@
 // A recording starts from the title, so an input that starts from a prepared state is not
 // recorded: FILE is removed and a message says why.
 //
-// With FUZZ_COUNT set, the number of inputs, explosions and level changes are printed at
-// exit, to show what the inputs reached.
+// With FUZZ_COUNT set, the inputs run, the explosions and the level changes are counted and
+// the counts printed at exit, to show what the inputs reached.
 #include "invariants.h"
 #include "support.h"
 
