@@ -65,7 +65,8 @@ soak: setup
 # Ten minutes of fuzzing the game's input (FUZZ_TIME=seconds), then a tenth of that time
 # fuzzing the recording reader. An input that breaks the game is written to
 # tests/fuzz/regressions/, which make test replays once it is kept; FUZZ_RECORD=FILE with the
-# fuzzer run on that one input turns it into a recording for `skyscree --replay FILE`.
+# fuzzer run on that one input turns it into a recording for `skyscree --replay FILE`, when
+# the input starts from the title; FUZZ_COUNT=1 prints the explosions and level changes reached.
 FUZZ_TIME ?= 600
 fuzz: fuzz-build
 	mkdir -p tests/fuzz/regressions
