@@ -28,6 +28,8 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -123,7 +125,7 @@ using Input = uint8_t;
 constexpr Input inputLeft = 1, inputRight = 2, inputJump = 4;
 constexpr Input planInputs[] = {
     0, inputLeft, inputRight, inputJump, inputLeft | inputJump, inputRight | inputJump};
-constexpr int planFrames = 6000; // the longest level a plan looks at
+constexpr int planFrames = 12000; // the longest level a plan looks at
 
 // A hero position reached at the end of a frame, and how: the picture and the facing do
 // not change where the hero can go, so they are left out.
@@ -151,14 +153,16 @@ void moveHero(const Reach &start, Input input) {
     moveVertically();
 }
 
+// The inputs that led to the position at index from of the last frame's list, then last.
 std::vector<Input> pathTo(const std::vector<std::vector<Reach>> &reached, int32_t from,
                           Input last) {
     std::vector<Input> path = {last};
     for (size_t t = reached.size() - 1; t > 0; t--) {
         const Reach &r = reached[t][size_t(from)];
-        path.insert(path.begin(), r.input);
+        path.push_back(r.input);
         from = r.from;
     }
+    std::reverse(path.begin(), path.end());
     return path;
 }
 
@@ -196,6 +200,9 @@ std::vector<Input> planInChild() {
     if (pipe(ends) != 0) return {};
     pid_t child = fork();
     if (child == 0) {
+        // The game's stop handlers only set a flag that the copy never reads.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         close(ends[0]);
         std::vector<Input> plan = planLevel();
         size_t done = 0;
@@ -246,9 +253,15 @@ bool climb() {
         int from = level;
         const char *kind = rockKindName();
         std::vector<Input> plan = planInChild();
+        if (plan.empty()) {
+            std::fprintf(stderr,
+                         "make_replay: level %d, %s rocks: no way to the door in %d frames\n", from,
+                         kind, planFrames);
+            return false;
+        }
         playPlan(plan);
         std::fprintf(stderr, "make_replay: level %d, %s rocks: %s after %zu frames\n", from, kind,
-                     level == from + 1 ? "door reached" : "no way to the door", plan.size());
+                     level == from + 1 ? "door reached" : "the plan missed the door", plan.size());
         if (level != from + 1) return false;
     }
     frames(60);
