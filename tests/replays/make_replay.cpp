@@ -8,20 +8,36 @@
 //   pause-select  walks and jumps, pauses and resumes, pauses and leaves with SELECT, plays
 //                 a second game and leaves it the same way
 //   volume        sweeps the volume down to its bottom and up to its top during play
-// Every script then chooses EXIT on the menu, which ends the recording.
+//   climb         climbs to the door on each level until level 3 starts, by the shortest
+//                 way, then plays on for 60 frames without input
+// Every script but climb then chooses EXIT on the menu, which ends the recording; climb
+// stops during play and the recording closes with the state of play.
+//
+// climb plans each level at its start. Within a level the rocks do not depend on the hero
+// as long as it is not hit (only a hit draws from the random generator besides the rocks),
+// so a forked copy of the game runs the rock rules ahead alone, then searches the hero's
+// moves frame by frame with the real hero rules, breadth first, keeping one of each hero
+// position per frame. The plan comes back through a pipe and is played on the real frames.
 #include "support.h"
 
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "play/play.h"
+#include "play/rules.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -104,11 +120,159 @@ bool volumeSweep() {
     return bottom && top && screenState == Menu;
 }
 
+// The pad during one frame of a plan: bit 0 left, bit 1 right, bit 2 jump.
+using Input = uint8_t;
+constexpr Input inputLeft = 1, inputRight = 2, inputJump = 4;
+constexpr Input planInputs[] = {
+    0, inputLeft, inputRight, inputJump, inputLeft | inputJump, inputRight | inputJump};
+constexpr int planFrames = 12000; // the longest level a plan looks at
+
+// A hero position reached at the end of a frame, and how: the picture and the facing do
+// not change where the hero can go, so they are left out.
+struct Reach {
+    int32_t x, y, jumpTicks;
+    int32_t from; // index in the previous frame's list, -1 at the start
+    Input input;
+};
+
+// Distinct positions get distinct keys while x and y stay within -64 to 959.
+uint32_t keyOf(int32_t x, int32_t y, int32_t jumpTicks) {
+    return uint32_t(x + 64) << 14 | uint32_t(y + 64) << 4 | uint32_t(jumpTicks);
+}
+
+// The hero's part of runPlay after the hit test, with the input of the frame.
+void moveHero(const Reach &start, Input input) {
+    hero.x = start.x;
+    hero.y = start.y;
+    hero.jumpTicks = start.jumpTicks;
+    playInput = {input & inputLeft ? 1 : 0, input & inputRight ? 1 : 0, input & inputJump ? 1 : 0};
+    if (playInput.left && hero.x > 0) stepLeft();
+    if (playInput.right && hero.x < 304) stepRight();
+    standStill();
+    startJump();
+    moveVertically();
+}
+
+// The inputs that led to the position at index from of the last frame's list, then last.
+std::vector<Input> pathTo(const std::vector<std::vector<Reach>> &reached, int32_t from,
+                          Input last) {
+    std::vector<Input> path = {last};
+    for (size_t t = reached.size() - 1; t > 0; t--) {
+        const Reach &r = reached[t][size_t(from)];
+        path.push_back(r.input);
+        from = r.from;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// The shortest input that takes the hero from where it is to the door without a hit;
+// empty when there is none within planFrames. Plays the rocks ahead: only on a copy.
+std::vector<Input> planLevel() {
+    std::vector<std::vector<Reach>> reached = {{{hero.x, hero.y, hero.jumpTicks, -1, 0}}};
+    std::vector<uint16_t> seenAt(size_t(1) << 24, 0);
+    for (int t = 1; t <= planFrames && !reached.back().empty(); t++) {
+        stepRocks();
+        std::vector<Reach> next;
+        const std::vector<Reach> &now = reached.back();
+        for (size_t i = 0; i < now.size(); i++) {
+            hero.x = now[i].x;
+            hero.y = now[i].y;
+            if (fallingRockAtHero()) continue;
+            for (Input input : planInputs) {
+                moveHero(now[i], input);
+                if (heroAtExit()) return pathTo(reached, int32_t(i), input);
+                uint32_t key = keyOf(hero.x, hero.y, hero.jumpTicks);
+                if (seenAt[key] == t) continue;
+                seenAt[key] = uint16_t(t);
+                next.push_back({hero.x, hero.y, hero.jumpTicks, int32_t(i), input});
+            }
+        }
+        reached.push_back(std::move(next));
+    }
+    return {};
+}
+
+// planLevel in a forked copy of the game, so that the rocks and the random generator
+// here are left as they are.
+std::vector<Input> planInChild() {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        // The game's stop handlers only set a flag that the copy never reads.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        close(ends[0]);
+        std::vector<Input> plan = planLevel();
+        size_t done = 0;
+        while (done < plan.size()) {
+            ssize_t n = write(ends[1], plan.data() + done, plan.size() - done);
+            if (n <= 0) _exit(1);
+            done += size_t(n);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::vector<Input> plan;
+    Input buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        plan.insert(plan.end(), buffer, buffer + n);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? plan : std::vector<Input>{};
+}
+
+// Presses or lets go of a button so that it is held exactly when wanted.
+void setButton(int button, bool wanted, bool &held) {
+    if (wanted != held) pushButton(button, wanted);
+    held = wanted;
+}
+
+void playPlan(const std::vector<Input> &plan) {
+    bool left = false, right = false, jump = false;
+    for (Input input : plan) {
+        setButton(ButtonLeft, input & inputLeft, left);
+        setButton(ButtonRight, input & inputRight, right);
+        setButton(action, input & inputJump, jump);
+        frame();
+    }
+    setButton(ButtonLeft, false, left);
+    setButton(ButtonRight, false, right);
+    setButton(action, false, jump);
+}
+
+const char *rockKindName() {
+    return rockKind == Big ? "big" : rockKind == Medium ? "medium" : "little";
+}
+
+bool climb() {
+    startGame();
+    while (screenState == Play && level < 3) {
+        int from = level;
+        const char *kind = rockKindName();
+        std::vector<Input> plan = planInChild();
+        if (plan.empty()) {
+            std::fprintf(stderr,
+                         "make_replay: level %d, %s rocks: no way to the door in %d frames\n", from,
+                         kind, planFrames);
+            return false;
+        }
+        playPlan(plan);
+        std::fprintf(stderr, "make_replay: level %d, %s rocks: %s after %zu frames\n", from, kind,
+                     level == from + 1 ? "door reached" : "the plan missed the door", plan.size());
+        if (level != from + 1) return false;
+    }
+    frames(60);
+    return screenState == Play && level == 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s game-over|pause-select|volume SEED FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s game-over|pause-select|volume|climb SEED FILE\n", argv[0]);
         return 2;
     }
     const std::string script = argv[1];
@@ -124,10 +288,12 @@ int main(int argc, char **argv) {
     bool played = script == "game-over"      ? gameOver()
                   : script == "pause-select" ? pauseSelect()
                   : script == "volume"       ? volumeSweep()
+                  : script == "climb"        ? climb()
                                              : false;
-    if (played) chooseExit();
-    if (!played || !quitRequested)
+    bool ended = script == "climb";
+    if (played && !ended) chooseExit();
+    if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());
     int status = shutDown();
-    return played && quitRequested ? status : 1;
+    return played && (ended || quitRequested) ? status : 1;
 }
