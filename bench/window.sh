@@ -36,7 +36,7 @@ mkdir -p "$out" || exit 1
 figures=$out/flipstamp.txt
 rm -f "$figures" "$out"/window-*.png "$out"/display
 
-xvfb_pid=""
+. "$(dirname "$0")/../tests/xdisplay.sh"
 game_pid=""
 keys_down=""
 
@@ -51,24 +51,12 @@ cleanup() {
     for key in $keys_down; do xdotool keyup "$key" 2>/dev/null; done
     # SDL turns SIGTERM into a quit event, which no screen acts on: the game needs SIGKILL.
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_display
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '[0-9]' "$out/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $out/xvfb.log)"
-    sleep 0.1
-done
-grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
-DISPLAY=":$(tr -dc 0-9 <"$out/display")"
-export DISPLAY
+start_display
 
 # The launcher's real time goes in just before exec; start-up is measured from there.
 (

@@ -122,6 +122,7 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
          "text after the closing line"},
         {"cut short", header + toExit, 5, "no closing line: the recording was cut short"},
         {"cut inside a line", header + "1 +12 !12\n2 -1", 3, "no closing line"},
+        {"larger than any game", header + std::string(16 << 20, '\n'), 1, "larger than 16 MiB"},
     };
     std::string path = freshPath("bad.rec");
     for (const Case &c : cases) {

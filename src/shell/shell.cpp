@@ -74,15 +74,19 @@ int loadReplay(const std::string &path, Recording &recording) {
         std::fprintf(stderr, "skyscree: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
         return 2;
     }
-    std::string text(size_t(largestRecording) + 1, '\0');
-    file.read(text.data(), largestRecording + 1);
+    // Read a piece at a time, so that a small file costs little and a huge one is refused
+    // once it passes the bound.
+    std::string text;
+    char piece[1 << 16];
+    while (file.read(piece, sizeof piece), file.gcount() > 0) {
+        text.append(piece, size_t(file.gcount()));
+        if (std::streamsize(text.size()) > largestRecording)
+            return refuseRecording(path, 1, "larger than 16 MiB, more than any game records");
+    }
     if (file.bad()) {
         std::fprintf(stderr, "skyscree: %s: cannot read\n", path.c_str());
         return 2;
     }
-    text.resize(size_t(file.gcount()));
-    if (std::streamsize(text.size()) > largestRecording)
-        return refuseRecording(path, 1, "larger than 16 MiB, more than any game records");
     int64_t badLine = 0;
     std::string problem;
     if (!parseRecording(text, recording, badLine, problem))

@@ -34,7 +34,7 @@ rm -f "$out"/*.png "$out"/game.* "$out"/display "$out"/*.log
 if [ -n "$shots_dir" ]; then mkdir -p "$shots_dir" || exit 1; fi
 
 started=$(date +%s)
-xvfb_pid=""
+. "$here/../xdisplay.sh"
 window=""
 
 fail() {
@@ -50,27 +50,14 @@ cleanup() {
     local pid
     pid=$(cat "$out/game.pid" 2>/dev/null)
     if [ -n "$pid" ] && ! game_ended; then kill -KILL "$pid" 2>/dev/null; fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_display
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 # ---- Display and game ---------------------------------------------------------------------
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '[0-9]' "$out/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $out/xvfb.log)"
-    sleep 0.1
-done
-grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
-DISPLAY=":$(tr -dc 0-9 <"$out/display")"
-export DISPLAY
+start_display
 
 # The game's own window defaults (three times the screen, no smoothing); no sound card is
 # needed. With this seed the first four rocks of the game land clear of x 128 to 223, the

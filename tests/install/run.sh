@@ -23,7 +23,7 @@ done
 rm -rf "$out" && mkdir -p "$out/elsewhere" || exit 1
 out=$(cd "$out" && pwd)
 root=$out/root
-xvfb_pid=""
+. "$(dirname "$0")/../xdisplay.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -35,10 +35,7 @@ cleanup() {
     local pid
     pid=$(cat "$out/game.pid" 2>/dev/null)
     if [ -n "$pid" ] && [ ! -s "$out/game.status" ]; then kill -KILL "$pid" 2>/dev/null; fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_display
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -92,15 +89,7 @@ echo "ok   the launcher's folder and arguments"
 
 # ---- The installed game in a window -----------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '[0-9]' "$out/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $out/xvfb.log)"
-    sleep 0.1
-done
-grep -q '[0-9]' "$out/display" || fail "Xvfb gave no display number within 10 s"
-export DISPLAY=":$(tr -dc 0-9 <"$out/display")"
+start_display
 
 # Started as from a menu or a shell: another working directory and none of SDL's settings.
 (
