@@ -1,6 +1,7 @@
 #include "play/rules.h"
 #include "shell/state.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 const int32_t heroStep = 2;
@@ -9,8 +10,15 @@ int32_t facingRight = 0;
 
 namespace {
 
-constexpr int32_t floorY = 208;   // hero.y standing on the floor
-constexpr int32_t jumpLength = 9; // frames of rising per jump: 18 px at fallStep
+constexpr int32_t floorY = 208;     // hero.y standing on the floor
+constexpr int32_t jumpLength = 9;   // frames of rising per jump: 18 px at fallStep
+constexpr int32_t rightmostX = 304; // hero.x against the right edge: 320 minus its width
+
+// A hero respawned inside a rock is pushed out to the far side of it, which at the screen's
+// edge is off the screen, where walking could never bring it back; it stays in the rock there.
+void keepOnScreen() {
+    hero.x = std::clamp(hero.x, 0, rightmostX);
+}
 
 } // namespace
 
@@ -29,6 +37,7 @@ Footstep stepLeft() {
         hero.x = landedRocks[k - 1].x + rockSize;
     else if (int32_t k = fallingRockAtHero())
         hero.x = fallingRocks[k - 1].x + rockSize;
+    keepOnScreen();
     hero.frame = hero.frame >= 9 && hero.frame <= 16 ? hero.frame + 1 : 10;
     facingRight = 0;
     return hero.frame == 10 ? Footstep::Tic : hero.frame == 14 ? Footstep::Tac : Footstep::None;
@@ -40,6 +49,7 @@ Footstep stepRight() {
         hero.x = landedRocks[k - 1].x - 16;
     else if (int32_t k = fallingRockAtHero())
         hero.x = fallingRocks[k - 1].x - 16;
+    keepOnScreen();
     hero.frame = hero.frame >= 0 && hero.frame <= 7 ? hero.frame + 1 : 1;
     facingRight = 1;
     return hero.frame == 1 ? Footstep::Tic : hero.frame == 5 ? Footstep::Tac : Footstep::None;

@@ -67,6 +67,37 @@ TEST(Walk, PushedBackFlushAgainstRocksLandedFirst) {
     }
 }
 
+// A respawn ignores rocks, so the hero can appear inside the rock in flight as it passes the
+// door's height; stepping out of a rock at the screen's edge must not push the hero off it,
+// where walking could never bring it back once that column's pile is taller than a jump.
+TEST(Walk, PushBackInsideARockKeepsTheHeroOnScreen) {
+    struct Case {
+        const char *name;
+        Rock falling;
+        int32_t rockSize;
+        Footstep (*step)();
+        int32_t fromX, toX;
+    };
+    const Case cases[] = {
+        {"right inside a rock at column 0", {0, 40, 1}, 32, stepRight, 0, 0},
+        {"right inside a little rock at column 0", {0, 40, 1}, 8, stepRight, 0, 0},
+        {"left inside a rock at the right edge", {288, 40, 1}, 32, stepLeft, 304, 304},
+        {"left inside a little rock at the right edge", {312, 40, 1}, 8, stepLeft, 304, 304},
+        {"left inside a rock, pushed out on screen", {96, 40, 1}, 32, stepLeft, 112, 128},
+        {"right inside a rock, pushed out on screen", {96, 40, 1}, 32, stepRight, 112, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setUpField();
+        fallingRocks = {c.falling};
+        rockSize = c.rockSize;
+        hero.x = c.fromX;
+        hero.y = 48;
+        c.step();
+        EXPECT_EQ(hero.x, c.toX);
+    }
+}
+
 TEST(Walk, StandingPictureOnlyWithNoDirectionHeld) {
     struct Case {
         int32_t left, right, facing, from, to;

@@ -11,6 +11,10 @@ namespace {
 constexpr int32_t floorRest = 208;  // y of a rock on the floor
 constexpr int32_t rowPitch = 16;    // every rock is 16 px high, whatever its width
 constexpr int32_t columnRocks = 10; // a full column: rocks at 208, 192, ..., 64
+// The least hero.y: a hero respawned at the door's height (48) inside the rock in flight falls
+// to 50 and is put on that rock's top, and the highest rock overlapping it there is at 36; a
+// jump from the top of a full pile (48) only rises to 30.
+constexpr int32_t heroHighest = 20;
 
 std::string at(const std::string &what, int32_t x, int32_t y) {
     return what + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -73,7 +77,8 @@ std::string brokenExplosions() {
     return "";
 }
 
-// During a game, paused or not: one rock in flight, a live hero and a door on the top row.
+// During a game, paused or not: one rock in flight, a live hero on the screen between the
+// floor and the highest it can be put, and a door on the top row.
 std::string brokenGame() {
     if (screenState != Play && screenState != Pause) return "";
     if (fallingRocks.size() != 1)
@@ -81,6 +86,8 @@ std::string brokenGame() {
     if (lives < 1) return "a game going on with " + std::to_string(lives) + " lives";
     if (exitDoor.y != 48 || exitDoor.x < 0 || exitDoor.x > 304 || exitDoor.x % 16 != 0)
         return at("door", exitDoor.x, exitDoor.y);
+    if (hero.x < 0 || hero.x > 304 || hero.y < heroHighest || hero.y > floorRest)
+        return at("hero off its range", hero.x, hero.y);
     return "";
 }
 
