@@ -29,12 +29,17 @@ Uint32 readLittleEndian(const Uint8 *bytes, int count) {
     return value;
 }
 
-// Whether a BMP file is long enough for the pixel rows its header declares. SDL allocates
-// and clears the whole declared picture before it reads the first row, so a broken header
-// declaring 65536 x 65536 pixels of 32 bits would cost 16 GB before the load fails for want
-// of data.
-// Only uncompressed pictures are judged: a run-length encoded one may rightly be far
-// smaller than its pixels. Anything this cannot read is left for SDL to judge.
+// The most pixels a picture may declare: 16 MB at 32 bits, a quarter of the console's
+// memory. The game's largest picture is the 320 x 240 background, and a larger file only
+// gives its top-left corner.
+constexpr Sint64 mostPixels = 2048 * 2048;
+
+// Whether a BMP file's declared picture is one to load. SDL allocates and clears the whole
+// declared picture before it reads the first row, so a header of a few bytes could cost
+// gigabytes before the load fails for want of data, or succeeds: a run-length encoded
+// picture may rightly be far smaller than its pixels. So the declared size is bounded
+// whatever the encoding, and an unencoded picture must also be long enough for its rows.
+// Anything this cannot read is left for SDL to judge.
 bool holdsDeclaredPixels(SDL_RWops *file) {
     Sint64 size = SDL_RWseek(file, 0, RW_SEEK_END);
     SDL_RWseek(file, 0, RW_SEEK_SET);
@@ -43,6 +48,7 @@ bool holdsDeclaredPixels(SDL_RWops *file) {
     SDL_RWseek(file, 0, RW_SEEK_SET);
     if (got < 26 || header[0] != 'B' || header[1] != 'M') return true;
     Sint64 width, height, bits;
+    bool encoded = false;
     if (readLittleEndian(header + 14, 4) == 12) { // the old OS/2 header: 16-bit sizes
         width = readLittleEndian(header + 18, 2);
         height = readLittleEndian(header + 20, 2);
@@ -50,15 +56,17 @@ bool holdsDeclaredPixels(SDL_RWops *file) {
     } else {
         if (got < 34) return true;
         Uint32 compression = readLittleEndian(header + 30, 4);
-        if (compression == 1 || compression == 2) return true; // run-length encoded
+        encoded = compression == 1 || compression == 2; // run-length encoded
         width = Sint32(readLittleEndian(header + 18, 4));
         height = Sint32(readLittleEndian(header + 22, 4));
         bits = readLittleEndian(header + 28, 2);
     }
     // A negative height is a picture stored top-down.
-    Sint64 rowBytes = (width < 0 ? -width : width) * bits / 8;
+    Sint64 columns = width < 0 ? -width : width;
     Sint64 rows = height < 0 ? -height : height;
-    return size < 0 || rowBytes == 0 || rows <= size / rowBytes;
+    if (columns * rows > mostPixels) return false;
+    Sint64 rowBytes = columns * bits / 8;
+    return encoded || size < 0 || rowBytes == 0 || rows <= size / rowBytes;
 }
 
 // Loads a BMP file, or gives null when it is missing or cannot be a picture.

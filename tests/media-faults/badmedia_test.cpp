@@ -80,16 +80,20 @@ enum class Fault {
     Tall,         // twice the expected height
     TopDown,      // rows stored from the top down, as a negative height declares
     ZeroWidth,    // a BMP declaring 0 pixels across
+    HugeRle8,     // a 1 KB run-length encoded 8-bit BMP declaring 12000 x 12000 pixels
+    HugeRle4,     // the same, 4-bit
+    HugeThinRows, // a 1-bit BMP 7 pixels across, rows of 0 whole bytes, 150 million rows
     OddSound,     // 8-bit mono at 11025 Hz where the device plays 16-bit stereo at 22050 Hz
     NoAudio,      // no audio device at all
     NoFiles,      // an empty data folder
 };
 
 const char *faultName(Fault f) {
-    const char *names[] = {"None",      "Missing",      "Empty",        "CutInHalf", "RandomBytes",
-                           "WrongKind", "HugeSize",     "SizeOverflow", "OnePixel",  "Palettized",
-                           "RunLength", "ThirtyTwoBit", "Narrow",       "Tall",      "TopDown",
-                           "ZeroWidth", "OddSound",     "NoAudio",      "NoFiles"};
+    const char *names[] = {
+        "None",         "Missing",      "Empty",    "CutInHalf",  "RandomBytes", "WrongKind",
+        "HugeSize",     "SizeOverflow", "OnePixel", "Palettized", "RunLength",   "ThirtyTwoBit",
+        "Narrow",       "Tall",         "TopDown",  "ZeroWidth",  "HugeRle8",    "HugeRle4",
+        "HugeThinRows", "OddSound",     "NoAudio",  "NoFiles"};
     return names[int(f)];
 }
 
@@ -122,6 +126,9 @@ const Rule rules[] = {
     {Kind::Picture, Fault::Tall, Outcome::Loaded},
     {Kind::Picture, Fault::TopDown, Outcome::Loaded},
     {Kind::Picture, Fault::ZeroWidth, Outcome::LeftOut},
+    {Kind::Picture, Fault::HugeRle8, Outcome::LeftOut},
+    {Kind::Picture, Fault::HugeRle4, Outcome::LeftOut},
+    {Kind::Picture, Fault::HugeThinRows, Outcome::LeftOut},
     {Kind::Sound, Fault::Missing, Outcome::LeftOut},
     {Kind::Sound, Fault::Empty, Outcome::LeftOut},
     {Kind::Sound, Fault::CutInHalf, Outcome::Loaded},
@@ -183,11 +190,14 @@ Rgb fixturePixel(int x, int y, int w, int h) {
 }
 
 // How a fixture BMP holds its pixels: rows as they are from the bottom up (the usual way)
-// or from the top down (a negative height), run-length encoded (8 bits), or not at all.
-enum class Storage { Rows, TopDownRows, RunLength, HeaderOnly };
+// or from the top down (a negative height), run-length encoded (8 bits), or not at all;
+// or run-length encoded (4 or 8 bits) with nothing but the end of the picture, which leaves
+// every pixel at the palette's first entry, white.
+enum class Storage { Rows, TopDownRows, RunLength, HeaderOnly, RunLengthEndOnly };
 
 // A BMP file of width x height at 8 (palette), 24 or 32 bits (with an alpha channel, all
-// opaque), painted as fixturePixel for cells of cellWidth x cellHeight.
+// opaque), painted as fixturePixel for cells of cellWidth x cellHeight; with HeaderOnly
+// or RunLengthEndOnly also at 1 or 4 bits (palette).
 std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int cellHeight,
                     Storage storage = Storage::Rows) {
     std::vector<Rgb> palette;
@@ -202,7 +212,8 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
     // Stored rows are padded to four bytes; encoded rows are runs of one palette entry
     // (count, entry) ended by 0 0, and the picture by 0 1.
     const bool topDown = storage == Storage::TopDownRows;
-    for (int i = 0; i < height && storage != Storage::HeaderOnly; i++) {
+    const bool rowsStored = storage != Storage::HeaderOnly && storage != Storage::RunLengthEndOnly;
+    for (int i = 0; i < height && rowsStored; i++) {
         const int y = topDown ? i : height - 1 - i;
         std::string row;
         for (int x = 0; x < width; x++) {
@@ -227,11 +238,12 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
         }
         pixels += {0, 0};
     }
-    if (storage == Storage::RunLength) pixels += {0, 1};
+    const bool encoded = storage == Storage::RunLength || storage == Storage::RunLengthEndOnly;
+    if (encoded) pixels += {0, 1};
     const uint32_t infoSize = bits == 32 ? 108 : 40; // 32 bits: a V4 header, for the masks
-    const uint32_t paletteSize = bits == 8 ? 256 * 4 : 0;
-    const uint32_t offset = 14 + infoSize + paletteSize;
-    const uint32_t compression = storage == Storage::RunLength ? 1 : bits == 32 ? 3 : 0;
+    const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const uint32_t offset = 14 + infoSize + colours * 4;
+    const uint32_t compression = encoded ? (bits == 4 ? 2 : 1) : bits == 32 ? 3 : 0;
     std::string s = "BM";
     put32(s, offset + uint32_t(pixels.size()));
     put32(s, 0);
@@ -241,20 +253,20 @@ std::string bmpFile(int32_t width, int32_t height, int bits, int cellWidth, int 
     put32(s, uint32_t(topDown ? -height : height));
     put16(s, 1);
     put16(s, bits);
-    put32(s, compression); // 0 rows as they are, 1 run-length 8 bits, 3 rows with masks
-    put32(s, storage == Storage::RunLength ? uint32_t(pixels.size()) : rowBytes * height);
+    put32(s, compression); // 0 rows as they are, 1 and 2 run-length 8 and 4 bits, 3 with masks
+    put32(s, encoded ? uint32_t(pixels.size()) : rowBytes * height);
     put32(s, 2835);
     put32(s, 2835);
-    put32(s, bits == 8 ? 256 : 0);
+    put32(s, colours);
     put32(s, 0);
     if (bits == 32) {
         for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put32(s, mask);
         put32(s, 0x73524742); // 'sRGB'
         s.append(48, '\0');   // end points and gammas, unused with sRGB
     }
-    palette.resize(256);
-    if (bits == 8)
-        for (const Rgb &c : palette) s += {char(c.b), char(c.g), char(c.r), 0};
+    if (storage == Storage::RunLengthEndOnly) palette = {{255, 255, 255}};
+    palette.resize(colours);
+    for (const Rgb &c : palette) s += {char(c.b), char(c.g), char(c.r), 0};
     return s + pixels;
 }
 
@@ -363,6 +375,14 @@ void applyFault(const fs::path &data, const Medium &m, Fault fault) {
         break;
     case Fault::ZeroWidth:
         writeFile(path, bmpFile(0, m.cellHeight, 24, m.cellWidth, m.cellHeight));
+        break;
+    case Fault::HugeRle8:
+    case Fault::HugeRle4:
+        writeFile(path, bmpFile(12000, 12000, fault == Fault::HugeRle8 ? 8 : 4, 16, 16,
+                                Storage::RunLengthEndOnly));
+        break;
+    case Fault::HugeThinRows:
+        writeFile(path, bmpFile(7, 150000000, 1, 16, 16, Storage::HeaderOnly));
         break;
     case Fault::OddSound:
         writeFile(path, wavFile(11025, 1, 8, 3000));
