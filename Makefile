@@ -1,27 +1,35 @@
 # SKYSCREE: `make play` builds and runs the game, `make test` builds and runs every test.
-# Both install what is missing first.
+# Both install what is missing first: `make play` only what the game needs.
 
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup build play test screenshots bench clean asan-build fuzz-build soak fuzz \
-	package arm-sysroot console test-arm
+.PHONY: all setup setup-play build play test screenshots bench clean asan-build fuzz-build \
+	soak fuzz package arm-sysroot console test-arm
 
 all: build
 
 setup:
 	@scripts/install-deps.sh
 
+# The compiler, CMake and the SDL libraries with the font: what building the game needs.
+setup-play:
+	@scripts/install-deps.sh play
+
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs from the game folder, as the console's launcher does.
-play: build
+# The game alone, without its tests, in the same build folder; runs from the game folder,
+# as the console's launcher does.
+play: setup-play
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD)/game && ./skyscree
 
 # The Debian package (build-package/skyscree_*.deb), built in a folder of its own with
-# Debian's hardening flags; install it with `apt install ./build-package/skyscree_*.deb`.
+# Debian's hardening flags and checked, lintian included: it fails when lintian cannot run
+# or reports an error. Install it with `apt install ./build-package/skyscree_*.deb`.
 PACKAGE_BUILD := build-package
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: setup
@@ -29,7 +37,7 @@ package: setup
 		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack
+	tests/install/package.sh $(PACKAGE_BUILD) $(PACKAGE_BUILD)
 
 # Every test, then every test again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.

@@ -1,13 +1,25 @@
 #!/bin/sh
-# Installs the Debian packages the game, its tests and its tools need, when missing, the
-# ARM cross compiler and emulator among them (their armel libraries: scripts/arm-sysroot.sh).
-# Runs apt-get as root, through sudo for a normal user.
+# Installs the Debian packages that are missing. `install-deps.sh play` installs only what
+# building and running the game needs; with no argument it installs everything the tests,
+# tools, package, browser build and ARM cross build need as well (the ARM build's armel
+# libraries: scripts/arm-sysroot.sh). Runs apt-get as root, through sudo for a normal user.
 set -e
 
-packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
-  libsdl-ttf2.0-dev fonts-liberation libgtest-dev xvfb xdotool imagemagick
+play_packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
+  libsdl-ttf2.0-dev fonts-liberation"
+all_packages="$play_packages libgtest-dev xvfb xdotool imagemagick
   libbenchmark-dev valgrind clang libclang-rt-14-dev libx11-dev dpkg-dev desktop-file-utils
-  appstream lintian g++-arm-linux-gnueabi qemu-user"
+  appstream lintian g++-arm-linux-gnueabi qemu-user emscripten chromium chromium-driver
+  python3-selenium"
+
+case "${1-}" in
+play) packages=$play_packages ;;
+"") packages=$all_packages ;;
+*)
+    echo "usage: $0 [play]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do

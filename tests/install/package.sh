@@ -1,6 +1,7 @@
 #!/bin/bash
-# The Debian package made by CPack from a build folder: its files, its control fields and
-# what lintian says of it (errors fail; warnings and the rest are shown).
+# The Debian package made by CPack from a build folder into OUT_DIR, and checked: its files,
+# its control fields and what lintian says of it (errors, or lintian failing to run, fail;
+# warnings and the rest are shown). `make package` runs it, and so does the Package test.
 #
 #   package.sh BUILD_DIR OUT_DIR
 #
@@ -21,7 +22,7 @@ fail() {
     exit 1
 }
 
-rm -rf "$out" && mkdir -p "$out" || exit 1
+mkdir -p "$out" && rm -f "$out"/skyscree_*.deb || exit 1
 cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     fail "cpack failed (see $out/cpack.log)"
 deb=$(ls "$out"/skyscree_*.deb 2>/dev/null)
@@ -54,6 +55,8 @@ done
 echo "ok   control fields; Depends: $depends"
 
 lintian --no-cfg "$deb" >"$out/lintian.log" 2>&1
+status=$?
 sed 's/^/  lintian: /' "$out/lintian.log"
 grep -q '^E: ' "$out/lintian.log" && fail "lintian reports errors"
+[ "$status" -eq 0 ] || fail "lintian ended with status $status"
 echo "PASS: $(basename "$deb")"
