@@ -30,26 +30,26 @@ expect_failure() {
     fi
 }
 
-# A folder of stand-in programs: lintian written as given, or every other program of the
-# system's bin folders without lintian.
+# A folder for the PATH: a stand-in lintian written as given in front of the real PATH; or,
+# alone on the PATH, the other tools that package.sh looks for before it starts, and no lintian.
 standin() {
-    local bin=$out/$1/bin
+    local bin=$out/$1/bin tool
     mkdir -p "$bin"
     if [ $# -eq 2 ]; then
         printf '%s\n' "$2" >"$bin/lintian"
         chmod +x "$bin/lintian"
         echo "$bin:$PATH"
     else
-        for program in /usr/local/bin/* /usr/bin/* /bin/*; do
-            name=$(basename "$program")
-            [ "$name" = lintian ] || [ -e "$bin/$name" ] || ln -s "$program" "$bin/$name"
+        for tool in cpack dpkg-deb dpkg-shlibdeps; do
+            ln -s "$(command -v "$tool")" "$bin/$tool"
         done
         echo "$bin"
     fi
 }
 
 expect_failure missing "$(standin missing)" "lintian is not installed"
-expect_failure fails-to-run "$(standin fails-to-run $'#!/bin/sh\necho "internal error" >&2\nexit 1')" \
+expect_failure fails-to-run \
+    "$(standin fails-to-run $'#!/bin/sh\necho "internal error" >&2\nexit 1')" \
     "lintian ended with status 1"
 expect_failure reports-error \
     "$(standin reports-error $'#!/bin/sh\necho "E: skyscree: some-error-tag"\nexit 2')" \
