@@ -1,7 +1,7 @@
 #!/bin/bash
-# package.sh must fail, saying why, when lintian is missing, cannot run or reports an
-# error, and not pass the package as it did when lintian's status was thrown away. Each
-# case puts a stand-in for lintian (or none) in front of the real one on the PATH.
+# package.sh must fail, saying why, when lintian is missing, fails to run or reports an
+# error: no package passes without lintian's verdict. Each case puts a stand-in for lintian
+# in front of the real one on the PATH, or leaves lintian off it.
 #
 #   lintian_faults.sh BUILD_DIR OUT_DIR
 set -u
