@@ -2,6 +2,7 @@
 // --record and --replay, with every kind of bad file it must refuse.
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "shell/session.h"
 #include "shell/state.h"
 #include "support.h"
 
@@ -200,13 +201,13 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
     EXPECT_EQ(nextButtonDown(), ButtonStart);
     EXPECT_EQ(nextButtonDown(), ButtonStart);
     EXPECT_EQ(nextButtonDown(), -1);
-    endInputFrame();
-    endInputFrame(); // a frame without input has no line
+    endFrame();
+    endFrame(); // a frame without input has no line
     pushButton(ButtonLeft, true);
     pushKey(SDLK_ESCAPE, false);
     pushButton(ButtonLeft, false);
     drainEvents();
-    endInputFrame();
+    endFrame();
     finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}});
     EXPECT_EQ(readFile(path), "skyscree-recording 1 seed 9 version test\n"
                               "1 +8 !8 !8\n"

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 struct SDL_Surface;
-struct Options;
 
 extern SDL_Surface *screen; // the 320x240, 16-bit display surface
 
@@ -19,22 +18,14 @@ uint32_t clockSeed();
 // error, when the library, the display or the controls cannot be opened.
 bool startUp(uint32_t seed = clockSeed());
 
-// Before start-up: loads the recording to replay or creates the file to record to, and
-// sets seed to the one the game is to use (the recording's, --seed's, or the clock's). Returns
-// the status to end with at once (2, after a line on standard error), or -1 to go on.
-int openSession(const Options &options, uint32_t &seed);
-
-// Whether the main loop may run another frame: neither a replay's end nor a stop signal
-// caught during a recording or a replay.
-bool sessionGoesOn();
-
-// Counts the frame just run for the recording or the replay; called by the main loop
-// after each frame.
-void endFrame();
-
 // One pass of the main loop without pacing and showing: clears the screen and runs the
 // handler of the current screen.
 void runFrame();
+
+// One pass of the main loop: the frame run, handed to the session, paced (unless not
+// paced) and shown. False, with nothing run, once the game is to end: after EXIT, a
+// closed window, a replay's end or a stop signal.
+bool mainLoopPass(bool paced);
 
 // Milliseconds to sleep at the end of a frame begun at frameStart, given the tick count
 // now: what is left of the budget, 1 when exactly nothing is, 0 (no sleep) after an overrun.
