@@ -9,7 +9,9 @@
 
 namespace {
 
-bool quitTaken = false; // a quit event was taken: on a desktop, the window's close button
+// A quit event was taken: on a desktop the window's close button; on the console, where
+// there is no window, SIGINT or SIGTERM turned into one by an SDL that caught them.
+bool quitTaken = false;
 
 #if SKYSCREE_CONSOLE
 
@@ -22,6 +24,7 @@ bool heldAtOpen[buttonCount];
 void track(const SDL_Event &event) {
     if (event.type == SDL_JOYBUTTONUP && event.jbutton.button < buttonCount)
         heldAtOpen[event.jbutton.button] = false;
+    if (event.type == SDL_QUIT) quitTaken = true;
 }
 
 bool held(int button) {
@@ -224,10 +227,7 @@ int nextRecordedButtonDown() {
 // During a replay the real events only keep the window alive; closing it stops the replay.
 void drainRealEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        track(event);
-        if (event.type == SDL_QUIT) quitTaken = true;
-    }
+    while (SDL_PollEvent(&event)) track(event);
 }
 
 } // namespace
@@ -266,11 +266,7 @@ void closeControls() {
 }
 
 bool closeRequested() {
-#if SKYSCREE_CONSOLE
-    return recordedInputOn && quitTaken;
-#else
     return quitTaken;
-#endif
 }
 
 #if !SKYSCREE_CONSOLE

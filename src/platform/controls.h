@@ -34,9 +34,8 @@ bool openControls();
 // Closes joystick 0 if it is open; called once at shutdown.
 void closeControls();
 
-// Whether the player has closed the desktop's window (a quit event was taken); the main
-// loop then ends as on EXIT. On the console, which discards quit events, only during a
-// replay, which a quit event stops.
+// Whether a quit event was taken: the player closed the desktop's window, or SDL turned a
+// stop signal into one. The main loop then ends as on EXIT, and a replay stops.
 bool closeRequested();
 
 // The desktop pad's button (standard layout) that presses a console button, -1 for a

@@ -23,14 +23,16 @@ std::string replayPath;                    // the recording being replayed, or e
 Recording replay;                          // the recording being replayed
 size_t nextInput = 0;                      // index in replay.inputs of the next frame's first
 bool recordingOn = false;                  // a recording is being written
-volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught during a session
+volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught
 
 void onStopSignal(int signal) {
     stopSignal = signal;
 }
 
 // SIGINT and SIGTERM end the loop after the current frame instead of the process, so that
-// the recording is closed or the replay's verdict given first.
+// the game shuts down as on EXIT: the recording is closed or the replay's verdict given, and
+// the console's menu takes over. Caught before SDL starts, since SDL 1.2 turns signals that
+// are left at their default into quit events.
 void catchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
@@ -95,13 +97,13 @@ FinalState finalState() {
 } // namespace
 
 int openSession(const Options &options, uint32_t &seed) {
+    catchStopSignals();
     if (options.seedGiven) seed = options.seed;
     if (!options.replay.empty()) {
         if (int status = loadReplay(options.replay, replay); status >= 0) return status;
         seed = replay.seed;
         replayPath = options.replay;
         giveNextFrame();
-        catchStopSignals();
     }
     if (!options.record.empty()) {
         std::string problem;
@@ -111,7 +113,6 @@ int openSession(const Options &options, uint32_t &seed) {
             return 2;
         }
         recordingOn = true;
-        catchStopSignals();
     }
     return -1;
 }

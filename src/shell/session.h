@@ -6,13 +6,13 @@
 
 struct Options;
 
-// Before start-up: loads the recording to replay or creates the file to record to, and
+// Before start-up: catches SIGINT and SIGTERM, which from then on end the main loop after
+// the frame under way; loads the recording to replay or creates the file to record to, and
 // sets seed to --seed's or the recording's when there is one. Returns the status to end
 // with at once (2, after a line on standard error), or -1 to go on.
 int openSession(const Options &options, uint32_t &seed);
 
-// Whether the main loop may run another frame: neither a replay's end nor a stop signal
-// caught during a recording or a replay.
+// Whether the main loop may run another frame: neither a replay's end nor a stop signal.
 bool sessionGoesOn();
 
 // Hands what the game took in the frame just run to the recording, or the replay's next
@@ -24,5 +24,5 @@ void endFrame();
 // closing line), or -1 without a replay.
 int closeSession();
 
-// Ends the process by the stop signal that ended the session, if one did; called last.
+// Ends the process by the stop signal that ended the game, if one did; called last.
 void endByStopSignal();

@@ -26,8 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point frameStart; // when the current frame's budget began
 
+// The console's menu, which takes over next, needs the display and the controls back.
 bool fail(const char *what) {
     std::fprintf(stderr, "skyscree: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
     return false;
 }
 
@@ -39,8 +41,9 @@ uint32_t clockSeed() {
 
 bool startUp(uint32_t seed) {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    // The screens discard quit events, so SDL must not turn SIGINT and SIGTERM into them:
-    // left alone, the signals end the game as they end any program.
+    // SIGINT and SIGTERM are the session's, or left at their default: SDL must not turn
+    // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
+    // under sdl12-compat, is told.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     setDesktopDefaults();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");

@@ -15,7 +15,8 @@ uint32_t clockSeed();
 
 // Brings up video, controls, audio and the font, loads all media and seeds the random
 // generator, after filling the high-score table. Returns false, with a line on standard
-// error, when the library, the display or the controls cannot be opened.
+// error and the library shut down again, when it, the display or the controls cannot be
+// opened.
 bool startUp(uint32_t seed = clockSeed());
 
 // One pass of the main loop without pacing and showing: clears the screen and runs the
@@ -41,6 +42,6 @@ void showFrame();
 // Ends a recording with its closing line, or tells how a replay ended; shows a black frame,
 // releases the controls and media, quits the library and hands over to the console's menu.
 // Returns the process's exit status when the hand-over returns: a replay's verdict (0 it
-// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal
-// caught during a recording or replay, ends the process by that signal instead.
+// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal,
+// ends the process by that signal instead.
 int shutDown();
