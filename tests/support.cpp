@@ -57,6 +57,18 @@ bool ended(const ShowingGame &game) {
 
 } // namespace
 
+ScopedSetting::ScopedSetting(const char *name, const char *value) : name(name) {
+    if (const char *old = std::getenv(name)) before = old;
+    setenv(name, value, 1);
+}
+
+ScopedSetting::~ScopedSetting() {
+    if (before)
+        setenv(name.c_str(), before->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
 ShowingGame startShowingGame(const std::string &binary, const std::vector<std::string> &arguments) {
     char name[] = "/tmp/skyscree-frames-XXXXXX";
     ShowingGame game;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -35,6 +36,17 @@ Rgb pixelAt(int x, int y);
 
 // Whether any pixel of the rectangle has the colour.
 bool regionHas(int x, int y, int w, int h, Rgb colour);
+
+// Sets an environment variable for as long as it lives, then puts back what was there.
+struct ScopedSetting {
+    ScopedSetting(const char *name, const char *value);
+    ~ScopedSetting();
+    ScopedSetting(const ScopedSetting &) = delete;
+    ScopedSetting &operator=(const ScopedSetting &) = delete;
+
+    std::string name;
+    std::optional<std::string> before; // the value it had, or none when it was unset
+};
 
 // The real game binary run headless in a fresh folder of its own (with the game folder's
 // data/ linked in), where SDL's dummy video driver saves each frame shown as a BMP file: a
