@@ -21,7 +21,7 @@ constexpr std::streamsize largestRecording = 16 << 20; // bytes
 
 std::string replayPath;                    // the recording being replayed, or empty
 Recording replay;                          // the recording being replayed
-size_t nextInput = 0;                      // index in replay.inputs of the next frame's first
+size_t nextInput = 0;                      // index in replay.inputs of the first not yet given
 bool recordingOn = false;                  // a recording is being written
 volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught
 
