@@ -49,7 +49,7 @@ fail() {
 cleanup() {
     local key
     for key in $keys_down; do xdotool keyup "$key" 2>/dev/null; done
-    # SDL turns SIGTERM into a quit event, which no screen acts on: the game needs SIGKILL.
+    # SIGKILL: the game ends at once, wherever the bench stopped.
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
     stop_display
 }

@@ -2,6 +2,7 @@
 // --record and --replay, with every kind of bad file it must refuse.
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "shell/session.h"
 #include "shell/state.h"
 #include "support.h"
 
@@ -48,20 +49,15 @@ std::string freshPath(const char *name) {
     return path;
 }
 
-// Runs the real game headless with the arguments; when stopAfterMs > 0 it is sent SIGTERM
-// after that long.
-GameRun runGame(const std::string &arguments, int stopAfterMs = 0) {
+// Runs a program headless with the arguments (the real game unless told otherwise).
+GameRun runGame(const std::string &arguments, const char *program = GAME_BINARY) {
     std::string out = freshPath("out"), err = freshPath("err");
-    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " GAME_BINARY " " +
-                          arguments + " >" + out + " 2>" + err + " </dev/null";
+    std::string command = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec ") +
+                          program + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
     pid_t game = fork();
     if (game == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
         _exit(127);
-    }
-    if (stopAfterMs > 0) {
-        usleep(useconds_t(stopAfterMs) * 1000);
-        kill(game, SIGTERM);
     }
     int status = 0;
     waitpid(game, &status, 0);
@@ -177,8 +173,13 @@ TEST(Record, NeverOverwritesAFile) {
 
 TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
     std::string path = freshPath("stopped.rec");
-    GameRun run = runGame("--seed 42 --record " + path, 700);
-    EXPECT_EQ(run.status, 128 + SIGTERM);
+    ShowingGame game = startShowingGame(GAME_BINARY, {"--seed", "42", "--record", path});
+    bool running = waitForFrames(game, 2); // the main loop is running by then
+    kill(game.pid, running ? SIGTERM : SIGKILL);
+    bool black = false;
+    int status = waitForEnd(game, black);
+    ASSERT_TRUE(running) << "the game showed no title screen";
+    EXPECT_EQ(status, 128 + SIGTERM);
     std::string text = readFile(path);
     EXPECT_EQ(text.rfind("skyscree-recording 1 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
     EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
@@ -200,13 +201,13 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
     EXPECT_EQ(nextButtonDown(), ButtonStart);
     EXPECT_EQ(nextButtonDown(), ButtonStart);
     EXPECT_EQ(nextButtonDown(), -1);
-    endInputFrame();
-    endInputFrame(); // a frame without input has no line
+    endFrame();
+    endFrame(); // a frame without input has no line
     pushButton(ButtonLeft, true);
     pushKey(SDLK_ESCAPE, false);
     pushButton(ButtonLeft, false);
     drainEvents();
-    endInputFrame();
+    endFrame();
     finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}});
     EXPECT_EQ(readFile(path), "skyscree-recording 1 seed 9 version test\n"
                               "1 +8 !8 !8\n"
@@ -214,4 +215,23 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
                               "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
                               "highscores 5 4 3 2 1\n");
     std::remove(path.c_str());
+}
+
+// Games with real input, played by the scripted player on the game's frames with the
+// recording on (a seed of their own, not the golden replays'), replay to the same end.
+TEST(Record, ScriptedGamesReplayToTheirRecordedEnd) {
+    for (const char *script : {"pause-select", "volume"}) {
+        SCOPED_TRACE(script);
+        std::string path = freshPath("scripted.rec");
+        GameRun made = runGame(std::string(script) + " 7 " + path, MAKE_REPLAY);
+        ASSERT_EQ(made.status, 0) << made.errors;
+        std::string text = readFile(path);
+        for (const char *item : {" +", " -", " !"})
+            EXPECT_NE(text.find(item), std::string::npos) << item << " in\n" << text;
+        GameRun replay = runGame("--replay " + path + " --fast");
+        EXPECT_EQ(replay.status, 0) << replay.errors;
+        EXPECT_EQ(replay.output.rfind("replay " + path + ": ", 0), 0u) << replay.output;
+        EXPECT_NE(replay.output.find(" frames, matches\n"), std::string::npos) << replay.output;
+        std::remove(path.c_str());
+    }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,24 +155,18 @@ TEST(StartUpFailure, EndsWithStatusTwoAndSaysWhatFailed) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
 
-TEST(Signals, TerminateEndsTheGameOnAnyScreen) {
-    pid_t game = fork();
-    if (game == 0) {
-        execl(GAME_BINARY, GAME_BINARY, static_cast<char *>(nullptr));
-        _exit(127);
+// A stop signal ends the game through its shutdown, whose black frame is the last shown, and
+// then the process by that signal, as it ends any program.
+TEST(Signals, EndTheGameThroughShutdownThenTheProcess) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ShowingGame game = startShowingGame(GAME_BINARY, {});
+        bool running = waitForFrames(game, 2); // the main loop is running by then
+        kill(game.pid, running ? signal : SIGKILL);
+        bool black = false;
+        int status = waitForEnd(game, black);
+        ASSERT_TRUE(running) << "the game showed no title screen";
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_TRUE(black) << "the last frame shown was not the shutdown's black one";
     }
-    SDL_Delay(500); // on the title screen by now, which discards quit events
-    kill(game, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; waited < 200 && ended == 0; waited++) {
-        SDL_Delay(10);
-        ended = waitpid(game, &status, WNOHANG);
-    }
-    if (ended == 0) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-        FAIL() << "still running two seconds after SIGTERM";
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }

@@ -125,7 +125,7 @@ TEST_F(Sounds, AMissingFileSilencesOnlyItsOwnEffect) {
 }
 
 TEST_F(Sounds, WithoutAnAudioDeviceTheGameRunsSilently) {
-    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    ScopedSetting noAudio("SDL_AUDIODRIVER", "no-such-device");
     ASSERT_TRUE(startUp());
     for (int i = 0; i < 6; i++) EXPECT_EQ(chunk(i), nullptr) << soundFiles[i];
     playSound(hitSound);

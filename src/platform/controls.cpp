@@ -1,13 +1,17 @@
 #include "platform/controls.h"
 
-#include "platform/recording.h"
 #include "platform/window.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
+
+// A quit event was taken: on a desktop the window's close button; on the console, where
+// there is no window, SIGINT or SIGTERM turned into one by an SDL that caught them.
+bool quitTaken = false;
 
 #if SKYSCREE_CONSOLE
 
@@ -20,6 +24,7 @@ bool heldAtOpen[buttonCount];
 void track(const SDL_Event &event) {
     if (event.type == SDL_JOYBUTTONUP && event.jbutton.button < buttonCount)
         heldAtOpen[event.jbutton.button] = false;
+    if (event.type == SDL_QUIT) quitTaken = true;
 }
 
 bool held(int button) {
@@ -37,11 +42,10 @@ bool stillHeldFromOpen(const SDL_Event &event) {
 // joystick state alone for pushed events.
 SDL_Joystick *pad = nullptr; // joystick 0, when there is one
 bool keyHeld[SDLK_LAST];
-bool padHeld[256];         // pad buttons down, by their index in the standard layout
-int stickX = 0;            // -1 left, 1 right, 0 within the dead zone: the left stick across
-int stickY = 0;            // -1 up, 1 down, 0 within the dead zone
-int stickPressed = -1;     // the d-pad button the last stick event pushed down, -1 none
-bool windowClosed = false; // a quit event was taken: the window's close button
+bool padHeld[256];     // pad buttons down, by their index in the standard layout
+int stickX = 0;        // -1 left, 1 right, 0 within the dead zone: the left stick across
+int stickY = 0;        // -1 up, 1 down, 0 within the dead zone
+int stickPressed = -1; // the d-pad button the last stick event pushed down, -1 none
 
 // Left stick axes and how far from the centre (of 32767) a push counts: about a third.
 constexpr int stickAxisX = 0;
@@ -149,7 +153,7 @@ void track(const SDL_Event &event) {
             moveStick(stickY, event.jaxis.value, ButtonUp, ButtonDown);
         break;
     case SDL_QUIT:
-        windowClosed = true;
+        quitTaken = true;
         break;
     }
 }
@@ -184,18 +188,54 @@ int buttonDownOf(const SDL_Event &event) {
     return -1;
 }
 
+// ---- What the game took ------------------------------------------------------------------
+
+bool heldNoted[buttonCount];   // held buttons as last noted
+std::vector<TakenInput> taken; // what the game took since it was last collected
+
+// Notes what taking one event did: the held buttons that changed and the button it
+// pressed (-1 none).
+void noteTaken(int pressed) {
+    for (int button = 0; button < buttonCount; button++) {
+        bool now = held(button);
+        if (now != heldNoted[button])
+            taken.push_back({now ? InputKind::Held : InputKind::Released, uint8_t(button)});
+        heldNoted[button] = now;
+    }
+    // Presses of buttons beyond the 19 have no role in the game and are left out.
+    if (pressed >= 0 && pressed < buttonCount)
+        taken.push_back({InputKind::Press, uint8_t(pressed)});
+}
+
+// ---- Recorded input -----------------------------------------------------------------------
+
+bool recordedInputOn = false;          // a replay gives the input, not the player
+std::vector<TakenInput> recordedInput; // the current frame's recorded input
+size_t nextRecorded = 0;               // index in recordedInput of the next item to give
+bool recordedHeld[buttonCount];        // held buttons as the recorded input has them
+
+int nextRecordedButtonDown() {
+    while (nextRecorded < recordedInput.size()) {
+        const TakenInput input = recordedInput[nextRecorded++];
+        if (input.button >= buttonCount) continue;
+        if (input.kind == InputKind::Press) return input.button;
+        recordedHeld[input.button] = input.kind == InputKind::Held;
+    }
+    return -1;
+}
+
 // During a replay the real events only keep the window alive; closing it stops the replay.
 void drainRealEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        track(event);
-        if (event.type == SDL_QUIT) stopReplay();
-    }
+    while (SDL_PollEvent(&event)) track(event);
 }
 
 } // namespace
 
 bool openControls() {
+    quitTaken = false;
+    std::fill(std::begin(heldNoted), std::end(heldNoted), false);
+    taken.clear();
 #if SKYSCREE_CONSOLE
     joystick = SDL_JoystickOpen(0);
     if (!joystick) return false;
@@ -209,7 +249,6 @@ bool openControls() {
     std::fill(std::begin(padHeld), std::end(padHeld), false);
     stickX = stickY = 0;
     stickPressed = -1;
-    windowClosed = false;
     // A pad is welcome but not needed: the keyboard plays the whole game.
     pad = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
     return true;
@@ -227,11 +266,7 @@ void closeControls() {
 }
 
 bool closeRequested() {
-#if SKYSCREE_CONSOLE
-    return false;
-#else
-    return windowClosed;
-#endif
+    return quitTaken;
 }
 
 #if !SKYSCREE_CONSOLE
@@ -243,35 +278,49 @@ int padButtonOf(int button) {
 #endif
 
 int nextButtonDown() {
-    if (replaying()) {
+    if (recordedInputOn) {
         drainRealEvents();
-        return replayedButtonDown();
+        return nextRecordedButtonDown();
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         track(event);
         int button = buttonDownOf(event);
-        recordInput(button);
+        noteTaken(button);
         if (button >= 0) return button;
     }
-    recordInput(-1); // the last look at the queue may have changed what is held
+    noteTaken(-1); // the last look at the queue may have changed what is held
     return -1;
 }
 
 void drainEvents() {
-    if (replaying()) {
+    if (recordedInputOn) {
         drainRealEvents();
-        return drainReplayedInput();
+        while (nextRecordedButtonDown() >= 0) {
+        }
+        return;
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         track(event);
-        recordInput(-1);
+        noteTaken(-1);
     }
-    recordInput(-1); // as in nextButtonDown
+    noteTaken(-1); // as in nextButtonDown
 }
 
 bool buttonHeld(int button) {
-    if (replaying()) return replayedHeld(button);
-    return button >= 0 && button < buttonCount && held(button);
+    if (button < 0 || button >= buttonCount) return false;
+    return recordedInputOn ? recordedHeld[button] : held(button);
+}
+
+std::vector<TakenInput> collectTakenInput() {
+    std::vector<TakenInput> collected;
+    collected.swap(taken);
+    return collected;
+}
+
+void giveRecordedInput(std::vector<TakenInput> frameInput) {
+    recordedInputOn = true;
+    recordedInput = std::move(frameInput);
+    nextRecorded = 0;
 }

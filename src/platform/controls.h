@@ -2,6 +2,9 @@
 // On the console they are read as they are; on a desktop the keyboard and a pad stand in.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // Button indices of joystick 0 that have a role in the game.
 enum Button : int {
     ButtonUp = 0,
@@ -31,8 +34,8 @@ bool openControls();
 // Closes joystick 0 if it is open; called once at shutdown.
 void closeControls();
 
-// Whether the player has closed the desktop's window (a quit event was taken); the main
-// loop then ends as on EXIT. Always false on the console, which discards quit events.
+// Whether a quit event was taken: the player closed the desktop's window, or SDL turned a
+// stop signal into one. The main loop then ends as on EXIT, and a replay stops.
 bool closeRequested();
 
 // The desktop pad's button (standard layout) that presses a console button, -1 for a
@@ -48,3 +51,21 @@ void drainEvents();
 
 // Whether a button is held now; sample it after the queue has been drained.
 bool buttonHeld(int button);
+
+// One thing the game took from the controls: a button became held, one was let go, or a
+// press of one was taken.
+enum class InputKind : uint8_t { Held, Released, Press };
+
+struct TakenInput {
+    InputKind kind;
+    uint8_t button; // 0 to buttonCount - 1
+};
+
+// What the game has taken from the controls since the last call (or since they were
+// opened), in the order taken; the recorder writes it down once a frame.
+std::vector<TakenInput> collectTakenInput();
+
+// Puts recorded input in place of the player's for the rest of the run (a replay): the
+// game takes these items, one frame's worth, and the rest of the previous frame's is
+// dropped. The player's events then only keep the window alive.
+void giveRecordedInput(std::vector<TakenInput> frameInput);

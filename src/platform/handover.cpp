@@ -1,8 +1,11 @@
 #include "platform/handover.h"
 
+#include <cstdio>
 #include <unistd.h>
 
 void execMenuProgram(const char *dir, const char *program) {
+    // What the game printed would go with its process image.
+    std::fflush(nullptr);
     // A folder that cannot be entered is no reason not to try the program itself.
     [[maybe_unused]] int changed = chdir(dir);
     execl(program, program, static_cast<char *>(nullptr));

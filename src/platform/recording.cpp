@@ -1,7 +1,5 @@
 #include "platform/recording.h"
 
-#include "platform/controls.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,11 +19,12 @@ constexpr auto flushEvery = std::chrono::seconds(1);
 
 // ---- Writing ------------------------------------------------------------------------------
 
-FILE *recordFile = nullptr;   // the recording being written, or null
-bool heldBefore[buttonCount]; // held buttons as last written
-int64_t framesEnded = 0;      // frames of the recording or replay ended so far
-std::string pendingLine;      // the current frame's line, written when the frame ends
-Clock::time_point lastFlush;  // when the file was last written out
+constexpr char itemSigns[] = {'+', '-', '!'}; // an item's sign, by InputKind
+
+FILE *recordFile = nullptr;  // the recording being written, or null
+int64_t framesEnded = 0;     // frames ended so far
+std::string pendingLine;     // the current frame's line, written when the frame ends
+Clock::time_point lastFlush; // when the file was last written out
 
 void addItem(char sign, int button) {
     if (pendingLine.size() > lineBreakAt) {
@@ -45,21 +44,6 @@ void writeOut() {
     std::fflush(recordFile);
     fdatasync(fileno(recordFile));
     lastFlush = Clock::now();
-}
-
-// ---- Replaying ----------------------------------------------------------------------------
-
-Recording replay;      // the recording being replayed
-bool replayOn = false; // a replay is running
-bool stopped = false;  // the player stopped the replay
-size_t nextInput = 0;  // index in replay.inputs of the next input to give
-bool replayHeld[buttonCount];
-
-// The replay's next input of the current frame, or null when the frame has no more.
-const RecordedInput *takeInput() {
-    if (nextInput >= replay.inputs.size() || replay.inputs[nextInput].frame != framesEnded + 1)
-        return nullptr;
-    return &replay.inputs[nextInput++];
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -259,7 +243,6 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
         return false;
     }
     recordFile = fdopen(fd, "w");
-    std::fill(std::begin(heldBefore), std::end(heldBefore), false);
     framesEnded = 0;
     pendingLine.clear();
     std::fprintf(recordFile, "skyscree-recording %d seed %u version %s\n", recordingFormat, seed,
@@ -282,28 +265,15 @@ void finishRecording(const FinalState &state) {
     recordFile = nullptr;
 }
 
-void recordInput(int pressed) {
-    if (!recordFile) return;
-    for (int button = 0; button < buttonCount; button++) {
-        bool held = buttonHeld(button);
-        if (held != heldBefore[button]) addItem(held ? '+' : '-', button);
-        heldBefore[button] = held;
-    }
-    // Presses of buttons beyond the 19 have no role in the game and are left out.
-    if (pressed >= 0 && pressed < buttonCount) addItem('!', pressed);
-}
-
-void endInputFrame() {
+void endInputFrame(const std::vector<TakenInput> &taken) {
     if (recordFile) {
+        for (const TakenInput &input : taken) addItem(itemSigns[int(input.kind)], input.button);
         if (!pendingLine.empty()) {
             pendingLine += '\n';
             std::fputs(pendingLine.c_str(), recordFile);
             pendingLine.clear();
         }
         if (Clock::now() - lastFlush >= flushEvery) writeOut();
-    }
-    // Input of a frame that its handler did not take is not carried over.
-    while (replayOn && takeInput()) {
     }
     framesEnded++;
 }
@@ -314,49 +284,4 @@ void flushRecording() {
 
 int64_t inputFrames() {
     return framesEnded;
-}
-
-void startReplay(Recording recording) {
-    replay = std::move(recording);
-    replayOn = true;
-    nextInput = 0;
-    framesEnded = 0;
-    std::fill(std::begin(replayHeld), std::end(replayHeld), false);
-}
-
-const Recording &replayedRecording() {
-    return replay;
-}
-
-bool replaying() {
-    return replayOn;
-}
-
-bool replayFinished() {
-    return replayOn && framesEnded >= replay.frames;
-}
-
-void stopReplay() {
-    stopped = true;
-}
-
-bool replayStopped() {
-    return stopped;
-}
-
-int replayedButtonDown() {
-    while (const RecordedInput *input = takeInput()) {
-        if (input->kind == InputKind::Press) return input->button;
-        replayHeld[input->button] = input->kind == InputKind::Held;
-    }
-    return -1;
-}
-
-void drainReplayedInput() {
-    while (replayedButtonDown() >= 0) {
-    }
-}
-
-bool replayedHeld(int button) {
-    return button >= 0 && button < buttonCount && replayHeld[button];
 }

@@ -1,5 +1,5 @@
 // Recorded games: what the game took from the controls, frame by frame, written to a file
-// as it runs; and such a file played back in place of the controls.
+// as it runs, and read back for a replay.
 //
 // The file is plain text, one line each:
 //   skyscree-recording 1 seed S version V      the header: format version, seed, game version
@@ -9,6 +9,8 @@
 // in the order the game took them. Frames without input have no line; a frame with much
 // input may go on over several lines with the same number.
 #pragma once
+
+#include "platform/controls.h"
 
 #include <cstdint>
 #include <string>
@@ -28,8 +30,6 @@ struct FinalState {
     std::vector<int32_t> highScores;
     bool operator==(const FinalState &) const = default;
 };
-
-enum class InputKind : uint8_t { Held, Released, Press };
 
 struct RecordedInput {
     int32_t frame;
@@ -64,36 +64,12 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion, st
 // Writes the closing line, flushes and closes the file; nothing when not recording.
 void finishRecording(const FinalState &state);
 
-// Notes what one event taken from the queue did: the held buttons that changed and the
-// button it pressed (-1 none). Called by the controls for every event they take.
-void recordInput(int pressed);
-
-// Ends the current frame of a recording or a replay; writes out the file at least once a
-// second. Called by the shell after each frame.
-void endInputFrame();
+// Ends the current frame, writing down what the game took from the controls in it when
+// recording; writes out the file at least once a second. Called after each frame.
+void endInputFrame(const std::vector<TakenInput> &taken);
 
 // Writes out what has been recorded so far at once; for tools that may crash.
 void flushRecording();
 
-// Frames ended so far in this recording or replay.
+// Frames ended so far: since the recording started, or since the program began.
 int64_t inputFrames();
-
-// Starts replaying a recording in place of the controls.
-void startReplay(Recording recording);
-
-// The recording being replayed.
-const Recording &replayedRecording();
-
-// Whether a replay is running, and whether it has played all of its frames.
-bool replaying();
-bool replayFinished();
-
-// Stops a replay at the end of the current frame (the player closed the window), and
-// whether that happened.
-void stopReplay();
-bool replayStopped();
-
-// The controls' three calls, served from the replay.
-int replayedButtonDown();
-void drainReplayedInput();
-bool replayedHeld(int button);

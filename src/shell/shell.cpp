@@ -5,22 +5,17 @@
 #include "media/text.h"
 #include "platform/controls.h"
 #include "platform/handover.h"
-#include "platform/recording.h"
 #include "platform/window.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/options.h"
+#include "shell/session.h"
 #include "shell/state.h"
 
 #include <SDL.h>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <thread>
 
 SDL_Surface *screen = nullptr;
@@ -31,106 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point frameStart; // when the current frame's budget began
 
+// The console's menu, which takes over next, needs the display and the controls back.
 bool fail(const char *what) {
     std::fprintf(stderr, "skyscree: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
     return false;
-}
-
-constexpr std::streamsize largestRecording = 16 << 20; // bytes
-
-std::string replayPath;                    // the recording being replayed, or empty
-bool recordingOn = false;                  // a recording is being written
-volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught during a session
-
-void onStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-// SIGINT and SIGTERM end the loop after the current frame instead of the process, so that
-// the recording is closed or the replay's verdict given first.
-void catchStopSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-void endByStopSignal() {
-    if (!stopSignal) return;
-    std::signal(stopSignal, SIG_DFL);
-    std::raise(stopSignal);
-}
-
-int refuseRecording(const std::string &path, int64_t line, const std::string &problem) {
-    std::fprintf(stderr, "skyscree: %s:%lld: %s\n", path.c_str(), static_cast<long long>(line),
-                 problem.c_str());
-    return 2;
-}
-
-int loadReplay(const std::string &path, Recording &recording) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "skyscree: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
-        return 2;
-    }
-    // Read a piece at a time, so that a small file costs little and a huge one is refused
-    // once it passes the bound.
-    std::string text;
-    char piece[1 << 16];
-    while (file.read(piece, sizeof piece), file.gcount() > 0) {
-        text.append(piece, size_t(file.gcount()));
-        if (std::streamsize(text.size()) > largestRecording)
-            return refuseRecording(path, 1, "larger than 16 MiB, more than any game records");
-    }
-    if (file.bad()) {
-        std::fprintf(stderr, "skyscree: %s: cannot read\n", path.c_str());
-        return 2;
-    }
-    int64_t badLine = 0;
-    std::string problem;
-    if (!parseRecording(text, recording, badLine, problem))
-        return refuseRecording(path, badLine, problem);
-    return -1;
-}
-
-FinalState finalState() {
-    return {inputFrames(), screenState, level, lives, score, volume, highScores};
-}
-
-// The closing line of a recording, or a replay's verdict: 0 it matches, 1 it differs or was
-// stopped, 2 the recording had no closing line; -1 without a session.
-int closeSession() {
-    if (recordingOn) {
-        finishRecording(finalState());
-        recordingOn = false;
-        return -1;
-    }
-    if (replayPath.empty()) return -1;
-    const Recording &recording = replayedRecording();
-    const char *path = replayPath.c_str();
-    const FinalState now = finalState();
-    if (replayStopped() || (stopSignal && !replayFinished())) {
-        std::printf("replay %s: stopped at frame %lld of %lld\n", path,
-                    static_cast<long long>(now.frames), static_cast<long long>(recording.frames));
-        return 1;
-    }
-    if (!recording.closed) {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "skyscree: %s:%lld: no closing line: the recording was cut short; its %lld "
-                     "frames were replayed\n",
-                     path, static_cast<long long>(recording.lines + 1),
-                     static_cast<long long>(now.frames));
-        return 2;
-    }
-    std::string difference = describeDifference(now, recording.end);
-    if (!difference.empty()) {
-        std::printf("replay %s: differs at the end: %s\n", path, difference.c_str());
-        return 1;
-    }
-    std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));
-    return 0;
 }
 
 } // namespace
@@ -141,8 +41,9 @@ uint32_t clockSeed() {
 
 bool startUp(uint32_t seed) {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    // The screens discard quit events, so SDL must not turn SIGINT and SIGTERM into them:
-    // left alone, the signals end the game as they end any program.
+    // SIGINT and SIGTERM are the session's, or left at their default: SDL must not turn
+    // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
+    // under sdl12-compat, is told.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     setDesktopDefaults();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");
@@ -162,37 +63,6 @@ bool startUp(uint32_t seed) {
     return true;
 }
 
-int openSession(const Options &options, uint32_t &seed) {
-    seed = options.seedGiven ? options.seed : clockSeed();
-    if (!options.replay.empty()) {
-        Recording recording;
-        if (int status = loadReplay(options.replay, recording); status >= 0) return status;
-        seed = recording.seed;
-        startReplay(std::move(recording));
-        replayPath = options.replay;
-        catchStopSignals();
-    }
-    if (!options.record.empty()) {
-        std::string problem;
-        if (!startRecording(options.record.c_str(), seed, SKYSCREE_VERSION, problem)) {
-            std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", options.record.c_str(),
-                         problem.c_str());
-            return 2;
-        }
-        recordingOn = true;
-        catchStopSignals();
-    }
-    return -1;
-}
-
-bool sessionGoesOn() {
-    return !stopSignal && !replayFinished() && !replayStopped();
-}
-
-void endFrame() {
-    endInputFrame();
-}
-
 void runFrame() {
     SDL_FillRect(screen, nullptr, 0);
     switch (screenState) {
@@ -209,6 +79,15 @@ void runFrame() {
         runPause();
         break;
     }
+}
+
+bool mainLoopPass(bool paced) {
+    if (quitRequested || closeRequested() || !sessionGoesOn()) return false;
+    runFrame();
+    endFrame();
+    if (paced) paceFrame();
+    showFrame();
+    return true;
 }
 
 uint32_t frameDelay(uint32_t frameStart, uint32_t now) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 struct SDL_Surface;
-struct Options;
 
 extern SDL_Surface *screen; // the 320x240, 16-bit display surface
 
@@ -16,25 +15,18 @@ uint32_t clockSeed();
 
 // Brings up video, controls, audio and the font, loads all media and seeds the random
 // generator, after filling the high-score table. Returns false, with a line on standard
-// error, when the library, the display or the controls cannot be opened.
+// error and the library shut down again, when it, the display or the controls cannot be
+// opened.
 bool startUp(uint32_t seed = clockSeed());
-
-// Before start-up: loads the recording to replay or creates the file to record to, and
-// sets seed to the one the game is to use (the recording's, --seed's, or the clock's). Returns
-// the status to end with at once (2, after a line on standard error), or -1 to go on.
-int openSession(const Options &options, uint32_t &seed);
-
-// Whether the main loop may run another frame: neither a replay's end nor a stop signal
-// caught during a recording or a replay.
-bool sessionGoesOn();
-
-// Counts the frame just run for the recording or the replay; called by the main loop
-// after each frame.
-void endFrame();
 
 // One pass of the main loop without pacing and showing: clears the screen and runs the
 // handler of the current screen.
 void runFrame();
+
+// One pass of the main loop: the frame run, handed to the session, paced (unless not
+// paced) and shown. False, with nothing run, once the game is to end: after EXIT, a
+// closed window, a replay's end or a stop signal.
+bool mainLoopPass(bool paced);
 
 // Milliseconds to sleep at the end of a frame begun at frameStart, given the tick count
 // now: what is left of the budget, 1 when exactly nothing is, 0 (no sleep) after an overrun.
@@ -50,6 +42,6 @@ void showFrame();
 // Ends a recording with its closing line, or tells how a replay ended; shows a black frame,
 // releases the controls and media, quits the library and hands over to the console's menu.
 // Returns the process's exit status when the hand-over returns: a replay's verdict (0 it
-// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal
-// caught during a recording or replay, ends the process by that signal instead.
+// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal,
+// ends the process by that signal instead.
 int shutDown();

@@ -144,4 +144,19 @@ TEST_F(LaunchButton, ReopeningJudgesTheHeldButtonsAgain) {
     EXPECT_FALSE(buttonHeld(9));
 }
 
+// The console's controls on the same virtual joystick, for what is not a button.
+using ConsoleControls = LaunchButton;
+
+// An SDL that catches SIGINT and SIGTERM itself turns them into quit events: on the console
+// one ends the game as EXIT does, rather than being thrown away.
+TEST_F(ConsoleControls, AQuitEventEndsTheGame) {
+    start({});
+    EXPECT_FALSE(closeRequested());
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(nextButtonDown(), -1);
+    EXPECT_TRUE(closeRequested());
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -574,6 +575,7 @@ const fs::path gameData = GAME_DATA_DIR;
 class BadMedia : public testing::TestWithParam<Case> {
   protected:
     fs::path folder, home;
+    std::optional<ScopedSetting> noAudio; // for the case without an audio device
 
     void SetUp() override {
         for (const Medium &m : media)
@@ -588,7 +590,7 @@ class BadMedia : public testing::TestWithParam<Case> {
             fs::remove_all(folder / "data");
             fs::create_directory(folder / "data");
         }
-        if (c.fault == Fault::NoAudio) setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+        if (c.fault == Fault::NoAudio) noAudio.emplace("SDL_AUDIODRIVER", "no-such-device");
         if (c.medium) applyFault(folder / "data", *c.medium, c.fault);
         fs::current_path(folder);
         resetGlobals();

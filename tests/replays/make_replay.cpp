@@ -25,6 +25,7 @@
 #include "play/play.h"
 #include "play/rules.h"
 #include "shell/options.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 

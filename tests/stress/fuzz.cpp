@@ -45,6 +45,7 @@
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
@@ -194,6 +195,7 @@ void restart(unsigned seed) {
     for (int button = 0; button < 32; button++) pushButton(button, false);
     for (SDLKey key : keys) pushKey(key, false);
     drainEvents();
+    collectTakenInput(); // letting go of the last input's buttons is not this input's
     resetGlobals();
     for (int32_t value : defaultHighScores) highScores.push_back(value);
     std::srand(seed);

@@ -19,6 +19,7 @@
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "screens/screens.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
@@ -344,6 +345,7 @@ void startGame(Player &player, uint32_t seed) {
     player.release();
     player.framesLeft = 0;
     drainEvents();
+    collectTakenInput(); // letting go of the last game's buttons is not this game's input
     resetGlobals();
     for (int32_t value : defaultHighScores) highScores.push_back(value);
     std::srand(seed);

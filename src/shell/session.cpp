@@ -1,0 +1,166 @@
+#include "shell/session.h"
+
+#include "media/sounds.h"
+#include "platform/controls.h"
+#include "platform/recording.h"
+#include "shell/options.h"
+#include "shell/state.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::streamsize largestRecording = 16 << 20; // bytes
+
+std::string replayPath;                    // the recording being replayed, or empty
+Recording replay;                          // the recording being replayed
+size_t nextInput = 0;                      // index in replay.inputs of the first not yet given
+bool recordingOn = false;                  // a recording is being written
+volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught
+
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// SIGINT and SIGTERM end the loop after the current frame instead of the process, so that
+// the game shuts down as on EXIT: the recording is closed or the replay's verdict given, and
+// the console's menu takes over. Caught before SDL starts, since SDL 1.2 turns signals that
+// are left at their default into quit events.
+void catchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int refuseRecording(const std::string &path, int64_t line, const std::string &problem) {
+    std::fprintf(stderr, "skyscree: %s:%lld: %s\n", path.c_str(), static_cast<long long>(line),
+                 problem.c_str());
+    return 2;
+}
+
+int loadReplay(const std::string &path, Recording &recording) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "skyscree: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
+        return 2;
+    }
+    // Read a piece at a time, so that a small file costs little and a huge one is refused
+    // once it passes the bound.
+    std::string text;
+    char piece[1 << 16];
+    while (file.read(piece, sizeof piece), file.gcount() > 0) {
+        text.append(piece, size_t(file.gcount()));
+        if (std::streamsize(text.size()) > largestRecording)
+            return refuseRecording(path, 1, "larger than 16 MiB, more than any game records");
+    }
+    if (file.bad()) {
+        std::fprintf(stderr, "skyscree: %s: cannot read\n", path.c_str());
+        return 2;
+    }
+    int64_t badLine = 0;
+    std::string problem;
+    if (!parseRecording(text, recording, badLine, problem))
+        return refuseRecording(path, badLine, problem);
+    return -1;
+}
+
+bool replaying() {
+    return !replayPath.empty();
+}
+
+bool replayFinished() {
+    return replaying() && inputFrames() >= replay.frames;
+}
+
+// Gives the controls the replay's input for the frame about to run.
+void giveNextFrame() {
+    const int64_t frame = inputFrames() + 1;
+    std::vector<TakenInput> input;
+    for (; nextInput < replay.inputs.size() && replay.inputs[nextInput].frame == frame; nextInput++)
+        input.push_back({replay.inputs[nextInput].kind, replay.inputs[nextInput].button});
+    giveRecordedInput(std::move(input));
+}
+
+FinalState finalState() {
+    return {inputFrames(), screenState, level, lives, score, volume, highScores};
+}
+
+} // namespace
+
+int openSession(const Options &options, uint32_t &seed) {
+    catchStopSignals();
+    if (options.seedGiven) seed = options.seed;
+    if (!options.replay.empty()) {
+        if (int status = loadReplay(options.replay, replay); status >= 0) return status;
+        seed = replay.seed;
+        replayPath = options.replay;
+        giveNextFrame();
+    }
+    if (!options.record.empty()) {
+        std::string problem;
+        if (!startRecording(options.record.c_str(), seed, SKYSCREE_VERSION, problem)) {
+            std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", options.record.c_str(),
+                         problem.c_str());
+            return 2;
+        }
+        recordingOn = true;
+    }
+    return -1;
+}
+
+bool sessionGoesOn() {
+    return !stopSignal && !replayFinished();
+}
+
+void endFrame() {
+    endInputFrame(collectTakenInput());
+    // Input of a frame that its handler did not take is not carried over.
+    if (replaying()) giveNextFrame();
+}
+
+int closeSession() {
+    if (recordingOn) {
+        finishRecording(finalState());
+        recordingOn = false;
+        return -1;
+    }
+    if (!replaying()) return -1;
+    const char *path = replayPath.c_str();
+    const FinalState now = finalState();
+    if (closeRequested() || (stopSignal && !replayFinished())) {
+        std::printf("replay %s: stopped at frame %lld of %lld\n", path,
+                    static_cast<long long>(now.frames), static_cast<long long>(replay.frames));
+        return 1;
+    }
+    if (!replay.closed) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "skyscree: %s:%lld: no closing line: the recording was cut short; its %lld "
+                     "frames were replayed\n",
+                     path, static_cast<long long>(replay.lines + 1),
+                     static_cast<long long>(now.frames));
+        return 2;
+    }
+    std::string difference = describeDifference(now, replay.end);
+    if (!difference.empty()) {
+        std::printf("replay %s: differs at the end: %s\n", path, difference.c_str());
+        return 1;
+    }
+    std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));
+    return 0;
+}
+
+void endByStopSignal() {
+    if (!stopSignal) return;
+    std::signal(stopSignal, SIG_DFL);
+    std::raise(stopSignal);
+}
