@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -17,8 +18,12 @@
 
 namespace {
 
-const std::string header = "skyscree-recording 1 seed 5 version 1.0.0\n";
+const std::string header = "skyscree-recording 2 seed 5 version 1.0.0\n";
+const std::string headerV1 = "skyscree-recording 1 seed 5 version 1.0.0\n";
 const std::string defaultsEnd =
+    "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
+    "200 checksum 0123456789abcdef\n";
+const std::string defaultsEndV1 =
     "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
     "200\n";
 // Title: an action button goes to the menu; menu: Down moves to EXIT and an action takes
@@ -94,10 +99,10 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
          1, "not a SKYSCREE recording"},
         {"header cut short", "skyscree-recording 1 se", 1, "no complete header line"},
         {"bad header", "skyscree-recording one seed 5 version 1.0.0\n", 1, "malformed header"},
-        {"seed out of range", "skyscree-recording 1 seed 4294967296 version 1.0.0\n", 1,
+        {"seed out of range", "skyscree-recording 2 seed 4294967296 version 1.0.0\n", 1,
          "malformed header"},
-        {"newer format", "skyscree-recording 2 seed 5 version 9.0.0\n" + defaultsEnd, 1,
-         "format version 2 is newer than this game reads (1)"},
+        {"newer format", "skyscree-recording 3 seed 5 version 9.0.0\n" + defaultsEnd, 1,
+         "format version 3 is newer than this game reads (2)"},
         {"line too long", header + "1 +12\n" + std::string(5000, '7') + "\n", 3,
          "line longer than 4096 bytes"},
         {"frame zero", header + "0 +12\n", 2, "frame number '0' is not from 1"},
@@ -112,12 +117,30 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
          "malformed closing line"},
         {"score out of range",
          header + "end frames 0 screen menu level 1 lives 3 score 2147483648 volume 120 "
-                  "highscores 1 2 3 4 5\n",
+                  "highscores 1 2 3 4 5 checksum 0123456789abcdef\n",
          2, "malformed closing line"},
         {"closing count too low",
          header + toExit + "end frames 2 screen menu level 1 lives 3 score 0 volume 120 " +
-             "highscores 1000 800 600 400 200\n",
+             "highscores 1000 800 600 400 200 checksum 0123456789abcdef\n",
          5, "the closing line counts 2 frames, but input was taken in frame 3"},
+        {"no checksum", header + toExit + defaultsEndV1, 5,
+         "malformed closing line, want: end frames N screen W level L lives V score S volume U "
+         "highscores A B C D E checksum C"},
+        {"a checksum in format 1", headerV1 + toExit + defaultsEnd, 5,
+         "malformed closing line, want: end frames N screen W level L lives V score S volume U "
+         "highscores A B C D E\n"},
+        {"checksum too short",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789abcde\n",
+         2, "checksum '0123456789abcde' is not 16 lowercase hex digits"},
+        {"checksum in capitals",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789ABCDEF\n",
+         2, "checksum '0123456789ABCDEF' is not"},
+        {"checksum not hex",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789abcdeg\n",
+         2, "checksum '0123456789abcdeg' is not"},
         {"after the closing line", header + toExit + defaultsEnd + "5 +1\n", 6,
          "text after the closing line"},
         {"cut short", header + toExit, 5, "no closing line: the recording was cut short"},
@@ -144,7 +167,26 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
 
 TEST(Replay, GivesTheVerdictOnTheEnd) {
     std::string path = freshPath("verdict.rec");
+    // Format 1 has no checksum: its counters alone are compared.
+    writeFile(path, headerV1 + toExit + defaultsEndV1);
+    GameRun first = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(first.status, 0) << first.errors;
+    EXPECT_EQ(first.output, "replay " + path + ": 3 frames, matches\n");
+
+    // The same game with the checksum of another play state: the counters agree, the
+    // checksum tells them apart.
     writeFile(path, header + toExit + defaultsEnd);
+    GameRun other = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(other.status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(other.output, found,
+                                 std::regex("replay .*: differs at the end: play state checksum "
+                                            "([0-9a-f]{16}) \\(recorded 0123456789abcdef\\)\n")))
+        << other.output;
+    // With the checksum the game gives, the same game matches.
+    std::string ending = defaultsEnd;
+    ending.replace(ending.find("0123456789abcdef"), 16, found[1].str());
+    writeFile(path, header + toExit + ending);
     GameRun match = runGame("--replay " + path + " --fast");
     EXPECT_EQ(match.status, 0) << match.errors;
     EXPECT_EQ(match.output, "replay " + path + ": 3 frames, matches\n");
@@ -152,7 +194,8 @@ TEST(Replay, GivesTheVerdictOnTheEnd) {
     // The same input, but a closing line from another game.
     writeFile(path, header + toExit +
                         "end frames 9 screen play level 2 lives 3 score 7 volume 120 "
-                        "highscores 1000 800 600 400 100\n");
+                        "highscores 1000 800 600 400 100 checksum " +
+                        found[1].str() + "\n");
     GameRun differs = runGame("--replay " + path + " --fast");
     EXPECT_EQ(differs.status, 1);
     EXPECT_EQ(differs.output, "replay " + path +
@@ -180,7 +223,7 @@ TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
     GameRun run = runGame("--seed 42 --record " + path, 700);
     EXPECT_EQ(run.status, 128 + SIGTERM);
     std::string text = readFile(path);
-    EXPECT_EQ(text.rfind("skyscree-recording 1 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
+    EXPECT_EQ(text.rfind("skyscree-recording 2 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
     EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
     GameRun replay = runGame("--replay " + path + " --fast");
     EXPECT_EQ(replay.status, 0) << replay.errors;
@@ -207,11 +250,11 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
     pushButton(ButtonLeft, false);
     drainEvents();
     endInputFrame();
-    finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}});
-    EXPECT_EQ(readFile(path), "skyscree-recording 1 seed 9 version test\n"
+    EXPECT_TRUE(finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 0xdeadbeef}));
+    EXPECT_EQ(readFile(path), "skyscree-recording 2 seed 9 version test\n"
                               "1 +8 !8 !8\n"
                               "3 +2 -8 -2\n"
                               "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
-                              "highscores 5 4 3 2 1\n");
+                              "highscores 5 4 3 2 1 checksum 00000000deadbeef\n");
     std::remove(path.c_str());
 }

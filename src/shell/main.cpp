@@ -11,6 +11,7 @@ int main(int argc, char **argv) {
     if (int status = openSession(options, seed); status >= 0) return status;
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return 2;
+    beginSession();
     while (!quitRequested && !closeRequested() && sessionGoesOn()) {
         runFrame();
         endFrame();

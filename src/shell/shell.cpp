@@ -39,7 +39,10 @@ bool fail(const char *what) {
 constexpr std::streamsize largestRecording = 16 << 20; // bytes
 
 std::string replayPath;                    // the recording being replayed, or empty
+std::string recordPath;                    // the file to record to, or empty
+uint32_t recordSeed = 0;                   // the seed its header gives
 bool recordingOn = false;                  // a recording is being written
+bool recordingRefused = false;             // the file could not be created after start-up
 volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught during a session
 
 void onStopSignal(int signal) {
@@ -94,17 +97,13 @@ int loadReplay(const std::string &path, Recording &recording) {
     return -1;
 }
 
-FinalState finalState() {
-    return {inputFrames(), screenState, level, lives, score, volume, highScores};
-}
-
 // The closing line of a recording, or a replay's verdict: 0 it matches, 1 it differs or was
-// stopped, 2 the recording had no closing line; -1 without a session.
+// stopped, 2 the recording had no closing line or the recorder failed; -1 without a session.
 int closeSession() {
+    if (recordingRefused) return 2;
     if (recordingOn) {
-        finishRecording(finalState());
         recordingOn = false;
-        return -1;
+        return finishRecording(finalState()) ? -1 : 2;
     }
     if (replayPath.empty()) return -1;
     const Recording &recording = replayedRecording();
@@ -134,6 +133,14 @@ int closeSession() {
 }
 
 } // namespace
+
+FinalState finalState() {
+    // The generator's next draw stands for the number of draws made; nothing in the game
+    // draws after this.
+    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
+                                       menuBigRockY, menuRocks, explosions, std::rand()});
+    return {inputFrames(), screenState, level, lives, score, volume, highScores, checksum};
+}
 
 uint32_t clockSeed() {
     return uint32_t(std::time(nullptr));
@@ -173,20 +180,34 @@ int openSession(const Options &options, uint32_t &seed) {
         catchStopSignals();
     }
     if (!options.record.empty()) {
+        // The file itself is made only once start-up has succeeded.
         std::string problem;
-        if (!startRecording(options.record.c_str(), seed, SKYSCREE_VERSION, problem)) {
+        if (!recordingPathFree(options.record.c_str(), problem)) {
             std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", options.record.c_str(),
                          problem.c_str());
             return 2;
         }
-        recordingOn = true;
-        catchStopSignals();
+        recordPath = options.record;
+        recordSeed = seed;
     }
     return -1;
 }
 
+void beginSession() {
+    if (recordPath.empty()) return;
+    std::string problem;
+    if (!startRecording(recordPath.c_str(), recordSeed, SKYSCREE_VERSION, problem)) {
+        std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", recordPath.c_str(),
+                     problem.c_str());
+        recordingRefused = true;
+        return;
+    }
+    recordingOn = true;
+    catchStopSignals();
+}
+
 bool sessionGoesOn() {
-    return !stopSignal && !replayFinished() && !replayStopped();
+    return !recordingRefused && !stopSignal && !replayFinished() && !replayStopped();
 }
 
 void endFrame() {
