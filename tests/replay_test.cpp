@@ -9,10 +9,14 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +83,48 @@ GameRun runGame(const std::string &arguments, int stopAfterMs = 0) {
 
 long lineCount(const std::string &text) {
     return std::count(text.begin(), text.end(), '\n');
+}
+
+// Runs body in a child process whose standard error comes back through a pipe, so that a
+// limit on file sizes does not cut it short; the child ends with body's _exit, else 0.
+GameRun runInChild(const std::function<void()> &body) {
+    int ends[2];
+    if (pipe(ends) != 0) return {-1, "", "no pipe"};
+    pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        dup2(ends[1], 2);
+        int nowhere = open("/dev/null", O_RDWR);
+        dup2(nowhere, 0);
+        dup2(nowhere, 1);
+        body();
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string errors;
+    char piece[4096];
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) errors.append(piece, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", errors};
+}
+
+// In a child of runInChild: the game, or another program of the tests, headless in its place.
+void execHeadless(std::vector<const char *> argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    argv.push_back(nullptr);
+    execv(argv[0], const_cast<char *const *>(argv.data()));
+    _exit(127);
+}
+
+// In a child: files may grow to bytes, and a write past that fails with EFBIG instead of
+// ending the process.
+void limitFileSize(rlim_t bytes) {
+    rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace
@@ -216,6 +262,99 @@ TEST(Record, NeverOverwritesAFile) {
                               "overwrites one\n");
     EXPECT_EQ(readFile(path), "precious");
     std::remove(path.c_str());
+}
+
+// Under a limit of 10 bytes not even the header fits: the game says so before its first
+// frame and leaves no file. Under 200 bytes the recording stops at its last complete line:
+// the game plays on to its end, says so, and ends with status 2; the file replays up to there.
+TEST(Record, AFullFileIsToldAndEndsWithStatusTwo) {
+    std::string path = freshPath("full.rec");
+    GameRun none = runInChild([&] {
+        limitFileSize(10);
+        execHeadless({GAME_BINARY, "--seed", "42", "--record", path.c_str()});
+    });
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.errors, "skyscree: " + path + ": not recorded: cannot write: File too large\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+    GameRun cut = runInChild([&] {
+        limitFileSize(200);
+        execHeadless({MAKE_REPLAY_BINARY, "pause-select", "1", path.c_str()});
+    });
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(cut.errors,
+              "skyscree: " + path + ": recording stopped: cannot write: File too large\n");
+    std::string text = readFile(path);
+    EXPECT_LE(text.size(), 200u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    GameRun replay = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(replay.status, 2);
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(replay.errors, found, std::regex("its ([0-9]+) frames were replayed")))
+        << replay.errors;
+    EXPECT_GT(std::stol(found[1].str()), 0);
+    std::remove(path.c_str());
+}
+
+// A write that fails in the middle of a game: the lines before it stay, the part line is
+// cut away, and nothing after it is written, while the game goes on.
+TEST(Record, StopsAtItsLastCompleteLineWhenAWriteFails) {
+    std::string path = freshPath("stopped.rec");
+    GameRun run = runInChild([&] {
+        limitFileSize(150);
+        std::string problem;
+        if (!startRecording(path.c_str(), 7, "test", problem)) _exit(3);
+        for (int frame = 1; frame <= 60; frame++) {
+            recordInput(ButtonActionFirst);
+            endInputFrame();
+            if (frame % 20 == 0) flushRecording(); // as the end of a second would
+        }
+        _exit(finishRecording({60, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 1}) ? 0 : 2);
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "skyscree: " + path + ": recording stopped: cannot write: File too large\n");
+    Recording recording;
+    int64_t badLine = 0;
+    std::string problem;
+    std::string text = readFile(path);
+    ASSERT_TRUE(parseRecording(text, recording, badLine, problem)) << problem;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_FALSE(recording.closed);
+    EXPECT_EQ(recording.lines, int64_t(lineCount(text)));
+    EXPECT_GT(recording.frames, 0);
+    EXPECT_LT(recording.frames, 20); // the first write out already hit the limit
+    std::remove(path.c_str());
+}
+
+// As root, the child gives up root, which would write anywhere.
+TEST(Record, AFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
+    std::string folder = freshPath("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    std::string path = folder + "/game.rec";
+    GameRun run = runInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        execHeadless({GAME_BINARY, "--record", path.c_str()});
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "skyscree: " + path + ": not recorded: Permission denied\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    rmdir(folder.c_str());
+}
+
+// Start-up fails before the file is made, so a second try may use the same name.
+TEST(Record, AStartUpThatFailsLeavesNoFile) {
+    std::string path = freshPath("never.rec");
+    GameRun run = runInChild([&] {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        execHeadless({GAME_BINARY, "--record", path.c_str()});
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("skyscree: cannot ", 0), 0u) << run.errors;
+    EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
