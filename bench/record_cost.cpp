@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
     ends.clear();
     runFrames(seconds, saved, frames, ends);
     report("recording", frames, ends);
-    finishRecording({inputFrames(), screenState, level, lives, score, 0, highScores});
+    finishRecording(finalState());
     std::remove(path);
     shutDown();
     return 0;

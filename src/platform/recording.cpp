@@ -482,10 +482,6 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
 
 bool finishRecording(const FinalState &state) {
     if (recordFd < 0) return !recordFailed;
-    char checksum[32] = "";
-    if (state.checksum)
-        std::snprintf(checksum, sizeof checksum, " checksum %016llx",
-                      static_cast<unsigned long long>(*state.checksum));
     char line[256];
     std::snprintf(line, sizeof line,
                   "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
@@ -494,8 +490,9 @@ bool finishRecording(const FinalState &state) {
                   state.level, state.lives, state.score, state.volume);
     unwritten += line;
     for (int32_t entry : state.highScores) unwritten += " " + std::to_string(entry);
-    unwritten += checksum;
-    unwritten += '\n';
+    std::snprintf(line, sizeof line, " checksum %016llx\n",
+                  static_cast<unsigned long long>(state.checksum.value_or(0)));
+    unwritten += line;
     // The last sync asked for is waited for, then this one runs here.
     if (int error = stopSyncing()) {
         stopRecording("cannot write out to the disk", error);

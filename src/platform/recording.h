@@ -21,8 +21,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int32_t recordingFormat =
-    2; // the format version this game writes, and the newest it reads
+inline constexpr int32_t recordingFormat = 2; // the format this game writes; it reads 1 and 2
 
 // What the game looked like when a recording ended.
 struct FinalState {
@@ -74,11 +73,11 @@ bool recordingPathFree(const char *path, std::string &problem);
 // folder. False with the reason, and no file left, when any of it fails.
 bool startRecording(const char *path, uint32_t seed, const char *gameVersion, std::string &problem);
 
-// Writes the closing line (with the state's checksum), writes the file out to the disk and
-// closes it. False when this recording failed, now or earlier: each failure, while
-// recording or here, is told in one line on standard error naming the file and the cause,
-// and stops the recording at its last complete line, so the file replays up to there.
-// True when nothing was being recorded.
+// Writes the closing line, the state's checksum in it (0 when it has none), writes the
+// file out to the disk and closes it. False when this recording failed, now or earlier:
+// each failure, while recording or here, is told in one line on standard error naming the
+// file and the cause, and stops the recording at its last complete line, so the file
+// replays up to there. True when nothing was being recorded.
 bool finishRecording(const FinalState &state);
 
 // Notes what one event taken from the queue did: the held buttons that changed and the

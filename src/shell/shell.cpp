@@ -189,6 +189,7 @@ int openSession(const Options &options, uint32_t &seed) {
         }
         recordPath = options.record;
         recordSeed = seed;
+        catchStopSignals();
     }
     return -1;
 }
@@ -203,7 +204,6 @@ void beginSession() {
         return;
     }
     recordingOn = true;
-    catchStopSignals();
 }
 
 bool sessionGoesOn() {
