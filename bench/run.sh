@@ -1,14 +1,15 @@
 #!/bin/bash
 # `make bench`: prints, in one run, the machine, the cost of a whole frame of each screen on
 # the dummy video driver (Google Benchmark), the instructions of the same frames (callgrind),
-# and the real game's pacing, CPU, memory and start-up in a virtual window.
+# the real game's pacing, CPU, memory and start-up in a virtual window, and what recording
+# costs the frames it falls in.
 #
 #   run.sh BENCH_BUILD_DIR
 #
 # Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
 # profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
 # otherwise idle machine; the load average is printed before each timed run.
-# BENCH_RUN chooses what to run (default "frames count window"), for instance to repeat
+# BENCH_RUN chooses what to run (default "frames count window record"), for instance to repeat
 # only the timed runs once the machine is quiet.
 set -u
 set -o pipefail
@@ -22,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 game_dir=$build/game
 out=$build/bench-out
 counted_frames=${BENCH_COUNTED_FRAMES:-100}
-chosen=" ${BENCH_RUN:-frames count window} "
+chosen=" ${BENCH_RUN:-frames count window record} "
 mkdir -p "$out" || exit 1
 scenes="bare title menu play-typical play-worst pause-worst"
 
@@ -75,6 +76,7 @@ main() {
     [[ $chosen == *" frames "* ]] && frames
     [[ $chosen == *" count "* ]] && count
     [[ $chosen == *" window "* ]] && window
+    [[ $chosen == *" record "* ]] && record
     return 0
 }
 
@@ -157,6 +159,18 @@ window() {
 SDL12COMPAT_WINDOW_SCALING=1" "$game_dir/skyscree" "$game_dir" "$build/bench/libflipstamp.so" \
         "$out/window-unscaled" || echo "FAIL: window run"
     echo "  (load average afterwards $(load))"
+}
+
+record() {
+    echo "== What recording costs a frame: paced frames of play, 20 s without, then 20 s" \
+        "recording (load average $(load)) =="
+    rm -f "$out/record-cost.rec"
+    (
+        cd "$game_dir" || exit 1
+        "$build/bench/record_cost" 20 "$out/record-cost.rec"
+    ) || echo "FAIL: record_cost"
+    echo "  (load average afterwards $(load))"
+    echo
 }
 
 main 2>&1 | tee "$build/bench-results.txt"

@@ -10,16 +10,25 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string header = "skyscree-recording 1 seed 5 version 1.0.0\n";
+const std::string header = "skyscree-recording 2 seed 5 version 1.0.0\n";
+const std::string headerV1 = "skyscree-recording 1 seed 5 version 1.0.0\n";
 const std::string defaultsEnd =
+    "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
+    "200 checksum 0123456789abcdef\n";
+const std::string defaultsEndV1 =
     "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
     "200\n";
 // Title: an action button goes to the menu; menu: Down moves to EXIT and an action takes
@@ -72,6 +81,48 @@ long lineCount(const std::string &text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
+// Runs body in a child process whose standard error comes back through a pipe, so that a
+// limit on file sizes does not cut it short; the child ends with body's _exit, else 0.
+GameRun runInChild(const std::function<void()> &body) {
+    int ends[2];
+    if (pipe(ends) != 0) return {-1, "", "no pipe"};
+    pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        dup2(ends[1], 2);
+        int nowhere = open("/dev/null", O_RDWR);
+        dup2(nowhere, 0);
+        dup2(nowhere, 1);
+        body();
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string errors;
+    char piece[4096];
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) errors.append(piece, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", errors};
+}
+
+// In a child of runInChild: the game, or another program of the tests, headless in its place.
+void execHeadless(std::vector<const char *> argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    argv.push_back(nullptr);
+    execv(argv[0], const_cast<char *const *>(argv.data()));
+    _exit(127);
+}
+
+// In a child: files may grow to bytes, and a write past that fails with EFBIG instead of
+// ending the process.
+void limitFileSize(rlim_t bytes) {
+    rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 } // namespace
 
 TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
@@ -90,10 +141,10 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
          1, "not a SKYSCREE recording"},
         {"header cut short", "skyscree-recording 1 se", 1, "no complete header line"},
         {"bad header", "skyscree-recording one seed 5 version 1.0.0\n", 1, "malformed header"},
-        {"seed out of range", "skyscree-recording 1 seed 4294967296 version 1.0.0\n", 1,
+        {"seed out of range", "skyscree-recording 2 seed 4294967296 version 1.0.0\n", 1,
          "malformed header"},
-        {"newer format", "skyscree-recording 2 seed 5 version 9.0.0\n" + defaultsEnd, 1,
-         "format version 2 is newer than this game reads (1)"},
+        {"newer format", "skyscree-recording 3 seed 5 version 9.0.0\n" + defaultsEnd, 1,
+         "format version 3 is newer than this game reads (2)"},
         {"line too long", header + "1 +12\n" + std::string(5000, '7') + "\n", 3,
          "line longer than 4096 bytes"},
         {"frame zero", header + "0 +12\n", 2, "frame number '0' is not from 1"},
@@ -108,12 +159,30 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
          "malformed closing line"},
         {"score out of range",
          header + "end frames 0 screen menu level 1 lives 3 score 2147483648 volume 120 "
-                  "highscores 1 2 3 4 5\n",
+                  "highscores 1 2 3 4 5 checksum 0123456789abcdef\n",
          2, "malformed closing line"},
         {"closing count too low",
          header + toExit + "end frames 2 screen menu level 1 lives 3 score 0 volume 120 " +
-             "highscores 1000 800 600 400 200\n",
+             "highscores 1000 800 600 400 200 checksum 0123456789abcdef\n",
          5, "the closing line counts 2 frames, but input was taken in frame 3"},
+        {"no checksum", header + toExit + defaultsEndV1, 5,
+         "malformed closing line, want: end frames N screen W level L lives V score S volume U "
+         "highscores A B C D E checksum C"},
+        {"a checksum in format 1", headerV1 + toExit + defaultsEnd, 5,
+         "malformed closing line, want: end frames N screen W level L lives V score S volume U "
+         "highscores A B C D E\n"},
+        {"checksum too short",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789abcde\n",
+         2, "checksum '0123456789abcde' is not 16 lowercase hex digits"},
+        {"checksum in capitals",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789ABCDEF\n",
+         2, "checksum '0123456789ABCDEF' is not"},
+        {"checksum not hex",
+         header + "end frames 0 screen menu level 1 lives 3 score 0 volume 120 highscores 1 2 3 "
+                  "4 5 checksum 0123456789abcdeg\n",
+         2, "checksum '0123456789abcdeg' is not"},
         {"after the closing line", header + toExit + defaultsEnd + "5 +1\n", 6,
          "text after the closing line"},
         {"cut short", header + toExit, 5, "no closing line: the recording was cut short"},
@@ -140,7 +209,26 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
 
 TEST(Replay, GivesTheVerdictOnTheEnd) {
     std::string path = freshPath("verdict.rec");
+    // Format 1 has no checksum: its counters alone are compared.
+    writeFile(path, headerV1 + toExit + defaultsEndV1);
+    GameRun first = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(first.status, 0) << first.errors;
+    EXPECT_EQ(first.output, "replay " + path + ": 3 frames, matches\n");
+
+    // The same game with the checksum of another play state: the counters agree, the
+    // checksum tells them apart.
     writeFile(path, header + toExit + defaultsEnd);
+    GameRun other = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(other.status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(other.output, found,
+                                 std::regex("replay .*: differs at the end: play state checksum "
+                                            "([0-9a-f]{16}) \\(recorded 0123456789abcdef\\)\n")))
+        << other.output;
+    // With the checksum the game gives, the same game matches.
+    std::string ending = defaultsEnd;
+    ending.replace(ending.find("0123456789abcdef"), 16, found[1].str());
+    writeFile(path, header + toExit + ending);
     GameRun match = runGame("--replay " + path + " --fast");
     EXPECT_EQ(match.status, 0) << match.errors;
     EXPECT_EQ(match.output, "replay " + path + ": 3 frames, matches\n");
@@ -148,7 +236,8 @@ TEST(Replay, GivesTheVerdictOnTheEnd) {
     // The same input, but a closing line from another game.
     writeFile(path, header + toExit +
                         "end frames 9 screen play level 2 lives 3 score 7 volume 120 "
-                        "highscores 1000 800 600 400 100\n");
+                        "highscores 1000 800 600 400 100 checksum " +
+                        found[1].str() + "\n");
     GameRun differs = runGame("--replay " + path + " --fast");
     EXPECT_EQ(differs.status, 1);
     EXPECT_EQ(differs.output, "replay " + path +
@@ -171,6 +260,98 @@ TEST(Record, NeverOverwritesAFile) {
     std::remove(path.c_str());
 }
 
+// Under a limit of 10 bytes not even the header fits: the game says so before its first
+// frame and leaves no file. Under 200 bytes the recording stops at its last complete line:
+// the game plays on to its end, says so, and ends with status 2; the file replays up to there.
+TEST(Record, AFullFileIsToldAndEndsWithStatusTwo) {
+    std::string path = freshPath("full.rec");
+    GameRun none = runInChild([&] {
+        limitFileSize(10);
+        execHeadless({GAME_BINARY, "--seed", "42", "--record", path.c_str()});
+    });
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.errors, "skyscree: " + path + ": not recorded: cannot write: File too large\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+    GameRun cut = runInChild([&] {
+        limitFileSize(200);
+        execHeadless({MAKE_REPLAY, "pause-select", "1", path.c_str()});
+    });
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(cut.errors,
+              "skyscree: " + path + ": recording stopped: cannot write: File too large\n");
+    std::string text = readFile(path);
+    EXPECT_LE(text.size(), 200u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    GameRun replay = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(replay.status, 2);
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(replay.errors, found, std::regex("its ([0-9]+) frames were replayed")))
+        << replay.errors;
+    EXPECT_GT(std::stol(found[1].str()), 0);
+    std::remove(path.c_str());
+}
+
+// A write that fails in the middle of a game: the lines before it stay, the part line is
+// cut away, and nothing after it is written, while the game goes on.
+TEST(Record, StopsAtItsLastCompleteLineWhenAWriteFails) {
+    std::string path = freshPath("stopped.rec");
+    GameRun run = runInChild([&] {
+        limitFileSize(150);
+        std::string problem;
+        if (!startRecording(path.c_str(), 7, "test", problem)) _exit(3);
+        for (int frame = 1; frame <= 60; frame++) {
+            endInputFrame({{InputKind::Press, uint8_t(ButtonActionFirst)}});
+            if (frame % 20 == 0) flushRecording(); // as the end of a second would
+        }
+        _exit(finishRecording({60, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 1}) ? 0 : 2);
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "skyscree: " + path + ": recording stopped: cannot write: File too large\n");
+    Recording recording;
+    int64_t badLine = 0;
+    std::string problem;
+    std::string text = readFile(path);
+    ASSERT_TRUE(parseRecording(text, recording, badLine, problem)) << problem;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_FALSE(recording.closed);
+    EXPECT_EQ(recording.lines, int64_t(lineCount(text)));
+    EXPECT_GT(recording.frames, 0);
+    EXPECT_LT(recording.frames, 20); // the first write out already hit the limit
+    std::remove(path.c_str());
+}
+
+// As root, the child gives up root, which would write anywhere.
+TEST(Record, AFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
+    std::string folder = freshPath("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    std::string path = folder + "/game.rec";
+    GameRun run = runInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        execHeadless({GAME_BINARY, "--record", path.c_str()});
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "skyscree: " + path + ": not recorded: Permission denied\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    rmdir(folder.c_str());
+}
+
+// Start-up fails before the file is made, so a second try may use the same name.
+TEST(Record, AStartUpThatFailsLeavesNoFile) {
+    std::string path = freshPath("never.rec");
+    GameRun run = runInChild([&] {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        execHeadless({GAME_BINARY, "--record", path.c_str()});
+    });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("skyscree: cannot ", 0), 0u) << run.errors;
+    EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
 TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
     std::string path = freshPath("stopped.rec");
     ShowingGame game = startShowingGame(GAME_BINARY, {"--seed", "42", "--record", path});
@@ -181,7 +362,7 @@ TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
     ASSERT_TRUE(running) << "the game showed no title screen";
     EXPECT_EQ(status, 128 + SIGTERM);
     std::string text = readFile(path);
-    EXPECT_EQ(text.rfind("skyscree-recording 1 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
+    EXPECT_EQ(text.rfind("skyscree-recording 2 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
     EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
     GameRun replay = runGame("--replay " + path + " --fast");
     EXPECT_EQ(replay.status, 0) << replay.errors;
@@ -208,12 +389,12 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
     pushButton(ButtonLeft, false);
     drainEvents();
     endFrame();
-    finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}});
-    EXPECT_EQ(readFile(path), "skyscree-recording 1 seed 9 version test\n"
+    EXPECT_TRUE(finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 0xdeadbeef}));
+    EXPECT_EQ(readFile(path), "skyscree-recording 2 seed 9 version test\n"
                               "1 +8 !8 !8\n"
                               "3 +2 -8 -2\n"
                               "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
-                              "highscores 5 4 3 2 1\n");
+                              "highscores 5 4 3 2 1 checksum 00000000deadbeef\n");
     std::remove(path.c_str());
 }
 

@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 namespace {
 
@@ -21,29 +27,166 @@ constexpr auto flushEvery = std::chrono::seconds(1);
 
 constexpr char itemSigns[] = {'+', '-', '!'}; // an item's sign, by InputKind
 
-FILE *recordFile = nullptr;  // the recording being written, or null
-int64_t framesEnded = 0;     // frames ended so far
-std::string pendingLine;     // the current frame's line, written when the frame ends
-Clock::time_point lastFlush; // when the file was last written out
+std::string recordPath;         // the file being recorded, for messages
+int recordFd = -1;              // the recording being written, or -1
+bool recordFailed = false;      // the recording stopped at a failure; the file replays up to it
+int64_t framesEnded = 0;        // frames of the recording or replay ended so far
+std::string pendingLine;        // the current frame's line, moved to unwritten when it ends
+std::string unwritten;          // complete lines not yet handed to the file
+int64_t fileSize = 0;           // bytes handed to the file, complete lines all
+Clock::time_point lastWriteOut; // when the file was last written out
+
+void stopRecording(const char *what, int error);
+
+#ifdef __EMSCRIPTEN__
+// The browser has no threads, and its files live in memory, where a sync costs nothing.
+void startSyncing() {}
+int stopSyncing() {
+    return 0;
+}
+int syncFailure() {
+    return 0;
+}
+void askForSync() {
+    if (fdatasync(recordFd) != 0) stopRecording("cannot write out to the disk", errno);
+}
+#else
+// The sync to the disk runs on a thread of its own, so that a slow disk does not hold up
+// the frame in which a second ends. It shares with the game only what is below, and the
+// file, which the game writes at the end of the file while it is synced.
+struct Syncer {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wanted;
+    bool due = false;  // a sync was asked for and has not begun
+    bool done = false; // the thread is to end
+    int error = 0;     // errno of a failed sync; the thread then ends
+};
+Syncer *syncer = nullptr; // never destroyed at exit, where its thread may still wait
+
+void syncLoop() {
+    std::unique_lock hold(syncer->lock);
+    for (;;) {
+        syncer->wanted.wait(hold, [] { return syncer->due || syncer->done; });
+        if (syncer->done) return;
+        syncer->due = false;
+        hold.unlock();
+        int error = fdatasync(recordFd) == 0 ? 0 : errno;
+        hold.lock();
+        if (error) {
+            syncer->error = error;
+            return;
+        }
+    }
+}
+
+void startSyncing() {
+    syncer = new Syncer;
+    syncer->thread = std::thread(syncLoop);
+}
+
+// Ends the thread once a sync under way is over; the errno of a sync that failed, or 0.
+int stopSyncing() {
+    if (!syncer) return 0;
+    {
+        std::lock_guard hold(syncer->lock);
+        syncer->done = true;
+    }
+    syncer->wanted.notify_one();
+    syncer->thread.join();
+    int error = syncer->error;
+    delete syncer;
+    syncer = nullptr;
+    return error;
+}
+
+int syncFailure() {
+    if (!syncer) return 0;
+    std::lock_guard hold(syncer->lock);
+    return syncer->error;
+}
+
+void askForSync() {
+    {
+        std::lock_guard hold(syncer->lock);
+        syncer->due = true;
+    }
+    syncer->wanted.notify_one();
+}
+#endif
+
+// Hands the complete lines to the file. False on a failure, with errno set and fileSize
+// counting only the complete lines that went out.
+bool writeLines() {
+    size_t done = 0;
+    while (done < unwritten.size()) {
+        ssize_t n = write(recordFd, unwritten.data() + done, unwritten.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            size_t lineEnd = done == 0 ? std::string::npos : unwritten.rfind('\n', done - 1);
+            fileSize += int64_t(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+            errno = error;
+            return false;
+        }
+        done += size_t(n);
+    }
+    fileSize += int64_t(done);
+    unwritten.clear();
+    return true;
+}
+
+// One line on standard error naming the file and the cause; the file is cut back to its
+// last complete line (if that fails too, the reader leaves the part line out) and closed.
+// The game goes on without recording.
+void stopRecording(const char *what, int error) {
+    std::fprintf(stderr, "skyscree: %s: recording stopped: %s: %s\n", recordPath.c_str(), what,
+                 std::strerror(error));
+    stopSyncing();
+    [[maybe_unused]] int cut = ftruncate(recordFd, fileSize);
+    close(recordFd);
+    recordFd = -1;
+    recordFailed = true;
+    unwritten.clear();
+    pendingLine.clear();
+}
+
+// Out to the file system, and a sync to the disk asked for, so that a crash or a power cut
+// loses at most the last second or so.
+void writeOut() {
+    lastWriteOut = Clock::now();
+    if (int error = syncFailure()) return stopRecording("cannot write out to the disk", error);
+    if (!writeLines()) return stopRecording("cannot write", errno);
+    askForSync();
+}
+
+void endLine() {
+    pendingLine += '\n';
+    unwritten += pendingLine;
+    pendingLine.clear();
+}
 
 void addItem(char sign, int button) {
-    if (pendingLine.size() > lineBreakAt) {
-        pendingLine += '\n';
-        std::fputs(pendingLine.c_str(), recordFile);
-        pendingLine.clear();
-    }
+    if (pendingLine.size() > lineBreakAt) endLine();
     if (pendingLine.empty()) pendingLine = std::to_string(framesEnded + 1);
     pendingLine += ' ';
     pendingLine += sign;
     pendingLine += std::to_string(button);
 }
 
-// Out to the file system and on to the disk, so that a crash or a power cut loses at most
-// the last second.
-void writeOut() {
-    std::fflush(recordFile);
-    fdatasync(fileno(recordFile));
-    lastFlush = Clock::now();
+// The folder that holds path, synced so that the new file's name is on the disk too. A
+// file system that cannot sync a folder (EINVAL) has nothing more to do.
+bool syncFolderOf(const char *path) {
+    std::string folder = path;
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0 || errno == EINVAL;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -72,6 +215,18 @@ bool readNumber(std::string_view word, int64_t most, int64_t &value) {
     return value <= most;
 }
 
+// Exactly 16 lowercase hex digits, as the recorder writes a checksum.
+bool readChecksum(std::string_view word, uint64_t &value) {
+    if (word.size() != 16) return false;
+    value = 0;
+    for (char c : word) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | uint64_t(digit);
+    }
+    return true;
+}
+
 // Quoted for a message, and cut short when long.
 std::string quoted(std::string_view word) {
     std::string shown(word.substr(0, 20));
@@ -96,11 +251,13 @@ struct Reader {
         if (w.size() != 6 || !readNumber(w[1], mostFrames, format) || w[2] != "seed" ||
             !readNumber(w[3], 0xFFFFFFFF, seed) || w[4] != "version" || w[5].empty() ||
             w[5].size() > 32)
-            return fail("malformed header, want: skyscree-recording 1 seed N version V");
+            return fail("malformed header, want: skyscree-recording " +
+                        std::to_string(recordingFormat) + " seed N version V");
         if (format > recordingFormat)
             return fail("format version " + std::to_string(format) +
                         " is newer than this game reads (" + std::to_string(recordingFormat) + ")");
         if (format < 1) return fail("format version 0 does not exist");
+        recording.format = int32_t(format);
         recording.seed = uint32_t(seed);
         recording.gameVersion = w[5];
         return true;
@@ -146,25 +303,41 @@ struct Reader {
         int screen = -1;
         for (int s = 0; s < 4 && w.size() > 4; s++)
             if (w[4] == screenNames[s]) screen = s;
-        if (w.size() != 19 || w[1] != "frames" || !readNumber(w[2], mostFrames, frames) ||
-            w[3] != "screen" || screen < 0 || w[5] != "level" ||
-            !readNumber(w[6], INT32_MAX, level) || w[7] != "lives" ||
+        // Format 1 ends at the high scores; later formats add the checksum.
+        const bool summed = recording.format >= 2;
+        if (w.size() != (summed ? 21u : 19u) || w[1] != "frames" ||
+            !readNumber(w[2], mostFrames, frames) || w[3] != "screen" || screen < 0 ||
+            w[5] != "level" || !readNumber(w[6], INT32_MAX, level) || w[7] != "lives" ||
             !readNumber(w[8], INT32_MAX, lives) || w[9] != "score" ||
             !readNumber(w[10], INT32_MAX, score) || w[11] != "volume" ||
-            !readNumber(w[12], INT32_MAX, volume) || w[13] != "highscores")
-            return fail("malformed closing line, want: end frames N screen W level L lives V "
-                        "score S volume U highscores A B C D E");
+            !readNumber(w[12], INT32_MAX, volume) || w[13] != "highscores" ||
+            (summed && w[19] != "checksum"))
+            return fail(std::string("malformed closing line, want: end frames N screen W level L "
+                                    "lives V score S volume U highscores A B C D E") +
+                        (summed ? " checksum C" : ""));
         if (frames < recording.frames)
             return fail("the closing line counts " + std::to_string(frames) +
                         " frames, but input was taken in frame " +
                         std::to_string(recording.frames));
-        end = {frames, screen, int32_t(level), int32_t(lives), int32_t(score), int32_t(volume), {}};
+        end = FinalState{};
+        end.frames = frames;
+        end.screen = screen;
+        end.level = int32_t(level);
+        end.lives = int32_t(lives);
+        end.score = int32_t(score);
+        end.volume = int32_t(volume);
         for (size_t i = 14; i < 19; i++) {
             int64_t entry = 0;
             if (!readNumber(w[i], INT32_MAX, entry))
                 return fail("high score " + quoted(w[i]) + " is not a number from 0 to " +
                             std::to_string(INT32_MAX));
             end.highScores.push_back(int32_t(entry));
+        }
+        if (summed) {
+            uint64_t checksum = 0;
+            if (!readChecksum(w[20], checksum))
+                return fail("checksum " + quoted(w[20]) + " is not 16 lowercase hex digits");
+            end.checksum = checksum;
         }
         recording.frames = frames;
         recording.closed = true;
@@ -230,7 +403,30 @@ std::string describeDifference(const FinalState &replayed, const FinalState &rec
         differences += "highscores " + list(replayed.highScores) + " (recorded " +
                        list(recorded.highScores) + ")";
     }
+    if (recorded.checksum && replayed.checksum != recorded.checksum) {
+        auto hex = [](std::optional<uint64_t> checksum) {
+            char text[20] = "none";
+            if (checksum)
+                std::snprintf(text, sizeof text, "%016llx",
+                              static_cast<unsigned long long>(*checksum));
+            return std::string(text);
+        };
+        if (!differences.empty()) differences += ", ";
+        differences += "play state checksum " + hex(replayed.checksum) + " (recorded " +
+                       hex(recorded.checksum) + ")";
+    }
     return differences;
+}
+
+bool recordingPathFree(const char *path, std::string &problem) {
+    struct stat status;
+    if (lstat(path, &status) == 0) {
+        problem = "the file exists, and a recording never overwrites one";
+        return false;
+    }
+    if (errno == ENOENT) return true;
+    problem = std::strerror(errno);
+    return false;
 }
 
 bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
@@ -242,44 +438,73 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
                                   : std::strerror(errno);
         return false;
     }
-    recordFile = fdopen(fd, "w");
+    recordFd = fd;
+    recordPath = path;
+    recordFailed = false;
     framesEnded = 0;
+    fileSize = 0;
     pendingLine.clear();
-    std::fprintf(recordFile, "skyscree-recording %d seed %u version %s\n", recordingFormat, seed,
-                 gameVersion);
-    writeOut();
+    unwritten = "skyscree-recording " + std::to_string(recordingFormat) + " seed " +
+                std::to_string(seed) + " version " + gameVersion + "\n";
+    const char *failed = !writeLines()         ? "cannot write"
+                         : fdatasync(fd) != 0  ? "cannot write out to the disk"
+                         : !syncFolderOf(path) ? "cannot sync its folder"
+                                               : nullptr;
+    if (failed) {
+        problem = std::string(failed) + ": " + std::strerror(errno);
+        close(fd);
+        unlink(path);
+        recordFd = -1;
+        unwritten.clear();
+        return false;
+    }
+    lastWriteOut = Clock::now();
+    startSyncing();
     return true;
 }
 
-void finishRecording(const FinalState &state) {
-    if (!recordFile) return;
-    std::fprintf(recordFile,
-                 "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
-                 static_cast<long long>(framesEnded),
-                 state.screen >= 0 && state.screen < 4 ? screenNames[state.screen] : "intro",
-                 state.level, state.lives, state.score, state.volume);
-    for (int32_t entry : state.highScores) std::fprintf(recordFile, " %d", entry);
-    std::fputc('\n', recordFile);
-    writeOut();
-    std::fclose(recordFile);
-    recordFile = nullptr;
+bool finishRecording(const FinalState &state) {
+    if (recordFd < 0) return !recordFailed;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
+                  static_cast<long long>(framesEnded),
+                  state.screen >= 0 && state.screen < 4 ? screenNames[state.screen] : "intro",
+                  state.level, state.lives, state.score, state.volume);
+    unwritten += line;
+    for (int32_t entry : state.highScores) unwritten += " " + std::to_string(entry);
+    std::snprintf(line, sizeof line, " checksum %016llx\n",
+                  static_cast<unsigned long long>(state.checksum.value_or(0)));
+    unwritten += line;
+    // The last sync asked for is waited for, then this one runs here.
+    if (int error = stopSyncing()) {
+        stopRecording("cannot write out to the disk", error);
+    } else if (!writeLines()) {
+        stopRecording("cannot write", errno);
+    } else if (fdatasync(recordFd) != 0) {
+        stopRecording("cannot write out to the disk", errno);
+    } else {
+        if (close(recordFd) != 0) {
+            std::fprintf(stderr, "skyscree: %s: recording stopped at its end: cannot close: %s\n",
+                         recordPath.c_str(), std::strerror(errno));
+            recordFailed = true;
+        }
+        recordFd = -1;
+    }
+    return !recordFailed;
 }
 
 void endInputFrame(const std::vector<TakenInput> &taken) {
-    if (recordFile) {
+    if (recordFd >= 0) {
         for (const TakenInput &input : taken) addItem(itemSigns[int(input.kind)], input.button);
-        if (!pendingLine.empty()) {
-            pendingLine += '\n';
-            std::fputs(pendingLine.c_str(), recordFile);
-            pendingLine.clear();
-        }
-        if (Clock::now() - lastFlush >= flushEvery) writeOut();
+        if (!pendingLine.empty()) endLine();
+        if (Clock::now() - lastWriteOut >= flushEvery) writeOut();
     }
     framesEnded++;
 }
 
 void flushRecording() {
-    if (recordFile) std::fflush(recordFile);
+    if (recordFd >= 0 && !writeLines()) stopRecording("cannot write", errno);
 }
 
 int64_t inputFrames() {

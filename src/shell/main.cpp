@@ -22,6 +22,7 @@ int main(int argc, char **argv) {
     if (int status = openSession(options, seed); status >= 0) return endEarly(status);
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return endEarly(2);
+    beginSession();
     while (mainLoopPass(!options.fast)) {
     }
     return shutDown();

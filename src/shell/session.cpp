@@ -3,12 +3,15 @@
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "play/play.h"
+#include "screens/screens.h"
 #include "shell/options.h"
 #include "shell/state.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,7 +25,10 @@ constexpr std::streamsize largestRecording = 16 << 20; // bytes
 std::string replayPath;                    // the recording being replayed, or empty
 Recording replay;                          // the recording being replayed
 size_t nextInput = 0;                      // index in replay.inputs of the first not yet given
+std::string recordPath;                    // the file to record to, or empty
+uint32_t recordSeed = 0;                   // the seed its header gives
 bool recordingOn = false;                  // a recording is being written
+bool recordingRefused = false;             // the file could not be created after start-up
 volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught
 
 void onStopSignal(int signal) {
@@ -90,11 +96,15 @@ void giveNextFrame() {
     giveRecordedInput(std::move(input));
 }
 
-FinalState finalState() {
-    return {inputFrames(), screenState, level, lives, score, volume, highScores};
-}
-
 } // namespace
+
+FinalState finalState() {
+    // The generator's next draw stands for the number of draws made; nothing in the game
+    // draws after this.
+    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
+                                       menuBigRockY, menuRocks, explosions, std::rand()});
+    return {inputFrames(), screenState, level, lives, score, volume, highScores, checksum};
+}
 
 int openSession(const Options &options, uint32_t &seed) {
     catchStopSignals();
@@ -106,19 +116,33 @@ int openSession(const Options &options, uint32_t &seed) {
         giveNextFrame();
     }
     if (!options.record.empty()) {
+        // The file itself is made only once start-up has succeeded.
         std::string problem;
-        if (!startRecording(options.record.c_str(), seed, SKYSCREE_VERSION, problem)) {
+        if (!recordingPathFree(options.record.c_str(), problem)) {
             std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", options.record.c_str(),
                          problem.c_str());
             return 2;
         }
-        recordingOn = true;
+        recordPath = options.record;
+        recordSeed = seed;
     }
     return -1;
 }
 
+void beginSession() {
+    if (recordPath.empty()) return;
+    std::string problem;
+    if (!startRecording(recordPath.c_str(), recordSeed, SKYSCREE_VERSION, problem)) {
+        std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", recordPath.c_str(),
+                     problem.c_str());
+        recordingRefused = true;
+        return;
+    }
+    recordingOn = true;
+}
+
 bool sessionGoesOn() {
-    return !stopSignal && !replayFinished();
+    return !recordingRefused && !stopSignal && !replayFinished();
 }
 
 void endFrame() {
@@ -128,10 +152,10 @@ void endFrame() {
 }
 
 int closeSession() {
+    if (recordingRefused) return 2;
     if (recordingOn) {
-        finishRecording(finalState());
         recordingOn = false;
-        return -1;
+        return finishRecording(finalState()) ? -1 : 2;
     }
     if (!replaying()) return -1;
     const char *path = replayPath.c_str();

@@ -5,12 +5,22 @@
 #include <cstdint>
 
 struct Options;
+struct FinalState;
 
 // Before start-up: catches SIGINT and SIGTERM, which from then on end the main loop after
-// the frame under way; loads the recording to replay or creates the file to record to, and
-// sets seed to --seed's or the recording's when there is one. Returns the status to end
-// with at once (2, after a line on standard error), or -1 to go on.
+// the frame under way; loads the recording to replay, or checks that the file to record to
+// does not exist yet; and sets seed to --seed's or the recording's when there is one.
+// Returns the status to end with at once (2, after a line on standard error), or -1 to go on.
 int openSession(const Options &options, uint32_t &seed);
+
+// After start-up: creates the file to record to, when recording. When it cannot be made,
+// says so in one line on standard error, and the session ends before its first frame
+// (closeSession returns 2).
+void beginSession();
+
+// The game's state for a recording's closing line or a replay's verdict, its checksum
+// included; takes one draw from the random generator, so it is called once, after the loop.
+FinalState finalState();
 
 // Whether the main loop may run another frame: neither a replay's end nor a stop signal.
 bool sessionGoesOn();
@@ -21,7 +31,7 @@ void endFrame();
 
 // Ends a recording with its closing line, or tells how a replay ended; called by shutDown.
 // Returns a replay's verdict (0 it matches, 1 it differs or was stopped, 2 it had no
-// closing line), or -1 without a replay.
+// closing line), 2 when the recorder failed, or -1 otherwise.
 int closeSession();
 
 // Ends the process by the stop signal that ended the game, if one did; called last.

@@ -42,6 +42,6 @@ void showFrame();
 // Ends a recording with its closing line, or tells how a replay ended; shows a black frame,
 // releases the controls and media, quits the library and hands over to the console's menu.
 // Returns the process's exit status when the hand-over returns: a replay's verdict (0 it
-// matches, 1 it differs, 2 it had no closing line) or the hand-over's. After a stop signal,
-// ends the process by that signal instead.
+// matches, 1 it differs, 2 it had no closing line), 2 when the recorder failed, or the
+// hand-over's. After a stop signal, ends the process by that signal instead.
 int shutDown();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 enum ScreenState : int32_t { Intro = 0, Menu = 1, Play = 2, Pause = 3 };
@@ -53,3 +54,21 @@ extern std::vector<Explosion> explosions; // running explosions, oldest first
 
 // The high-score table every run starts from, best first.
 inline constexpr int32_t defaultHighScores[5] = {1000, 800, 600, 400, 200};
+
+// What the closing line of a recording sums up besides its counters: the play field, the
+// menu's decorative rocks, and the random generator's position, told by its next draw.
+struct SummedState {
+    Hero hero;
+    ExitDoor door;
+    std::span<const Rock> fallingRocks;
+    std::span<const Rock> landedRocks;
+    int32_t menuBigRockX;
+    int32_t menuBigRockY;
+    std::span<const Rock> menuRocks;
+    std::span<const Explosion> explosions;
+    int32_t nextDraw; // what rand() gives after the game's last draw
+};
+
+// FNV-1a 64 over the fields in the order declared, each list after its length, every
+// number as 4 bytes lowest first: the same value on every machine and in every build.
+uint64_t stateChecksum(const SummedState &state);

@@ -286,6 +286,7 @@ int main(int argc, char **argv) {
     uint32_t seed = 0;
     if (int status = openSession(options, seed); status >= 0) return status;
     if (!startUp(seed)) return 2;
+    beginSession();
     bool played = script == "game-over"      ? gameOver()
                   : script == "pause-select" ? pauseSelect()
                   : script == "volume"       ? volumeSweep()

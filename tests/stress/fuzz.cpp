@@ -85,7 +85,7 @@ void printCounts() {
 }
 
 void finishGame() {
-    finishRecording({inputFrames(), screenState, level, lives, score, volume, highScores});
+    finishRecording(finalState());
 }
 
 int32_t randomIn(int32_t low, int32_t high) {

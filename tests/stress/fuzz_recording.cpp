@@ -1,5 +1,6 @@
 // The recording reader under libFuzzer: any bytes are either refused with a line number
-// and a reason, or read into a recording whose inputs are in order and name real buttons.
+// and a reason, or read into a recording whose inputs are in order and name real buttons,
+// closed with a checksum exactly when its format has one.
 #include "platform/controls.h"
 #include "platform/recording.h"
 
@@ -31,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         previous = input.frame;
     }
     if (recording.closed && recording.end.highScores.size() != 5) std::abort();
+    // Format 1 closes without a checksum, later formats with one.
+    if (recording.closed && recording.end.checksum.has_value() != (recording.format >= 2))
+        std::abort();
     return 0;
 }

@@ -334,10 +334,6 @@ void onHang(int) {
 
 std::string recordingPath; // where each game is recorded
 
-FinalState finalState() {
-    return {inputFrames(), screenState, level, lives, score, volume, highScores};
-}
-
 // A new game as the program starts one, recorded afresh: nothing held, the table of
 // defaults and the game's generator seeded with seed.
 void startGame(Player &player, uint32_t seed) {
