@@ -118,12 +118,11 @@ void execHeadless(std::vector<const char *> argv) {
     _exit(127);
 }
 
-// In a child: files may grow to bytes, and a write past that fails with EFBIG instead of
-// ending the process.
+// In a child: files may grow to bytes, as `ulimit -f` has it; a write past that raises
+// SIGXFSZ, which ends the process unless it is ignored, and then fails with EFBIG.
 void limitFileSize(rlim_t bytes) {
     rlimit limit = {bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace
@@ -268,6 +267,7 @@ TEST(Record, NeverOverwritesAFile) {
 // Under a limit of 10 bytes not even the header fits: the game says so before its first
 // frame and leaves no file. Under 200 bytes the recording stops at its last complete line:
 // the game plays on to its end, says so, and ends with status 2; the file replays up to there.
+// The game ignores SIGXFSZ itself while it records, so the limit alone is set here.
 TEST(Record, AFullFileIsToldAndEndsWithStatusTwo) {
     std::string path = freshPath("full.rec");
     GameRun none = runInChild([&] {
@@ -308,6 +308,7 @@ TEST(Record, StopsAtItsLastCompleteLineWhenAWriteFails) {
     std::string path = freshPath("stopped.rec");
     GameRun run = runInChild([&] {
         limitFileSize(150);
+        std::signal(SIGXFSZ, SIG_IGN); // as the shell does while recording
         std::string problem;
         if (!startRecording(path.c_str(), 7, "test", problem)) _exit(3);
         for (int frame = 1; frame <= 60; frame++) {
