@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -115,12 +114,11 @@ void execHeadless(std::vector<const char *> argv) {
     _exit(127);
 }
 
-// In a child: files may grow to bytes, and a write past that fails with EFBIG instead of
-// ending the process.
+// In a child: files may grow to bytes, as `ulimit -f` has it; a write past that raises
+// SIGXFSZ, which ends the process unless it is ignored, and then fails with EFBIG.
 void limitFileSize(rlim_t bytes) {
     rlimit limit = {bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace
@@ -220,14 +218,16 @@ TEST(Replay, GivesTheVerdictOnTheEnd) {
     writeFile(path, header + toExit + defaultsEnd);
     GameRun other = runGame("--replay " + path + " --fast");
     EXPECT_EQ(other.status, 1);
-    std::smatch found;
-    ASSERT_TRUE(std::regex_match(other.output, found,
-                                 std::regex("replay .*: differs at the end: play state checksum "
-                                            "([0-9a-f]{16}) \\(recorded 0123456789abcdef\\)\n")))
-        << other.output;
+    const std::string said = "replay " + path + ": differs at the end: play state checksum ";
+    const std::string recorded = " (recorded 0123456789abcdef)\n";
+    ASSERT_EQ(other.output.size(), said.size() + 16 + recorded.size()) << other.output;
+    EXPECT_EQ(other.output.rfind(said, 0), 0u) << other.output;
+    EXPECT_TRUE(other.output.ends_with(recorded)) << other.output;
+    const std::string checksum = other.output.substr(said.size(), 16);
+    EXPECT_EQ(checksum.find_first_not_of("0123456789abcdef"), std::string::npos) << checksum;
     // With the checksum the game gives, the same game matches.
     std::string ending = defaultsEnd;
-    ending.replace(ending.find("0123456789abcdef"), 16, found[1].str());
+    ending.replace(ending.find("0123456789abcdef"), 16, checksum);
     writeFile(path, header + toExit + ending);
     GameRun match = runGame("--replay " + path + " --fast");
     EXPECT_EQ(match.status, 0) << match.errors;
@@ -237,7 +237,7 @@ TEST(Replay, GivesTheVerdictOnTheEnd) {
     writeFile(path, header + toExit +
                         "end frames 9 screen play level 2 lives 3 score 7 volume 120 "
                         "highscores 1000 800 600 400 100 checksum " +
-                        found[1].str() + "\n");
+                        checksum + "\n");
     GameRun differs = runGame("--replay " + path + " --fast");
     EXPECT_EQ(differs.status, 1);
     EXPECT_EQ(differs.output, "replay " + path +
@@ -263,6 +263,7 @@ TEST(Record, NeverOverwritesAFile) {
 // Under a limit of 10 bytes not even the header fits: the game says so before its first
 // frame and leaves no file. Under 200 bytes the recording stops at its last complete line:
 // the game plays on to its end, says so, and ends with status 2; the file replays up to there.
+// The game ignores SIGXFSZ itself while it records, so the limit alone is set here.
 TEST(Record, AFullFileIsToldAndEndsWithStatusTwo) {
     std::string path = freshPath("full.rec");
     GameRun none = runInChild([&] {
@@ -286,11 +287,14 @@ TEST(Record, AFullFileIsToldAndEndsWithStatusTwo) {
     EXPECT_EQ(text.back(), '\n');
     GameRun replay = runGame("--replay " + path + " --fast");
     EXPECT_EQ(replay.status, 2);
-    std::smatch found;
-    ASSERT_TRUE(
-        std::regex_search(replay.errors, found, std::regex("its ([0-9]+) frames were replayed")))
-        << replay.errors;
-    EXPECT_GT(std::stol(found[1].str()), 0);
+    Recording recording;
+    int64_t badLine = 0;
+    std::string problem;
+    ASSERT_TRUE(parseRecording(text, recording, badLine, problem)) << problem;
+    EXPECT_GT(recording.frames, 0);
+    EXPECT_EQ(replay.errors, "skyscree: " + path + ":" + std::to_string(recording.lines + 1) +
+                                 ": no closing line: the recording was cut short; its " +
+                                 std::to_string(recording.frames) + " frames were replayed\n");
     std::remove(path.c_str());
 }
 
@@ -300,6 +304,7 @@ TEST(Record, StopsAtItsLastCompleteLineWhenAWriteFails) {
     std::string path = freshPath("stopped.rec");
     GameRun run = runInChild([&] {
         limitFileSize(150);
+        std::signal(SIGXFSZ, SIG_IGN); // as the shell does while recording
         std::string problem;
         if (!startRecording(path.c_str(), 7, "test", problem)) _exit(3);
         for (int frame = 1; frame <= 60; frame++) {

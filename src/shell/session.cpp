@@ -125,6 +125,9 @@ int openSession(const Options &options, uint32_t &seed) {
         }
         recordPath = options.record;
         recordSeed = seed;
+        // Past a file-size limit a write then fails, and the recorder says so, instead of the
+        // signal ending the game.
+        std::signal(SIGXFSZ, SIG_IGN);
     }
     return -1;
 }
