@@ -15,7 +15,8 @@
 # the game uses (web/config), for size (-Os). Downloads are kept in BUILD_DIR/downloads;
 # the prefix is built in a temporary folder and renamed into place with its stamp last, so
 # an interrupted run never leaves one that looks complete, and a run that finds the stamp
-# for the same inputs does nothing.
+# for the same inputs does nothing. SKYSCREE_WEB_APT_LIST and SKYSCREE_WEB_APT_PARTS name
+# other apt sources than the host's /etc/apt/sources.list and /etc/apt/sources.list.d.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,7 +48,7 @@ SOURCE_SUMS="6c02ae4e0ad9fea55705315553dbbc480510536a81263538107482aad50a0088  s
 4293e2106cf010fffe5d6e44955b5bd0e661a7c4e6bc6ec1e39b9003c8367aac  SDL_ttf-2.0.11/SDL_ttf.c
 3c52109d6ec58ac677e2a93d2a74e258a552dfa6439532607b6ff8360586a2f5  SDL_ttf-2.0.11/SDL_ttf.h"
 
-CFLAGS="-Os -DNDEBUG"
+CFLAGS="-Os -DNDEBUG -sUSE_SDL=0"
 
 fail() {
     echo "web-libs: $*" >&2
@@ -73,11 +74,13 @@ emcc --version >/dev/null 2>&1 || fail "emcc does not run (emcc --version fails)
 # its own state and cache.
 mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d" "$downloads"
 : >"$apt/status"
-for f in /etc/apt/sources.list.d/*.sources; do
+host_list=${SKYSCREE_WEB_APT_LIST:-/etc/apt/sources.list}
+host_parts=${SKYSCREE_WEB_APT_PARTS:-/etc/apt/sources.list.d}
+for f in "$host_parts"/*.sources; do
     [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f"
     echo
 done >"$apt/sources.list.d/host.sources"
-cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+cat "$host_list" "$host_parts"/*.list 2>/dev/null |
     sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' >"$apt/sources.list.d/host.list"
 cat >"$apt/apt.conf" <<EOF
 APT::Sandbox::User "root";
@@ -205,9 +208,11 @@ for p in $DEBIAN_SOURCES; do
 done
 unpack_tarball "$SDL12_TARBALL" sdl12-compat-1.2.60
 unpack_tarball "$TTF_TARBALL" SDL_ttf-2.0.11
-(cd "$work" && echo "$SOURCE_SUMS" | sha256sum -c --quiet -) >"$work/sums.log" 2>&1 ||
-    fail "the sources of sdl12-compat or SDL_ttf differ from the known ones" \
-        "(see $work/sums.log)"
+if ! (cd "$work" && echo "$SOURCE_SUMS" | sha256sum -c --quiet -) >"$work/sums.log" 2>&1; then
+    rm -f "$downloads/$SDL12_TARBALL" "$downloads/$TTF_TARBALL"
+    fail "the sources of sdl12-compat or SDL_ttf differ from the known ones (see" \
+        "$work/sums.log): put the right tarballs in $sources"
+fi
 
 for lib in sdl2:libsdl2 sdl12-compat:sdl12-compat-1.2.60 freetype:freetype \
     sdl-mixer:sdl-mixer1.2 sdl-ttf:SDL_ttf-2.0.11; do

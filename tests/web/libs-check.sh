@@ -29,5 +29,10 @@ emcc -Os -I"$prefix/include/SDL" "$root/tests/web/libs_check.c" -o "$work/site/l
     "$prefix/lib/libSDL_ttf.a" "$prefix/lib/libfreetype.a" "$prefix/lib/libSDL_mixer.a" \
     "$prefix/lib/libSDL.a" "$prefix/lib/libSDL2.a" -sUSE_SDL=0 \
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['\$autoResumeAudioContext','\$dynCall']" \
-    --preload-file "$work/data@data"
+    --preload-file "$work/data@data" 2>"$work/link.log" || { cat "$work/link.log" >&2; exit 1; }
+# A function declared with another type than it has traps when called.
+if grep -A2 "signature mismatch" "$work/link.log" >&2; then
+    echo "libs-check: functions declared with the wrong type" >&2
+    exit 1
+fi
 /usr/bin/python3 "$root/tests/web/libs_check.py" "$work/site" "$expected"

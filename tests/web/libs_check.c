@@ -1,7 +1,7 @@
 /* Uses the browser build's libraries as the game does: a 320x240x16 window, a BMP sprite
    drawn with a colour key, text in Liberation Sans at 12 points and a sound effect. Prints one
-   line with checksums of the text's pixels and of the screen, then "libs-check: ok"; the same
-   program built for the desktop must print the same checksums. */
+   line with checksums of the text's pixels and of the screen, which the same program built
+   for the desktop must print too; then, once the mixer has mixed the sound, "libs-check: ok". */
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -19,9 +19,40 @@ static Uint32 checksum(const SDL_Surface *s) {
     return sum;
 }
 
+static Mix_Chunk *tic;
+static TTF_Font *font;
+static int mixed; // bytes of sound the mixer has mixed that are not silence
+static int frames;
+
+static void countSound(void *unused, Uint8 *stream, int len) {
+    (void)unused;
+    for (int i = 0; i < len; i++) mixed += stream[i] != 0;
+}
+
 static int fail(const char *what) {
     printf("libs-check: %s: %s\n", what, SDL_GetError());
     return 1;
+}
+
+// Waits up to five seconds for the sound to be mixed, then closes everything.
+static void step(void) {
+    SDL_LockAudio();
+    int heard = mixed;
+    SDL_UnlockAudio();
+    if (!heard && ++frames < 300) return;
+    frames = -1;
+    Mix_FreeChunk(tic);
+    Mix_CloseAudio();
+    TTF_CloseFont(font);
+    TTF_Quit();
+    SDL_Quit();
+    if (heard)
+        printf("libs-check: ok\n");
+    else
+        printf("libs-check: no sound was mixed\n");
+#ifdef __EMSCRIPTEN__
+    emscripten_cancel_main_loop();
+#endif
 }
 
 int main(int argc, char **argv) {
@@ -33,8 +64,9 @@ int main(int argc, char **argv) {
     if (!screen) return fail("SDL_SetVideoMode");
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 128) < 0) return fail("Mix_OpenAudio");
     snprintf(path, sizeof path, "%s/tic.wav", data);
-    Mix_Chunk *tic = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+    tic = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
     if (!tic) return fail("Mix_LoadWAV_RW");
+    Mix_SetPostMix(countSound, NULL);
     if (Mix_PlayChannelTimed(-1, tic, 0, -1) < 0) return fail("Mix_PlayChannelTimed");
 
     snprintf(path, sizeof path, "%s/hero.bmp", data);
@@ -49,7 +81,7 @@ int main(int argc, char **argv) {
 
     if (TTF_Init() < 0) return fail("TTF_Init");
     snprintf(path, sizeof path, "%s/arial.ttf", data);
-    TTF_Font *font = TTF_OpenFont(path, 12);
+    font = TTF_OpenFont(path, 12);
     if (!font) return fail("TTF_OpenFont");
     SDL_Color white = {255, 255, 255, 0};
     SDL_Surface *text = TTF_RenderText_Solid(
@@ -69,10 +101,16 @@ int main(int argc, char **argv) {
     });
     printf("libs-check: canvas %08x\n", (unsigned)shown);
 #endif
-    Mix_FreeChunk(tic);
-    Mix_CloseAudio();
-    TTF_Quit();
-    SDL_Quit();
-    printf("libs-check: ok\n");
+    SDL_FreeSurface(text);
+    SDL_FreeSurface(sprite);
+    SDL_FreeSurface(sheet);
+#ifdef __EMSCRIPTEN__
+    emscripten_set_main_loop(step, 0, 0);
+#else
+    while (frames >= 0) {
+        step();
+        SDL_Delay(16);
+    }
+#endif
     return 0;
 }

@@ -1,6 +1,6 @@
 /* SDL2's configuration for the game's web page: Emscripten's own, less what the game does
    not use. Pictures go to a 2D canvas through the software renderer, so there is no OpenGL;
-   there is no dlopen, and no disk, dummy, haptic, sensor, power or filesystem backend. */
+   there is no dlopen, no YUV, and no disk, dummy, haptic, sensor, power or filesystem backend. */
 #ifndef SDL_config_h_
 #define SDL_config_h_
 
@@ -20,5 +20,6 @@
 #define SDL_POWER_DISABLED 1
 #undef SDL_FILESYSTEM_EMSCRIPTEN
 #define SDL_FILESYSTEM_DISABLED 1
+#define SDL_HAVE_YUV 0
 
 #endif
