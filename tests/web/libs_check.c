@@ -84,8 +84,10 @@ int main(int argc, char **argv) {
     font = TTF_OpenFont(path, 12);
     if (!font) return fail("TTF_OpenFont");
     SDL_Color white = {255, 255, 255, 0};
-    SDL_Surface *text = TTF_RenderText_Solid(
-        font, "SKYSCREE PLAY EXIT PAUSE 0123456789 abcdefghijklmnopqrstuvwxyz .,:!?", white);
+    char ascii[96]; // every printable ASCII character
+    for (int i = 0; i < 95; i++) ascii[i] = (char)(' ' + i);
+    ascii[95] = 0;
+    SDL_Surface *text = TTF_RenderText_Solid(font, ascii, white);
     if (!text) return fail("TTF_RenderText_Solid");
     SDL_Rect textAt = {10, 200, 0, 0};
     SDL_BlitSurface(text, NULL, screen, &textAt);
