@@ -173,13 +173,11 @@ compile() {
     half=$((($# + 1) / 2))
     head -n "$half" "$out/sources.txt" >"$out/sources.1"
     tail -n +"$((half + 1))" "$out/sources.txt" >"$out/sources.2"
-    for part in 1 2; do
-        (cd "$out" && xargs -r emcc $CFLAGS $cflags -c <"sources.$part" >"log.$part" 2>&1) &
-        eval "pid$part=\$!"
-    done
     ok=true
-    wait "$pid1" || ok=false
-    wait "$pid2" || ok=false
+    (cd "$out" && xargs -r emcc $CFLAGS $cflags -c <sources.1 >log.1 2>&1) &
+    first=$!
+    (cd "$out" && xargs -r emcc $CFLAGS $cflags -c <sources.2 >log.2 2>&1) || ok=false
+    wait "$first" || ok=false
     $ok || fail "cannot compile $(basename "$out") (see $out/log.1 and $out/log.2)"
 }
 
@@ -234,12 +232,12 @@ done
 s="$work/libsdl2/src"
 cp "$root/web/config/SDL_config.h" "$partial/include/SDL2/"
 cflags="-I$partial/include/SDL2 -I$work/libsdl2/include"
-compile "$work/obj/sdl2" $(ls "$s"/*.c "$s"/atomic/*.c "$s"/audio/*.c "$s"/audio/emscripten/*.c \
+compile "$work/obj/sdl2" "$s"/*.c "$s"/atomic/*.c "$s"/audio/*.c "$s"/audio/emscripten/*.c \
     "$s"/cpuinfo/*.c "$s"/events/*.c "$s"/file/SDL_rwops.c "$s"/joystick/*.c \
     "$s"/joystick/emscripten/*.c "$s"/loadso/dummy/*.c "$s"/render/*.c \
     "$s"/render/software/*.c "$s"/stdlib/*.c "$s"/thread/*.c "$s"/thread/generic/*.c \
     "$s"/timer/*.c "$s"/timer/unix/*.c "$s"/video/*.c "$s"/video/emscripten/*.c \
-    "$s"/video/yuv2rgb/*.c)
+    "$s"/video/yuv2rgb/*.c
 archive "$work/obj/sdl2" libSDL2.a
 for h in "$work"/libsdl2/include/*.h; do
     [ "$(basename "$h")" = SDL_config.h ] || cp "$h" "$partial/include/SDL2/"
