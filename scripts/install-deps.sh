@@ -7,7 +7,8 @@ set -e
 packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
   libsdl-ttf2.0-dev fonts-liberation libgtest-dev xvfb xdotool imagemagick
   libbenchmark-dev valgrind clang libclang-rt-14-dev libx11-dev dpkg-dev desktop-file-utils
-  appstream lintian g++-arm-linux-gnueabi qemu-user"
+  appstream lintian g++-arm-linux-gnueabi qemu-user
+  emscripten chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $packages; do
