@@ -12,3 +12,6 @@ target_include_directories(PkgConfig::SDL INTERFACE ${SKYSCREE_WEB_LIBS}/include
 foreach(library SDL_ttf SDL_mixer SDL SDL2 freetype)
   target_link_libraries(PkgConfig::SDL INTERFACE ${SKYSCREE_WEB_LIBS}/lib/lib${library}.a)
 endforeach()
+# Not emscripten's own SDL 1.2, written in JavaScript: its headers would come first.
+target_compile_options(PkgConfig::SDL INTERFACE -sUSE_SDL=0)
+target_link_options(PkgConfig::SDL INTERFACE -sUSE_SDL=0)

@@ -165,6 +165,12 @@ def check_keys(driver, base, args):
     # Records, after the page's own handlers, whether the browser's action was prevented.
     driver.execute_script("""
         window.keyDefaults = [];
+        // Whether the last picture the game put on its canvas was all black.
+        const plainPut = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+            window.lastPictureBlack = new Uint32Array(image.data.buffer).every((v) => (v & 0xffffff) === 0);
+            return plainPut.call(this, image, ...rest);
+        };
         window.addEventListener("keydown", (event) => window.keyDefaults.push([event.key, event.defaultPrevented]));
     """)
     time.sleep(0.3)
@@ -191,6 +197,8 @@ def check_keys(driver, base, args):
     check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
     check(driver.execute_script("return document.querySelector('#status button') !== null"),
           "no way to play again after EXIT")
+    check(driver.execute_script("return window.lastPictureBlack") is True,
+          "the game's last picture before it ended was not black")
     check(all(v == BLACK for v in canvas565(driver)), "the canvas is not black after EXIT")
     keys = driver.execute_script("return window.keyDefaults")
     check(len(keys) >= 7, f"the page saw {len(keys)} key presses, not 7")
