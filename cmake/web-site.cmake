@@ -22,19 +22,22 @@ add_custom_target(web_data DEPENDS ${WEB_DATA_STAMP})
 add_dependencies(skyscree web_data)
 set_property(TARGET skyscree APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_STAMP})
 
+# Names starting with $ go through a file: the build tools would take them for variables.
+set(WEB_LIBRARY_FUNCS ${CMAKE_BINARY_DIR}/library-funcs.json)
+file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(skyscree PRIVATE
-  -Oz --closure 1 -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
+  -Oz -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
   # A game that ends leaves the runtime as a returning main does, telling the page its
   # status through onExit.
   -sEXIT_RUNTIME=1
   # SDL2's audio needs the first to start the browser's audio at the first key or click.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
   # rand and srand let the browser test check the random sequence in the game itself.
   "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
   --preload-file ${WEB_DATA_DIR}/data@/data)
 
 set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
-set(SITE_STAMP ${SITE_DIR}/.stamp)
+set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${SITE_DIR}
