@@ -2,15 +2,13 @@
 // browser then shows. Without threads a sleep would only spin, so the frame budget is kept
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
+#include "platform/framesdue.h"
 
-#include <algorithm>
 #include <emscripten.h>
 
 namespace {
 
-constexpr double frameMs = 16;            // a game frame, as the desktop's pacing makes it
-constexpr double mostLagMs = 2 * frameMs; // time owed beyond this is dropped, not caught up
-constexpr double fastBatchMs = 10;        // work per callback for an unpaced replay
+constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
 
 FrameStep frameStep = nullptr;
 bool unpaced = false;
@@ -24,8 +22,6 @@ void endGame() {
     emscripten_force_exit(finishGame());
 }
 
-// A display at 60 Hz calls back every 16.7 ms, so now and then a callback runs two frames;
-// a late callback after a stall runs two at most, so the game never races to catch up.
 void onAnimationFrame() {
     const double now = emscripten_get_now();
     if (unpaced) {
@@ -34,9 +30,9 @@ void onAnimationFrame() {
         } while (emscripten_get_now() - now < fastBatchMs);
         return;
     }
-    lagMs = std::min(lagMs + (now - lastCallback), mostLagMs);
+    int frames = framesDue(lagMs, now - lastCallback);
     lastCallback = now;
-    for (; lagMs >= frameMs; lagMs -= frameMs) {
+    for (; frames > 0; frames--) {
         if (!frameStep(false)) return endGame();
     }
 }
@@ -49,7 +45,7 @@ int runMainLoop(FrameStep step, bool fast, int (*finish)()) {
     finishGame = finish;
     lastCallback = emscripten_get_now();
     // The first frame is due at once, as on the desktop.
-    lagMs = frameMs;
+    lagMs = gameFrameMs;
     emscripten_set_main_loop(onAnimationFrame, 0, true);
     return 0; // not reached: the browser's loop has taken over
 }
