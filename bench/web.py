@@ -112,6 +112,8 @@ def main():
                 return [location.pathname].concat(performance.getEntriesByType("resource")
                     .map((entry) => new URL(entry.name).pathname));
             """)
+            # The browser asks for the icon itself, outside the page's own requests.
+            loaded.append("/favicon.png")
             print()
             print("== Bytes the page loads (raw, gzip -9) ==")
             total_raw = total_gzip = 0

@@ -181,7 +181,12 @@ def check_keys(driver, base, args):
         check(driver.execute_script("return window.scrollY") == 0, f"the page scrolled on the {what} screen")
 
     screen("title", lambda p: region_has(p, 110, 90, 110, 15, WHITE) and not region_has(p, 0, 0, 320, 85, WHITE))
+    audio = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+    before = driver.execute_script(audio)
+    check(before == "suspended", f"the sound is {before!r} before the first key, not 'suspended'")
     press(driver, Keys.SPACE)
+    after = driver.execute_script(audio)
+    check(after == "running", f"the sound is {after!r} after the first key, not 'running'")
     screen("menu (PLAY chosen)", lambda p: region_has(p, 59, 129, 35, 15, RED))
     press(driver, Keys.SPACE)
     screen("play", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
