@@ -5,7 +5,7 @@ BUILD := build
 JOBS := $(shell nproc)
 
 .PHONY: all setup setup-play build play test screenshots bench clean asan-build fuzz-build \
-	soak fuzz package arm-sysroot console test-arm
+	soak fuzz package arm-sysroot console test-arm web serve-web bench-web
 
 all: build
 
@@ -43,7 +43,9 @@ package: setup
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.
 # The sanitized end-to-end run has no leak check: in a real X window the libraries that SDL
 # loads and unloads again leave a few blocks behind at exit that the checker cannot name.
-test: build asan-build fuzz-build
+test: build web asan-build fuzz-build
+	cmake -S . -B $(BUILD) -DSKYSCREE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E EndToEnd
 	$(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure \
@@ -116,14 +118,15 @@ arm-sysroot: setup
 # The C libraries of the browser version (SDL2, sdl12-compat, FreeType, SDL_mixer, SDL_ttf),
 # built from source with emscripten into build-web/libs/prefix and kept there.
 .PHONY: web-libs web-libs-check
-WEB_LIBS := build-web/libs
+WEB_BUILD := build-web
+WEB_LIBS := $(WEB_BUILD)/libs
 web-libs: setup
 	scripts/web-libs.sh $(WEB_LIBS)
 
 # A small program on those libraries, run in headless Chromium: its text and picture must
 # equal the desktop's, its sound must play, and the browser's console must stay clean.
 web-libs-check: web-libs
-	tests/web/libs-check.sh $(WEB_LIBS)/prefix build-web/libs-check
+	tests/web/libs-check.sh $(WEB_LIBS)/prefix $(WEB_BUILD)/libs-check
 
 # The console build for ARM: build-console/skyscree/ (skyscree.gpe beside data/) and
 # build-console/skyscree.zip, to unpack onto the SD card.
@@ -142,6 +145,28 @@ test-arm: console
 	cmake --build $(ARM_TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(ARM_TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# The browser version: build-web/site/, static files for any web server (the page, the game
+# as skyscree.js and skyscree.wasm, its media in skyscree.data), built with emscripten
+# against the libraries that scripts/web-libs.sh builds from source into build-web/libs/.
+WEB_PORT ?= 8000
+EMSCRIPTEN_TOOLCHAIN := /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+web: export NODE_PATH := /usr/share/nodejs
+web: web-libs
+	cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
+		-DCMAKE_BUILD_TYPE=MinSizeRel -DSKYSCREE_TESTS=OFF \
+		-DSKYSCREE_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs/prefix
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The site on this machine only, at http://127.0.0.1:$(WEB_PORT)/ (WEB_PORT=N for another port).
+serve-web: web
+	@echo "SKYSCREE is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB_BUILD)/site && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The page's figures in headless Chromium: bytes loaded, time to the first frame, the work
+# of a frame and the frame rate over a minute; printed and kept in build-web/bench-results.txt.
+bench-web: web
+	bench/web.py $(WEB_BUILD)/site | tee $(WEB_BUILD)/bench-results.txt
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) \
-		$(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD)
+		$(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD) $(WEB_BUILD)

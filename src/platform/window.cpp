@@ -4,7 +4,11 @@
 #include <cstdlib>
 
 void setDesktopDefaults() {
-#if !SKYSCREE_CONSOLE
+#if defined(__EMSCRIPTEN__)
+    // In a browser the window is the page's canvas at the screen's own size, which the page
+    // scales; SDL's software renderer draws it as a 2D canvas, whose pixels can be read back.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+#elif !SKYSCREE_CONSOLE
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
@@ -12,7 +16,8 @@ void setDesktopDefaults() {
 }
 
 void toggleFullScreen() {
-#if !SKYSCREE_CONSOLE
+    // A page goes full screen by the browser's own means.
+#if !SKYSCREE_CONSOLE && !defined(__EMSCRIPTEN__)
     // The library keeps the display surface and scales it to the screen with its own
     // logical size, so the picture keeps 4:3 and the scale method chosen above.
     if (SDL_Surface *surface = SDL_GetVideoSurface()) SDL_WM_ToggleFullScreen(surface);

@@ -1,5 +1,6 @@
 // The desktop's window: the library's defaults for it and the switch to full screen.
-// On the console both do nothing: its screen is the display.
+// On the console both do nothing: its screen is the display. In a browser the page's
+// canvas is the window, and the page scales it.
 #pragma once
 
 // Sets the SDL library's defaults for a desktop, unless the player has set them: a window

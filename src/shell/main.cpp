@@ -1,5 +1,6 @@
 // SKYSCREE: rocks fall, piles grow, and the hero climbs them to the door.
 #include "platform/handover.h"
+#include "platform/mainloop.h"
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
@@ -23,7 +24,5 @@ int main(int argc, char **argv) {
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return endEarly(2);
     beginSession();
-    while (mainLoopPass(!options.fast)) {
-    }
-    return shutDown();
+    return runMainLoop(mainLoopPass, options.fast, shutDown);
 }

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""`make bench-web`: the browser build's figures in headless Chromium, served on 127.0.0.1.
+
+    web.py SITE_DIR [SECONDS]
+
+Prints the bytes the page loads (raw and gzip -9), the time from navigation to the first
+frame (median of 5 loads, cache off), the main thread's time in each animation callback
+during play (median and 99th percentile; a callback runs one game frame, two in about one
+of 25 on a 60 Hz display) and the game's frames per second over SECONDS (default 60).
+Timings depend on the machine's load, which is printed with them.
+"""
+import functools
+import gzip
+import http.server
+import os
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+# Times every animation callback and counts the pictures the game puts on its canvas.
+PROBE = """
+window.callbackMs = [];
+window.callbackAt = [];
+window.picturesShown = 0;
+const plainRequest = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (callback) => plainRequest((time) => {
+    const start = performance.now();
+    window.callbackAt.push(start);
+    callback(time);
+    window.callbackMs.push(performance.now() - start);
+});
+const plainPut = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.picturesShown++;
+    return plainPut.apply(this, args);
+};
+"""
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def load_average():
+    with open("/proc/loadavg") as file:
+        return " ".join(file.read().split()[:3])
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run",
+                 "--window-size=1024,800", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def wait_until(driver, script, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if driver.execute_script(script):
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def frames_by_rule(times):
+    """The game frames the pacing rule (src/platform/framesdue.cpp) gives callbacks at times."""
+    frames, lag = 0, 0.0
+    for previous, now in zip(times, times[1:]):
+        lag += max(now - previous, 0)
+        due = min(int(lag // 16), 2)
+        lag = (lag - 16 * due) % 16
+        frames += due
+    return frames
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print("usage: web.py SITE_DIR [SECONDS]", file=sys.stderr)
+        return 2
+    site = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 60
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+
+    print(f"SKYSCREE in the browser, {time.strftime('%Y-%m-%d %H:%M %Z')}")
+    with open("/proc/cpuinfo") as file:
+        cpu = next(line.split(":", 1)[1].strip() for line in file if line.startswith("model name"))
+    print(f"  CPU: {cpu}, {os.cpu_count()} cores; load average {load_average()}")
+
+    with tempfile.TemporaryDirectory(prefix="skyscree-bench-") as work:
+        driver = start_browser(os.path.join(work, "profile"))
+        try:
+            print(f"  browser: {driver.capabilities.get('browserVersion')} headless")
+            driver.execute_cdp_cmd("Network.enable", {})
+            driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+
+            # What the page loads, and how soon it shows its first frame.
+            first_frames = []
+            for _ in range(5):
+                driver.get(base + "index.html")
+                if not wait_until(driver, "return window.firstFrameAt !== undefined"):
+                    print("FAIL: no first frame within 30 s")
+                    return 1
+                first_frames.append(driver.execute_script("return window.firstFrameAt"))
+            loaded = driver.execute_script("""
+                return [location.pathname].concat(performance.getEntriesByType("resource")
+                    .map((entry) => new URL(entry.name).pathname));
+            """)
+            # The browser asks for the icon itself, outside the page's own requests.
+            loaded.append("/favicon.png")
+            print()
+            print("== Bytes the page loads (raw, gzip -9) ==")
+            total_raw = total_gzip = 0
+            for path in loaded:
+                name = os.path.basename(path) or "index.html"
+                with open(os.path.join(site, name), "rb") as file:
+                    data = file.read()
+                packed = len(gzip.compress(data, 9))
+                total_raw += len(data)
+                total_gzip += packed
+                print(f"  {name:16} {len(data):>9,} {packed:>9,}")
+            print(f"  {'total':16} {total_raw:>9,} {total_gzip:>9,}  ({total_gzip / 1000:.0f} KB gzip;"
+                  f" target at most 600 KB: {'met' if total_gzip <= 600_000 else 'NOT MET'})")
+            print()
+            print("== Navigation to the first frame, 5 loads, cache off ==")
+            print("  " + ", ".join(f"{ms:.0f}" for ms in first_frames) + " ms")
+            median = statistics.median(first_frames)
+            print(f"  median {median:.0f} ms (target under 1000 ms: {'met' if median < 1000 else 'NOT MET'})")
+
+            # A minute from the start of play: the frame's work and the frame rate.
+            driver.get(base + "index.html?seed=1")
+            wait_until(driver, "return window.firstFrameAt !== undefined")
+            time.sleep(0.5)
+            for _ in range(2):
+                ActionChains(driver).key_down(Keys.SPACE).pause(0.1).key_up(Keys.SPACE).perform()
+                time.sleep(0.3)
+            print()
+            print(f"== Play, seed 1, the hero left standing, {seconds:.0f} s (load average {load_average()}) ==")
+            driver.execute_script("window.callbackMs = []; window.callbackAt = []; window.picturesShown = 0;"
+                                  "window.measureFrom = performance.now();")
+            time.sleep(seconds)
+            callbacks, starts, pictures, elapsed = driver.execute_script(
+                "return [window.callbackMs, window.callbackAt, window.picturesShown,"
+                " performance.now() - window.measureFrom]")
+            frame_median = statistics.median(callbacks)
+            print(f"  main thread per animation callback: median {frame_median:.3f} ms, "
+                  f"99th percentile {percentile(callbacks, 0.99):.3f} ms, most {max(callbacks):.3f} ms "
+                  f"({len(callbacks)} callbacks; target median under 1 ms: "
+                  f"{'met' if frame_median < 1 else 'NOT MET'})")
+            rate = pictures / (elapsed / 1000)
+            print(f"  game frames: {pictures} in {elapsed / 1000:.2f} s = {rate:.2f} per second "
+                  f"({100 * (rate / 62.5 - 1):+.2f} % from 62.5; animation callbacks "
+                  f"{len(callbacks) / (elapsed / 1000):.2f} per second)")
+            gaps = [b - a for a, b in zip(starts, starts[1:])]
+            late = [gap for gap in gaps if gap > 32]
+            print(f"  callbacks more than two game frames (32 ms) after the one before: {len(late)}, "
+                  f"{sum(late) / 1000:.2f} s in all; the pacing rule gives {frames_by_rule(starts)} frames "
+                  f"for these callbacks' times")
+            print(f"  (load average afterwards {load_average()})")
+        finally:
+            driver.quit()
+            server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+# The browser build's site, in site/ of the build folder: the page, the game as skyscree.js
+# and skyscree.wasm, its media packed into skyscree.data, the font's licence and the icon.
+# Built for size: the page loads every byte of it before the first frame.
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp)
+set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
+
+# The media as the game opens them, data/ in the working directory: the pictures, the
+# sounds and the font.
+set(WEB_DATA_DIR ${CMAKE_BINARY_DIR}/web-data)
+set(WEB_DATA_STAMP ${WEB_DATA_DIR}/.stamp)
+add_custom_command(OUTPUT ${WEB_DATA_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_DATA_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DATA_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E copy ${MEDIA_FILES} ${WEB_DATA_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E copy ${FONT_FILE} ${WEB_DATA_DIR}/data/arial.ttf
+  COMMAND ${CMAKE_COMMAND} -E touch ${WEB_DATA_STAMP}
+  DEPENDS ${MEDIA_FILES} ${FONT_FILE}
+  COMMENT "Gathering the media for the browser")
+add_custom_target(web_data DEPENDS ${WEB_DATA_STAMP})
+add_dependencies(skyscree web_data)
+set_property(TARGET skyscree APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_STAMP})
+
+# Names starting with $ go through a file: the build tools would take them for variables.
+set(WEB_LIBRARY_FUNCS ${CMAKE_BINARY_DIR}/library-funcs.json)
+file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(skyscree PRIVATE
+  -Oz -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
+  # A game that ends leaves the runtime as a returning main does, telling the page its
+  # status through onExit.
+  -sEXIT_RUNTIME=1
+  # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
+  # rand and srand let the browser test check the random sequence in the game itself.
+  "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
+  --preload-file ${WEB_DATA_DIR}/data@/data)
+
+set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
+set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
+add_custom_command(OUTPUT ${SITE_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${SITE_DIR}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENCE} ${SITE_DIR}/arial-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E touch ${SITE_STAMP}
+  DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE}
+  COMMENT "Putting the page beside the game")
+add_custom_target(site ALL DEPENDS ${SITE_STAMP} skyscree)

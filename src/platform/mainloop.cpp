@@ -1,0 +1,7 @@
+#include "platform/mainloop.h"
+
+int runMainLoop(FrameStep step, bool fast, int (*finish)()) {
+    while (step(!fast)) {
+    }
+    return finish();
+}

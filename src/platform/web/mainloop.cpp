@@ -1,0 +1,51 @@
+// The browser's main loop: the page's animation callbacks run the game's frames, which the
+// browser then shows. Without threads a sleep would only spin, so the frame budget is kept
+// by counting the time between callbacks instead.
+#include "platform/mainloop.h"
+#include "platform/framesdue.h"
+
+#include <emscripten.h>
+
+namespace {
+
+constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
+
+FrameStep frameStep = nullptr; // runs one frame of the game
+bool unpaced = false;          // a replay with fast=1: as many frames as fit in a callback
+int (*finishGame)() = nullptr; // shuts the game down, giving the exit status
+double lastCallback = 0;       // when the previous callback ran, in milliseconds
+double lagMs = 0;              // time passed that frames have not yet been run for
+
+void endGame() {
+    emscripten_cancel_main_loop();
+    // Ends the runtime as a returning main would: the page hears the status from onExit.
+    emscripten_force_exit(finishGame());
+}
+
+void onAnimationFrame() {
+    const double now = emscripten_get_now();
+    if (unpaced) {
+        do {
+            if (!frameStep(false)) return endGame();
+        } while (emscripten_get_now() - now < fastBatchMs);
+        return;
+    }
+    int frames = framesDue(lagMs, now - lastCallback);
+    lastCallback = now;
+    for (; frames > 0; frames--) {
+        if (!frameStep(false)) return endGame();
+    }
+}
+
+} // namespace
+
+int runMainLoop(FrameStep step, bool fast, int (*finish)()) {
+    frameStep = step;
+    unpaced = fast;
+    finishGame = finish;
+    lastCallback = emscripten_get_now();
+    // The first frame is due at once, as on the desktop.
+    lagMs = gameFrameMs;
+    emscripten_set_main_loop(onAnimationFrame, 0, true);
+    return 0; // not reached: the browser's loop has taken over
+}

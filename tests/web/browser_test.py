@@ -1,0 +1,345 @@
+#!/usr/bin/python3
+"""The browser build's site (make web) in headless Chromium, served on 127.0.0.1.
+
+    browser_test.py CHECK --site DIR [--replays DIR] [--desktop-title PROGRAM --game-dir DIR]
+                    [--rand-table FILE]
+
+CHECK is one of:
+  title      the title's canvas equals the desktop's title screen, pixel for pixel in RGB565,
+             shown at a whole scale with sharp pixels
+  keys       title, menu, play, pause, back to the menu and EXIT by keys; the page never
+             scrolls and takes no default action for the game's keys; no console error
+  replays    every golden replay says "matches" in #status and on the console (fast=1)
+  rand       rand() in the page gives glibc's draws from the desktop test's table
+  addresses  bad addresses and broken sites: one line in #status, and no game starts
+The site is copied into a fresh folder with the replays beside it, so the page fetches
+them from its own site. Exit status 0 when the check passes, 1 when it fails.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return condition
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run",
+                 "--window-size=1024,800", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(30)
+    return driver
+
+
+def status(driver):
+    return driver.execute_script("return document.getElementById('status').textContent")
+
+
+def wait_for_status(driver, pattern, timeout):
+    """Waits until #status matches pattern; returns its text then, or the last text seen."""
+    deadline = time.monotonic() + timeout
+    text = ""
+    while time.monotonic() < deadline:
+        text = status(driver)
+        if re.search(pattern, text):
+            return text
+        time.sleep(0.05)
+    return text
+
+
+PLAYING = r"^Arrows move"
+
+
+def canvas565(driver):
+    """The canvas as shown, read back through toDataURL: RGB565 values, row by row."""
+    encoded = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const picture = new Image();
+        picture.onload = () => {
+            const copy = document.createElement("canvas");
+            copy.width = 320;
+            copy.height = 240;
+            const context = copy.getContext("2d");
+            context.drawImage(picture, 0, 0);
+            const rgba = context.getImageData(0, 0, 320, 240).data;
+            const values = new Uint8Array(320 * 240 * 2);
+            for (let i = 0; i < 320 * 240; i++) {
+                const v = ((rgba[4 * i] >> 3) << 11) | ((rgba[4 * i + 1] >> 2) << 5) | (rgba[4 * i + 2] >> 3);
+                values[2 * i] = v & 255;
+                values[2 * i + 1] = v >> 8;
+            }
+            let text = "";
+            for (const byte of values) text += String.fromCharCode(byte);
+            done(btoa(text));
+        };
+        picture.onerror = () => done(null);
+        const canvas = document.getElementById("canvas");
+        if (canvas.width !== 320 || canvas.height !== 240) done("size " + canvas.width + "x" + canvas.height);
+        else picture.src = canvas.toDataURL();
+    """)
+    if encoded is None or encoded.startswith("size"):
+        check(False, f"the canvas cannot be read back ({encoded})")
+        return [0] * (320 * 240)
+    raw = base64.b64decode(encoded)
+    return [raw[i] | raw[i + 1] << 8 for i in range(0, len(raw), 2)]
+
+
+def region_has(picture, x, y, w, h, value):
+    return any(picture[row * 320 + col] == value
+               for row in range(y, y + h) for col in range(x, x + w))
+
+
+def console_errors(driver):
+    return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+WHITE, RED, BLACK = 0xFFFF, 0xF800, 0x0000
+
+
+def press(driver, key, hold=0.15):
+    ActionChains(driver).key_down(key).pause(hold).key_up(key).perform()
+    time.sleep(0.25)
+
+
+# ---- The checks.
+
+def check_title(driver, base, args):
+    reference = os.path.join(args.work, "desktop-title.raw")
+    subprocess.run([args.desktop_title, reference], cwd=args.game_dir, check=True)
+    with open(reference, "rb") as file:
+        raw = file.read()
+    desktop = [raw[i] | raw[i + 1] << 8 for i in range(0, len(raw), 2)]
+    driver.get(base + "site/index.html")
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    time.sleep(0.5)
+    shown = canvas565(driver)
+    differing = [i for i in range(len(desktop)) if desktop[i] != shown[i]]
+    if differing:
+        first = differing[0]
+        check(False, f"{len(differing)} of the title's pixels differ from the desktop's, the first "
+                     f"at ({first % 320}, {first // 320}): {shown[first]:#06x} in the page, "
+                     f"{desktop[first]:#06x} on the desktop")
+    check(region_has(desktop, 110, 90, 110, 15, WHITE), "the desktop's title has no white text")
+    # Shown at a whole scale with sharp pixels, in a window of 1024 x 800.
+    width, height, rendering = driver.execute_script(
+        "const style = getComputedStyle(document.getElementById('canvas'));"
+        "return [parseFloat(style.width), parseFloat(style.height), style.imageRendering];")
+    check(width in (640, 960) and width * 3 == height * 4 and rendering == "pixelated",
+          f"the canvas is shown at {width} x {height}, {rendering}")
+    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+
+
+def check_keys(driver, base, args):
+    driver.get(base + "site/index.html?seed=1")
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    # Records, after the page's own handlers, whether the browser's action was prevented.
+    driver.execute_script("""
+        window.keyDefaults = [];
+        // Whether the last picture the game put on its canvas was all black.
+        const plainPut = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+            window.lastPictureBlack = new Uint32Array(image.data.buffer).every((v) => (v & 0xffffff) === 0);
+            return plainPut.call(this, image, ...rest);
+        };
+        window.addEventListener("keydown", (event) => window.keyDefaults.push([event.key, event.defaultPrevented]));
+    """)
+    time.sleep(0.3)
+
+    def screen(what, test):
+        picture = canvas565(driver)
+        check(test(picture), f"not on the {what} screen")
+        check(driver.execute_script("return window.scrollY") == 0, f"the page scrolled on the {what} screen")
+
+    screen("title", lambda p: region_has(p, 110, 90, 110, 15, WHITE) and not region_has(p, 0, 0, 320, 85, WHITE))
+    audio = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+    before = driver.execute_script(audio)
+    check(before == "suspended", f"the sound is {before!r} before the first key, not 'suspended'")
+    press(driver, Keys.SPACE)
+    after = driver.execute_script(audio)
+    check(after == "running", f"the sound is {after!r} after the first key, not 'running'")
+    screen("menu (PLAY chosen)", lambda p: region_has(p, 59, 129, 35, 15, RED))
+    press(driver, Keys.SPACE)
+    screen("play", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+    press(driver, Keys.ARROW_LEFT, hold=0.4)
+    press(driver, Keys.ENTER)
+    screen("pause", lambda p: region_has(p, 145, 110, 40, 15, RED))
+    press(driver, Keys.BACKSPACE)
+    screen("menu, back from the pause", lambda p: region_has(p, 59, 129, 35, 15, RED))
+    press(driver, Keys.ARROW_DOWN)
+    screen("menu (EXIT chosen)", lambda p: region_has(p, 59, 149, 35, 15, RED) and not region_has(p, 59, 129, 35, 15, RED))
+    press(driver, Keys.SPACE)
+    text = wait_for_status(driver, r"ended", 10)
+    check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
+    check(driver.execute_script("return document.querySelector('#status button') !== null"),
+          "no way to play again after EXIT")
+    check(driver.execute_script("return window.lastPictureBlack") is True,
+          "the game's last picture before it ended was not black")
+    check(all(v == BLACK for v in canvas565(driver)), "the canvas is not black after EXIT")
+    keys = driver.execute_script("return window.keyDefaults")
+    check(len(keys) >= 7, f"the page saw {len(keys)} key presses, not 7")
+    check(all(prevented for key, prevented in keys if key != "Enter"),
+          f"the browser's action was not prevented for some game keys: {keys}")
+    check(driver.execute_script("return window.scrollY") == 0, "the page scrolled")
+    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+
+
+def check_replays(driver, base, args):
+    names = sorted(name for name in os.listdir(args.replays) if name.endswith(".rec"))
+    check(names, f"no replays in {args.replays}")
+    for name in names:
+        started = time.monotonic()
+        driver.get(base + f"site/index.html?replay=../replays/{name}&fast=1")
+        text = wait_for_status(driver, r"has ended|^skyscree:|error", 240)
+        logged = [entry["message"] for entry in driver.get_log("browser")]
+        verdict = re.match(r"replay \.\./replays/" + re.escape(name) + r": \d+ frames, matches", text)
+        print(f"{name}: {text} ({time.monotonic() - started:.1f} s)", flush=True)
+        check(verdict, f"{name}: #status says {text!r}")
+        check(verdict and any(verdict.group(0) in message for message in logged),
+              f"{name}: the verdict is not on the console: {logged}")
+        check(not [m for m in logged if "SEVERE" in m], f"{name}: console errors")
+
+
+def check_rand(driver, base, args):
+    with open(args.rand_table) as file:
+        rows = [(int(s), int(n), int(v)) for s, n, v in
+                re.findall(r"\{(\d+)u, (\d+), (\d+)\}", file.read())]
+    check(len(rows) >= 20, f"only {len(rows)} rows read from {args.rand_table}")
+    driver.get(base + "site/index.html?seed=1")
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    draws = driver.execute_script("""
+        return arguments[0].map(([seed, n]) => {
+            Module._srand(seed);
+            let value = -1;
+            for (let i = 0; i < n; i++) value = Module._rand();
+            return value;
+        });
+    """, [[s, n] for s, n, _ in rows])
+    for (seed, n, value), drawn in zip(rows, draws):
+        check(drawn == value, f"seed {seed}, draw {n}: {drawn} in the page, {value} from glibc")
+    print(f"{len(rows)} draws compared", flush=True)
+
+
+def check_addresses(driver, base, args):
+    cases = [
+        ("seed=abc", r"^skyscree: --seed wants a whole number from 0 to 4294967295, not abc$"),
+        ("seed=4294967296", r"^skyscree: --seed wants .* not 4294967296$"),
+        ("seed=-1", r"^skyscree: --seed wants .* not -1$"),
+        ("fast=1", r"^skyscree: --fast needs --replay$"),
+        ("fast=yes&replay=../replays/game-over.rec", r'^fast in the address wants 1, not "yes"$'),
+        ("seed=3&replay=../replays/game-over.rec", r"^skyscree: --seed cannot be used with --replay"),
+        ("record=x.rec", r"^the address has an option the game does not know: record$"),
+        ("replay=../replays/missing.rec", r"^skyscree: \.\./replays/missing\.rec: cannot read: 404 "),
+        ("replay=../replays/malformed.rec", r"^skyscree: \.\./replays/malformed\.rec:1: "),
+        ("replay=http://localhost:9/replays/game-over.rec",
+         r"^skyscree: http://localhost:9/replays/game-over\.rec: not replayed: only a file from this page's site"),
+    ]
+    for query, expected in cases:
+        driver.get(base + "site/index.html?" + query)
+        time.sleep(0.2)
+        text = wait_for_status(driver, expected, 15)
+        check(re.search(expected, text), f"?{query}: #status says {text!r}")
+        time.sleep(0.5)
+        check(status(driver) == text, f"?{query}: #status changed to {status(driver)!r}")
+        check(all(v == BLACK for v in canvas565(driver)), f"?{query}: something was drawn")
+        print(f"?{query}: {text}", flush=True)
+    driver.get_log("browser")
+
+    # A site with a file missing, and a browser without WebAssembly.
+    driver.get(base + "broken/index.html")
+    text = wait_for_status(driver, r"could not be loaded", 15)
+    check(text == "The game could not be loaded: skyscree.wasm: 404 File not found.",
+          f"a missing skyscree.wasm: #status says {text!r}")
+    print(f"a missing skyscree.wasm: {text}", flush=True)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                           {"source": "delete window.WebAssembly;"})
+    driver.get(base + "site/index.html")
+    text = wait_for_status(driver, r"WebAssembly", 15)
+    check(text == "This browser cannot run the game: it has no WebAssembly.",
+          f"no WebAssembly: #status says {text!r}")
+    print(f"no WebAssembly: {text}", flush=True)
+
+
+CHECKS = {"title": check_title, "keys": check_keys, "replays": check_replays, "rand": check_rand,
+          "addresses": check_addresses}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("check", choices=sorted(CHECKS))
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--replays")
+    parser.add_argument("--desktop-title")
+    parser.add_argument("--game-dir")
+    parser.add_argument("--rand-table")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "skyscree.wasm")):
+        print(f"FAIL: no site in {args.site}: run make web", file=sys.stderr)
+        return 1
+    with tempfile.TemporaryDirectory(prefix="skyscree-web-") as work:
+        args.work = work
+        root = os.path.join(work, "root")
+        shutil.copytree(args.site, os.path.join(root, "site"))
+        broken = os.path.join(root, "broken")
+        os.makedirs(broken)
+        for name in ("index.html", "skyscree.js", "skyscree.data"):
+            shutil.copy(os.path.join(args.site, name), broken)
+        replays = os.path.join(root, "replays")
+        if args.replays:
+            shutil.copytree(args.replays, replays)
+        else:
+            os.makedirs(replays)
+        with open(os.path.join(replays, "malformed.rec"), "w") as file:
+            file.write("this is not a recording\n")
+        server, base = serve(root)
+        driver = start_browser(os.path.join(work, "profile"))
+        try:
+            CHECKS[args.check](driver, base, args)
+        finally:
+            driver.quit()
+            server.shutdown()
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
