@@ -107,6 +107,18 @@ ARM_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake 
 arm-sysroot: setup
 	scripts/arm-sysroot.sh $(ARM_BUILD)
 
+# The C libraries of the browser version (SDL2, sdl12-compat, FreeType, SDL_mixer, SDL_ttf),
+# built from source with emscripten into build-web/libs/prefix and kept there.
+.PHONY: web-libs web-libs-check
+WEB_LIBS := build-web/libs
+web-libs: setup
+	scripts/web-libs.sh $(WEB_LIBS)
+
+# A small program on those libraries, run in headless Chromium: its text and picture must
+# equal the desktop's, its sound must play, and the browser's console must stay clean.
+web-libs-check: web-libs
+	tests/web/libs-check.sh $(WEB_LIBS)/prefix build-web/libs-check
+
 # The console build for ARM: build-console/skyscree/ (skyscree.gpe beside data/) and
 # build-console/skyscree.zip, to unpack onto the SD card.
 CONSOLE_BUILD := build-console
