@@ -17,18 +17,27 @@
   }, true);
   document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Event("resize")));
 
+  // While the page is hidden, animation callbacks wait, as a browser keeps them for a hidden
+  // tab: the game's frames stop. Its first frame back counts the time hidden as a stall,
+  // which the pacing drops rather than catching up.
+  const plainAnimationFrame = window.requestAnimationFrame.bind(window);
+  let waiting = null; // the callbacks held while hidden
+  window.requestAnimationFrame = (callback) => {
+    if (!waiting) return plainAnimationFrame(callback);
+    waiting.push(callback);
+    return 0;
+  };
   let soundWasOn = false; // the sound ran when the page was hidden
   document.addEventListener("visibilitychange", () => {
-    if (!window.gameRunning || !window.gameRunning()) return;
-    const audio = Module.SDL2 && Module.SDL2.audioContext;
-    if (document.hidden) {
-      Module.pauseMainLoop();
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (document.hidden && !waiting) {
+      waiting = [];
       soundWasOn = Boolean(audio) && audio.state === "running";
       if (soundWasOn) audio.suspend();
-    } else {
-      // The first frame after the pause counts the time hidden as a stall, which the
-      // pacing drops rather than catching up.
-      Module.resumeMainLoop();
+    } else if (!document.hidden && waiting) {
+      const held = waiting;
+      waiting = null;
+      for (const callback of held) plainAnimationFrame(callback);
       if (soundWasOn) audio.resume();
     }
   });
