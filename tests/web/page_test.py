@@ -12,7 +12,8 @@ CHECK is one of:
             the title and a key starts the menu
   phone     a 390 x 844 portrait phone (3 device pixels to the CSS pixel): the picture at a
             whole scale and at least 80 % of the width, every control inside and none over
-            the picture, no scrolling (screenshot to FILE); in landscape, controls either side
+            the picture, no scrolling (a screenshot of play to FILE); in landscape, the
+            controls either side of the picture
   manifest  the web app manifest and its icons, loaded at their sizes
   hidden    a hidden page runs no frames and stops the sound; shown again it goes on with
             no burst of frames
@@ -267,6 +268,9 @@ def check_phone(driver, base, args):
         "window.scrollTo(0, 200); return [window.scrollY, document.documentElement.scrollHeight, innerHeight]")
     check(scroll[0] == 0 and scroll[1] <= scroll[2], f"the page scrolls: {scroll}")
     if args.screenshot:
+        tap(driver, 12)
+        tap(driver, 12)
+        time.sleep(1)
         os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
         driver.save_screenshot(args.screenshot)
 
@@ -378,9 +382,9 @@ def check_watch(driver, base, args):
     screen(driver, "menu (EXIT chosen), after the bad file", lambda p: on_menu(p, 149))
     check(driver.execute_script("return window.gameRunning()"), "the game stopped after the bad file")
 
-    chooser.send_keys(os.path.join(args.replays, "game-over.rec"))
+    chooser.send_keys(os.path.abspath(os.path.join(args.replays, "pause-select.rec")))
     text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
-    check(re.match(r"replay dropped/game-over\.rec: \d+ frames, matches", text),
+    check(re.match(r"replay dropped/pause-select\.rec: \d+ frames, matches", text),
           f"a chosen recording: #status says {text!r}")
     print(f"watched: {text}", flush=True)
 
