@@ -17,6 +17,8 @@ CHECK is one of:
   manifest  the web app manifest and its icons, loaded at their sizes
   hidden    a hidden page runs no frames and stops the sound; shown again it goes on with
             no burst of frames
+  fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
+            kept whole (4:3) with sharp pixels; the game takes no button from them
   watch     a chosen file that is not a recording gets the reader's line and the game goes
             on; a recording chosen is replayed with its verdict
 Exit status 0 when the check passes, 1 when it fails.
@@ -29,6 +31,7 @@ import sys
 import tempfile
 import time
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -389,7 +392,34 @@ def check_watch(driver, base, args):
     print(f"watched: {text}", flush=True)
 
 
-CHECKS = {"touch": check_touch, "pad": check_pad, "offline": check_offline, "phone": check_phone,
+def check_fullscreen(driver, base, args):
+    start(driver, base + "site/index.html?seed=1")
+    shown = "return document.fullscreenElement && document.fullscreenElement.id"
+    looks = """const style = getComputedStyle(document.getElementById('canvas'));
+               return [style.objectFit, style.imageRendering]"""
+    for what, enter, leave in (("F11", Keys.F11, Keys.F11),
+                               ("Alt+Enter", (Keys.ALT, Keys.ENTER), (Keys.ALT, Keys.ENTER))):
+        for keys, wanted in ((enter, "canvas"), (leave, None)):
+            chain = ActionChains(driver)
+            for key in keys if isinstance(keys, tuple) else (keys,):
+                chain.key_down(key)
+            for key in reversed(keys if isinstance(keys, tuple) else (keys,)):
+                chain.key_up(key)
+            chain.perform()
+            time.sleep(0.5)
+            check(driver.execute_script(shown) == wanted,
+                  f"{what}: the full-screen element is {driver.execute_script(shown)!r}, not {wanted!r}")
+            if wanted:
+                check(driver.execute_script(looks) == ["contain", "pixelated"],
+                      f"{what}: in full screen the picture is {driver.execute_script(looks)}")
+    driver.find_element(By.ID, "fullscreen").click()
+    time.sleep(0.5)
+    check(driver.execute_script(shown) == "canvas", "the page's button did not go full screen")
+    screen(driver, "title, in full screen, no key pressed through", on_title)
+    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+
+
+CHECKS = {"fullscreen": check_fullscreen, "touch": check_touch, "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
 
 
