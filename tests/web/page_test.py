@@ -9,7 +9,7 @@ CHECK is one of:
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
             and plugged in again; a pad without the standard mapping is named in #status
   offline   after one visit, with the server stopped and the network off, a reload shows
-            the title and a key starts the menu
+            the title and a key starts the menu; a new build first replaces the kept files
   phone     a 390 x 844 portrait phone (3 device pixels to the CSS pixel): the picture at a
             whole scale and at least 80 % of the width, every control inside and none over
             the picture, no scrolling (a screenshot of play to FILE); in landscape, the
@@ -224,12 +224,32 @@ def check_offline(driver, base, args, server):
     """)
     print(f"kept: {kept}", flush=True)
     check(len(kept[0]) == 1 and kept[1] >= 10, f"the service worker kept {kept}")
+
+    # A new build: another version and a changed page replace the kept files by themselves.
+    site = os.path.join(args.work, "root", "site")
+    for name, old, new in (("sw.js", kept[0][0][len("skyscree-"):], "new-build"),
+                           ("index.html", "<body>", '<body data-build="new">')):
+        with open(os.path.join(site, name)) as file:
+            text = file.read()
+        with open(os.path.join(site, name), "w") as file:
+            file.write(text.replace(old, new))
+    start(driver, base + "site/index.html")
+    names = []
+    for _ in range(100):
+        names = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; caches.keys().then(done);")
+        if names == ["skyscree-new-build"]:
+            break
+        time.sleep(0.1)
+    check(names == ["skyscree-new-build"], f"after a new build the kept files are {names}")
     server.shutdown()
     server.server_close()
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
     start(driver, base + "site/index.html")
+    build = driver.execute_script("return document.body.dataset.build")
+    check(build == "new", f"offline the page is the old build's ({build!r})")
     screen(driver, "title, offline", on_title)
     press(driver, Keys.SPACE)
     screen(driver, "menu, offline", on_menu)
