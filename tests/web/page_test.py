@@ -138,6 +138,16 @@ def check_touch(driver, base, args):
     check(got == [[2, 1], [2, 0], [6, 1], [12, 1], [6, 0], [12, 0], [2, 1], [2, 0], [6, 1], [6, 0]],
           f"sliding, two fingers and opposite directions handed the game {got}")
     check(driver.execute_script("return window.scrollY") == 0, "the page scrolled under the touches")
+
+    # A pad in use hides the controls; the next touch brings them back.
+    controls_shown = "return getComputedStyle(document.getElementById('touch')).display !== 'none'"
+    driver.execute_script(STAND_IN_PAD, "standard")
+    pad_press(driver, 13)
+    check(not driver.execute_script(controls_shown), "the touch controls show while a pad is in use")
+    touch(driver, "touchStart", [(0, (195, 120))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.1)
+    check(driver.execute_script(controls_shown), "the touch controls did not come back at a touch")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
@@ -201,6 +211,16 @@ def check_pad(driver, base, args):
     screen(driver, "pause, with the pad unplugged", on_pause)
     check(driver.execute_script("return document.body.classList.contains('pad')"),
           "the page does not know a pad is in use")
+
+    # A pad the browser knew before the page loaded: the game hears each press once.
+    early = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "(function () {" + STAND_IN_PAD.replace("arguments[0]", '"standard"') + "})();"})
+    start(driver, base + "site/index.html?seed=1")
+    pad_press(driver, 0)
+    screen(driver, "menu (PLAY chosen), a pad known from the start pressed once", on_menu)
+    pad_press(driver, 13)
+    screen(driver, "menu (EXIT chosen), by a pad known from the start", lambda p: on_menu(p, 149))
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", early)
 
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(STAND_IN_PAD, "")
