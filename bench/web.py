@@ -27,10 +27,12 @@ from selenium.webdriver.common.keys import Keys
 # Times every animation callback and counts the pictures the game puts on its canvas.
 PROBE = """
 window.callbackMs = [];
+window.callbackAt = [];
 window.picturesShown = 0;
 const plainRequest = window.requestAnimationFrame.bind(window);
 window.requestAnimationFrame = (callback) => plainRequest((time) => {
     const start = performance.now();
+    window.callbackAt.push(start);
     callback(time);
     window.callbackMs.push(performance.now() - start);
 });
@@ -74,6 +76,17 @@ def wait_until(driver, script, timeout=30):
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def frames_by_rule(times):
+    """The game frames the pacing rule (src/platform/framesdue.cpp) gives callbacks at times."""
+    frames, lag = 0, 0.0
+    for previous, now in zip(times, times[1:]):
+        lag += max(now - previous, 0)
+        due = min(int(lag // 16), 2)
+        lag = (lag - 16 * due) % 16
+        frames += due
+    return frames
 
 
 def main():
@@ -142,11 +155,12 @@ def main():
                 time.sleep(0.3)
             print()
             print(f"== Play, seed 1, the hero left standing, {seconds:.0f} s (load average {load_average()}) ==")
-            driver.execute_script("window.callbackMs = []; window.picturesShown = 0;"
+            driver.execute_script("window.callbackMs = []; window.callbackAt = []; window.picturesShown = 0;"
                                   "window.measureFrom = performance.now();")
             time.sleep(seconds)
-            callbacks, pictures, elapsed = driver.execute_script(
-                "return [window.callbackMs, window.picturesShown, performance.now() - window.measureFrom]")
+            callbacks, starts, pictures, elapsed = driver.execute_script(
+                "return [window.callbackMs, window.callbackAt, window.picturesShown,"
+                " performance.now() - window.measureFrom]")
             frame_median = statistics.median(callbacks)
             print(f"  main thread per animation callback: median {frame_median:.3f} ms, "
                   f"99th percentile {percentile(callbacks, 0.99):.3f} ms, most {max(callbacks):.3f} ms "
@@ -156,6 +170,11 @@ def main():
             print(f"  game frames: {pictures} in {elapsed / 1000:.2f} s = {rate:.2f} per second "
                   f"({100 * (rate / 62.5 - 1):+.2f} % from 62.5; animation callbacks "
                   f"{len(callbacks) / (elapsed / 1000):.2f} per second)")
+            gaps = [b - a for a, b in zip(starts, starts[1:])]
+            late = [gap for gap in gaps if gap > 32]
+            print(f"  callbacks more than two game frames (32 ms) after the one before: {len(late)}, "
+                  f"{sum(late) / 1000:.2f} s in all; the pacing rule gives {frames_by_rule(starts)} frames "
+                  f"for these callbacks' times")
             print(f"  (load average afterwards {load_average()})")
         finally:
             driver.quit()

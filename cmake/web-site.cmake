@@ -31,7 +31,7 @@ target_link_options(skyscree PRIVATE
   # A game that ends leaves the runtime as a returning main does, telling the page its
   # status through onExit.
   -sEXIT_RUNTIME=1
-  # SDL2's audio needs the first to start the browser's audio at the first key or click.
+  # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
   # rand and srand let the browser test check the random sequence in the game itself.
   "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"

@@ -5,7 +5,8 @@
                     [--rand-table FILE]
 
 CHECK is one of:
-  title      the title's canvas equals the desktop's title screen, pixel for pixel in RGB565
+  title      the title's canvas equals the desktop's title screen, pixel for pixel in RGB565,
+             shown at a whole scale with sharp pixels
   keys       title, menu, play, pause, back to the menu and EXIT by keys; the page never
              scrolls and takes no default action for the game's keys; no console error
   replays    every golden replay says "matches" in #status and on the console (fast=1)
@@ -156,6 +157,12 @@ def check_title(driver, base, args):
                      f"at ({first % 320}, {first // 320}): {shown[first]:#06x} in the page, "
                      f"{desktop[first]:#06x} on the desktop")
     check(region_has(desktop, 110, 90, 110, 15, WHITE), "the desktop's title has no white text")
+    # Shown at a whole scale with sharp pixels, in a window of 1024 x 800.
+    width, height, rendering = driver.execute_script(
+        "const style = getComputedStyle(document.getElementById('canvas'));"
+        "return [parseFloat(style.width), parseFloat(style.height), style.imageRendering];")
+    check(width in (640, 960) and width * 3 == height * 4 and rendering == "pixelated",
+          f"the canvas is shown at {width} x {height}, {rendering}")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 

@@ -10,11 +10,11 @@ namespace {
 
 constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
 
-FrameStep frameStep = nullptr;
-bool unpaced = false;
-int (*finishGame)() = nullptr;
-double lastCallback = 0; // when the previous callback ran, in milliseconds
-double lagMs = 0;        // time passed that frames have not yet been run for
+FrameStep frameStep = nullptr; // runs one frame of the game
+bool unpaced = false;          // a replay with fast=1: as many frames as fit in a callback
+int (*finishGame)() = nullptr; // shuts the game down, giving the exit status
+double lastCallback = 0;       // when the previous callback ran, in milliseconds
+double lagMs = 0;              // time passed that frames have not yet been run for
 
 void endGame() {
     emscripten_cancel_main_loop();
