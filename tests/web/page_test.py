@@ -392,9 +392,9 @@ def check_hidden(driver, base, args):
     screen(driver, "play", on_play)
     check(driver.execute_script(audio) == "running", "the sound did not start")
     running = frames_in(driver, 0.5)
-    driver.execute_script("window.setHidden(true)")
-    time.sleep(0.2)
-    hidden = frames_in(driver, 1.5)
+    hidden = driver.execute_script("window.setHidden(true); return window.framesShown")
+    time.sleep(1.5)
+    hidden = driver.execute_script("return window.framesShown") - hidden
     sound = driver.execute_script(audio)
     picture = canvas565(driver)
     driver.execute_script("window.setHidden(false)")
