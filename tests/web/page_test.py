@@ -19,6 +19,7 @@ CHECK is one of:
             no burst of frames
   fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
             kept whole (4:3) with sharp pixels; the game takes no button from them
+  loading   on a slow network the loading bar fills, then hides when the game starts
   watch     a chosen file that is not a recording gets the reader's line and the game goes
             on; a recording chosen is replayed with its verdict
 Exit status 0 when the check passes, 1 when it fails.
@@ -459,7 +460,27 @@ def check_fullscreen(driver, base, args):
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
-CHECKS = {"fullscreen": check_fullscreen, "touch": check_touch, "pad": check_pad, "offline": check_offline, "phone": check_phone,
+def check_loading(driver, base, args):
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 20, "downloadThroughput": 1000000, "uploadThroughput": -1})
+    driver.get(base + "site/index.html")
+    seen = []
+    for _ in range(200):
+        bar = driver.execute_script(
+            "const p = document.getElementById('progress'); return [p.hidden, p.value, p.max]")
+        seen.append(bar)
+        if bar[0]:
+            break
+        time.sleep(0.05)
+    partway = [bar for bar in seen if not bar[0] and 0 < bar[1] < bar[2]]
+    print(f"{len(partway)} looks at the bar part way, the last {seen[-1]}", flush=True)
+    check(partway, f"the loading bar was never seen part way: {seen[:3]}...")
+    check(seen[-1][0] and seen[-1][1] == seen[-1][2], f"the bar at the end: {seen[-1]}")
+    check(re.search(PLAYING, status(driver)), f"after loading #status says {status(driver)!r}")
+
+
+CHECKS = {"fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch, "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
 
 
