@@ -36,7 +36,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import (BLACK, PLAYING, RED, WHITE, canvas565, check, console_errors, failures,
+from browser_test import (PLAYING, RED, WHITE, canvas565, check, console_errors, failures,
                           press, region_has, serve, start_browser, status, wait_for_status)
 
 
