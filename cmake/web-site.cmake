@@ -3,7 +3,8 @@
 # Built for size: the page loads every byte of it before the first frame.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp)
 set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
 
 # The media as the game opens them, data/ in the working directory: the pictures, the
@@ -37,13 +38,30 @@ target_link_options(skyscree PRIVATE
   --preload-file ${WEB_DATA_DIR}/data@/data)
 
 set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
+# The touch controls, pads, full screen, watching a dropped recording, the app's manifest.
+foreach(name controls.css touch.js pads.js screen.js watch.js manifest.webmanifest)
+  list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
+endforeach()
+set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
 set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENCE} ${SITE_DIR}/arial-LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${APP_ICONS} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${SITE_STAMP}
-  DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE}
+  DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE} ${APP_ICONS}
   COMMENT "Putting the page beside the game")
 add_custom_target(site ALL DEPENDS ${SITE_STAMP} skyscree)
+
+# The service worker that keeps the site for offline play, versioned by the site's files.
+set(SITE_WORKER ${SITE_DIR}/sw.js)
+add_custom_command(OUTPUT ${SITE_WORKER}
+  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/page/sw.js
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
+  DEPENDS ${SITE_STAMP} skyscree ${CMAKE_SOURCE_DIR}/web/page/sw.js
+    ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
+  COMMENT "Versioning the site's service worker")
+add_custom_target(site_worker ALL DEPENDS ${SITE_WORKER})
+add_dependencies(site_worker site)

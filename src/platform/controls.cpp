@@ -249,8 +249,11 @@ bool openControls() {
     std::fill(std::begin(padHeld), std::end(padHeld), false);
     stickX = stickY = 0;
     stickPressed = -1;
-    // A pad is welcome but not needed: the keyboard plays the whole game.
+    // A pad is welcome but not needed: the keyboard plays the whole game. In a browser the
+    // page reads the pads itself and hands them over in the desktop pad's layout.
+#if !defined(__EMSCRIPTEN__)
     pad = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
+#endif
     return true;
 #endif
 }

@@ -8,6 +8,9 @@ void setDesktopDefaults() {
     // In a browser the window is the page's canvas at the screen's own size, which the page
     // scales; SDL's software renderer draws it as a 2D canvas, whose pixels can be read back.
     setenv("SDL_RENDER_DRIVER", "software", 0);
+    // At the screen's size on a display with several device pixels to the page's pixel too:
+    // the library would otherwise enlarge the canvas and draw the game into a corner of it.
+    setenv("SDL12COMPAT_HIGHDPI", "0", 0);
 #elif !SKYSCREE_CONSOLE
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);

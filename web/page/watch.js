@@ -1,0 +1,54 @@
+"use strict";
+// Watching a recording dropped on the page or chosen with its button. The game's reader
+// checks the file first: one that is not a recording gets the reader's line in #status and
+// the game goes on undisturbed. A good one is kept for this tab and the page starts again
+// to replay it, as ?replay= does with a file from the site.
+(function () {
+  const status = document.getElementById("status");
+  const keptKey = "skyscree-watched";
+  const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
+
+  // The recording kept for path, as bytes, or null.
+  window.droppedRecording = function (path) {
+    const kept = JSON.parse(sessionStorage.getItem(keptKey) || "null");
+    return kept && kept.path === path ? new TextEncoder().encode(kept.text) : null;
+  };
+
+  function problemWith(bytes) {
+    const space = Module._skyscreeRecordingSpace(bytes.length);
+    Module.HEAPU8.set(bytes, space);
+    const answer = Module._skyscreeRecordingProblem();
+    let end = answer;
+    while (Module.HEAPU8[end] !== 0) end++;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(answer, end));
+  }
+
+  async function watch(file) {
+    if (!window.gameRunning || !window.gameRunning()) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const problem = problemWith(bytes);
+    if (problem) {
+      status.textContent = `skyscree: ${file.name}:${problem}`;
+      return;
+    }
+    const path = folder + file.name.replace(/[^\w.-]/g, "_");
+    try {
+      sessionStorage.setItem(keptKey, JSON.stringify({ path, text: new TextDecoder().decode(bytes) }));
+    } catch (error) {
+      status.textContent = `skyscree: ${file.name}: too large to keep for watching`;
+      return;
+    }
+    location.search = "?replay=" + encodeURIComponent(path);
+  }
+
+  const chooser = document.getElementById("recording");
+  chooser.addEventListener("change", () => {
+    if (chooser.files.length) watch(chooser.files[0]);
+    chooser.value = "";
+  });
+  window.addEventListener("dragover", (event) => event.preventDefault());
+  window.addEventListener("drop", (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files.length) watch(event.dataTransfer.files[0]);
+  });
+})();
