@@ -84,7 +84,7 @@ def wait_for_status(driver, pattern, timeout):
     return text
 
 
-PLAYING = r"^Arrows move"
+PLAYING = r"^(Arrows|The arrows) move"
 
 
 def canvas565(driver):
