@@ -480,7 +480,8 @@ def check_loading(driver, base, args):
     check(re.search(PLAYING, status(driver)), f"after loading #status says {status(driver)!r}")
 
 
-CHECKS = {"fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch, "pad": check_pad, "offline": check_offline, "phone": check_phone,
+CHECKS = {"fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
+          "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
 
 
