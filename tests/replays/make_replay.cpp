@@ -143,7 +143,7 @@ uint32_t keyOf(int32_t x, int32_t y, int32_t jumpTicks) {
     return uint32_t(x + 64) << 14 | uint32_t(y + 64) << 4 | uint32_t(jumpTicks);
 }
 
-// The hero's part of runPlay after the hit test, with the input of the frame.
+// The hero's part of updatePlay after the hit test, with the input of the frame.
 void moveHero(const Reach &start, Input input) {
     hero.x = start.x;
     hero.y = start.y;
