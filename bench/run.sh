@@ -191,9 +191,12 @@ verify() {
     (cd "$replays" && "$build/bench/verify_speed" 2 climb-little-rocks.rec) || echo "FAIL: verify_speed"
     local total e2e
     e2e=$(cpu_seconds bash -c "for i in \$(seq $runs); do '$build/skyscree-verify' '$ten'; done")
-    awk -v t="$e2e" -v n="$runs" 'BEGIN {
+    local bare
+    bare=$(cpu_seconds bash -c "for i in \$(seq $runs); do /bin/true; done")
+    awk -v t="$e2e" -v b="$bare" -v n="$runs" 'BEGIN {
         printf "  end to end, process start included: skyscree-verify ten-minutes.rec, %.2f ms of CPU " \
-            "a run (%d runs)\n", 1e3 * t / n, n }'
+            "a run (%d runs from a shell loop; /bin/true the same way: %.2f ms)\n", 1e3 * t / n, n,
+            1e3 * b / n }'
     rm -f "$out/callgrind.verify"*
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.verify" \
         "$build/bench/verify_speed" 0 "$ten" 2>"$out/callgrind.verify.log" ||
@@ -209,7 +212,7 @@ verify() {
         cpu_seconds ./skyscree --replay "$ten" --fast)
     awk -v g="$game" -v c="$checker" 'BEGIN {
         printf "    %.2f s of CPU, %.0f frames a second; skyscree-verify %.2f ms: %.0f times faster\n",
-            g, 37500 / g, 1e3 * c, c > 0 ? g / c : 0 }'
+            g, 37500 / g, 1e3 * c, (c > 0 ? g / c : 0) }'
     echo "  (load average afterwards $(load))"
     echo
 }
