@@ -3,7 +3,6 @@
 # Built for size: the page loads every byte of it before the first frame.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp)
 set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
 
@@ -33,8 +32,7 @@ target_link_options(skyscree PRIVATE
   -sEXIT_RUNTIME=1
   # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
-  # rand and srand let the browser test check the random sequence in the game itself.
-  "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
+  "-sEXPORTED_FUNCTIONS=['_main']"
   --preload-file ${WEB_DATA_DIR}/data@/data)
 
 set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
