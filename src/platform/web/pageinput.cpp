@@ -3,8 +3,8 @@
 // they take a pad's and a recording keeps them; a dropped recording checked by the reader;
 // and the game's random sequence, for the page's tests.
 #include "platform/controls.h"
-#include "platform/recording.h"
 #include "shell/glibcrandom.h"
+#include "shell/recordtext.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -60,13 +60,10 @@ EMSCRIPTEN_KEEPALIVE char *skyscreeRecordingSpace(int length) {
 // recording that can be replayed.
 EMSCRIPTEN_KEEPALIVE const char *skyscreeRecordingProblem() {
     static std::string answer;
-    constexpr size_t largest = 16 << 20; // bytes, as the shell reads at most
     Recording recording;
     int64_t badLine = 0;
     std::string problem;
-    if (recordingText.size() > largest)
-        answer = "1: larger than 16 MiB, more than any game records";
-    else if (!parseRecording(recordingText, recording, badLine, problem))
+    if (!parseRecording(recordingText, recording, badLine, problem))
         answer = std::to_string(badLine) + ": " + problem;
     else
         answer.clear();
