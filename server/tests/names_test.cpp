@@ -28,12 +28,20 @@ TEST(Names, KeptTrimmedAndComposed) {
 
 TEST(Names, Refused) {
     for (std::string bad : {
-             std::string(""), std::string("   "), std::string("abcdefghijklmnopq"),
-             std::string(1000, 'a'), std::string("<script>"), std::string("a'; DROP TABLE runs;--"),
+             std::string(""),
+             std::string("   "),
+             std::string("abcdefghijklmnopq"),
+             std::string(1000, 'a'),
+             std::string("<script>"),
+             std::string("a'; DROP TABLE runs;--"),
              std::string("evil\xe2\x80\xaegnp.exe"), // right-to-left override
-             std::string("a\xe2\x80\x8b" "b"),       // zero-width space
-             std::string("tab\there"), std::string("nul\0x", 5), std::string("\xff\xfe"),
-             std::string("\xcc\x81" "a"), // a mark with no letter before it
+             std::string("a\xe2\x80\x8b"
+                         "b"), // zero-width space
+             std::string("tab\there"),
+             std::string("nul\0x", 5),
+             std::string("\xff\xfe"),
+             std::string("\xcc\x81"
+                         "a"), // a mark with no letter before it
              std::string("smile\xf0\x9f\x98\x80"),
          }) {
         SCOPED_TRACE(bad);

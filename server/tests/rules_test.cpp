@@ -19,7 +19,9 @@ CheckerReport matching(std::vector<FinishedGame> games, std::int64_t frames = 60
     return report;
 }
 
-RunFacts timed(std::int64_t takenMs) { return {true, "ranked", 7, 1000000, 1000000 + takenMs}; }
+RunFacts timed(std::int64_t takenMs) {
+    return {true, "ranked", 7, 1000000, 1000000 + takenMs};
+}
 
 } // namespace
 
@@ -29,9 +31,9 @@ TEST(TimeBox, EdgesOfTheBox) {
         std::int64_t takenMs;
         TimeVerdict expected;
     } cases[] = {
-        {0, TimeVerdict::tooFast},           {15679, TimeVerdict::tooFast},
-        {15680, TimeVerdict::inBox},         {16000, TimeVerdict::inBox},
-        {616000, TimeVerdict::inBox},        {616001, TimeVerdict::tooSlow},
+        {0, TimeVerdict::tooFast},     {15679, TimeVerdict::tooFast},
+        {15680, TimeVerdict::inBox},   {16000, TimeVerdict::inBox},
+        {616000, TimeVerdict::inBox},  {616001, TimeVerdict::tooSlow},
         {-5000, TimeVerdict::tooFast},
     };
     for (const Case &c : cases) {
@@ -84,8 +86,8 @@ TEST(CheckerReport, ReadsTheJsonLine) {
     ASSERT_EQ(report->games.size(), 2u);
     EXPECT_EQ(report->games[1].score, 30);
     EXPECT_EQ(report->games[1].level, 3);
-    auto refused = readCheckerLine(
-        R"({"file": "-", "verdict": "not a recording", "why": "1: no header"})");
+    auto refused =
+        readCheckerLine(R"({"file": "-", "verdict": "not a recording", "why": "1: no header"})");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->seed);
     EXPECT_EQ(refused->why, "1: no header");
@@ -138,8 +140,8 @@ TEST(Judging, RefusalsAndTheBoardARunLandsOn) {
 }
 
 TEST(Judging, TheBestFinishedGameCounts) {
-    Outcome outcome = judge(matching({{100, 12, 2}, {3000, 30, 3}, {5000, 30, 4}, {6000, 7, 1}}),
-                            timed(96000));
+    Outcome outcome =
+        judge(matching({{100, 12, 2}, {3000, 30, 3}, {5000, 30, 4}, {6000, 7, 1}}), timed(96000));
     EXPECT_EQ(outcome.state, "counted");
     EXPECT_EQ(outcome.score, 30);
     EXPECT_EQ(outcome.level, 3) << "the first game with the best score";

@@ -10,10 +10,9 @@ using namespace server;
 namespace {
 
 struct SqliteStore : testing::Test {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("skyscree-store-test-" + std::to_string(getpid()) + "-" +
-         testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("skyscree-store-test-" + std::to_string(getpid()) + "-" +
+                                    testing::UnitTest::GetInstance()->current_test_info()->name());
     std::unique_ptr<Database> db;
 
     void SetUp() override {
@@ -133,7 +132,8 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     std::vector<BoardEntry> board = readBoard(*db, "open", 10, 0);
     ASSERT_EQ(board.size(), 4u);
     std::vector<std::string> expected = {openRunId(header + "2 +1\n"), openRunId(header + "4 +1\n"),
-                                         openRunId(header + "1 +1\n"), openRunId(header + "3 +1\n")};
+                                         openRunId(header + "1 +1\n"),
+                                         openRunId(header + "3 +1\n")};
     for (std::size_t i = 0; i < board.size(); ++i) {
         EXPECT_EQ(board[i].id, expected[i]);
         EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), std::int64_t(i + 1));
