@@ -183,7 +183,7 @@ class Server:
     def run(self, run_id):
         return self.request("GET", "/api/runs/" + run_id)[2]
 
-    def settled(self, run_id, timeout=20):
+    def settled(self, run_id, timeout=60):
         def done():
             run = self.run(run_id)
             return run if run["state"] in ("counted", "refused") else None
@@ -621,12 +621,11 @@ class Faults(BoardCase):
         worker.stop()
 
 
-def send_for(server, seconds, answers, start_n):
-    """Sends distinct recordings for a while, keeping every answer."""
+def send_until(server, answers, enough, start_n):
+    """Sends distinct recordings until enough() holds, keeping every answer."""
     data = golden("game-over.rec")
-    deadline = time.monotonic() + seconds
     n = start_n
-    while time.monotonic() < deadline:
+    while not enough():
         n += 7
         try:
             status, response, body = server.submit(variant(data, n), timeout=5)
@@ -641,17 +640,19 @@ class SqliteCrash(BoardCase):
     def test_killed_under_load(self):
         server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
         answers = []
-        senders = [threading.Thread(target=send_for, args=(server, 1.5, answers, i * 100000))
+        killed = threading.Event()
+        senders = [threading.Thread(target=send_until,
+                                    args=(server, answers, killed.is_set, i * 100000))
                    for i in range(4)]
         for t in senders:
             t.start()
-        time.sleep(1.0)
+        wait_for(lambda: sum(a[0] == 202 for a in answers) >= 20, "runs acknowledged", 60)
         server.process.kill()
         server.process.wait()
+        killed.set()
         for t in senders:
             t.join()
         kept = [body["id"] for status, _, body in answers if status == 202]
-        self.assertGreater(len(kept), 10)
         db = sqlite3.connect(os.path.join(self.data, "board.sqlite"))
         self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
         db.close()
@@ -666,21 +667,19 @@ class PostgresRestart(BoardCase):
     def test_restarted_while_runs_arrive(self):
         server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
         before, during, after = [], [], []
-        send_for(server, 0.5, before, 0)
+        send_until(server, before, lambda: len(before) >= 5, 0)
         PG.stop()
         try:
-            send_for(server, 1.0, during, 100000)
+            send_until(server, during, lambda: len(during) >= 5, 100000)
         finally:
             PG.start()
-        send_for(server, 1.0, after, 200000)
-        self.assertTrue(during)
+        send_until(server, after, lambda: len(after) >= 5, 200000)
+        self.assertEqual({a[0] for a in before}, {202})
         for status, retry, body in during:
-            self.assertIn(status, (202, 503), body)
-            if status == 503:
-                self.assertTrue(retry)
-        self.assertIn(503, [a[0] for a in during])
-        self.assertEqual({a[0] for a in after[1:]}, {202})
-        kept = [body["id"] for status, _, body in before + during + after if status == 202]
+            self.assertEqual(status, 503, body)
+            self.assertTrue(retry)
+        self.assertEqual({a[0] for a in after}, {202})
+        kept = [body["id"] for status, _, body in before + after]
         for run_id in kept:
             self.assertEqual(server.request("GET", "/api/runs/" + run_id)[0], 200, run_id)
         present = {r[0] for r in PG.query("SELECT id FROM runs")}
