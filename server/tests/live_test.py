@@ -271,6 +271,19 @@ class Counting(BoardCase):
         out = subprocess.run([ARGS.server, "--version"], capture_output=True, text=True)
         self.assertEqual(out.stdout.strip(), "skyscree-server " + ARGS.version)
 
+    def test_bad_command_lines_give_one_line_and_status_2(self):
+        data = os.path.join(self.folder, "other")
+        cases = [["--bogus"], ["--port", "0"], ["--port", "http"], ["--checkers"],
+                 ["--data", "/proc/no-such-folder"], ["--database", "mysql://localhost/board"],
+                 ["--database", "postgresql:///board?host=/no-such-folder&port=1"],
+                 ["--checker", "/no-such-checker"], ["--site", "/no-such-site"]]
+        for case in cases:
+            with self.subTest(case):
+                out = subprocess.run([ARGS.server, "--data", data, "--port", str(free_port())]
+                                     + case, capture_output=True, text=True, timeout=10)
+                self.assertEqual(out.returncode, 2)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
+
     def test_a_finished_game_counts_on_the_open_board_with_the_checkers_score(self):
         data = golden("game-over.rec")
         best = max(checker_report(data)["games"], key=lambda g: g["score"])
