@@ -303,6 +303,10 @@ class Counting(BoardCase):
         self.assertEqual((listed[0]["name"], listed[0]["score"], listed[0]["place"]),
                          ("Ann", best["score"], run["place"]))
         self.assertEqual(self.board.submit(data, "Ann")[2]["id"], sent["id"])
+        # As curl sends a file: it asks first, with Expect: 100-continue.
+        status, _, again = self.board.request(
+            "POST", "/api/runs?name=Ann", data, {"Expect": "100-continue"}, timeout=0.9)
+        self.assertEqual((status, again["id"]), (202, sent["id"]))
 
     def test_recordings_that_do_not_replay_to_a_finished_game_are_refused(self):
         data = golden("game-over.rec")
