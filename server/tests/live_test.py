@@ -377,6 +377,8 @@ class Counting(BoardCase):
              "too fast", None),
             ("after its box", None, play_ms + LATE_BOX_MS + 60000, "counted", "open", None,
              "too slow"),
+            ("kept for over a week", None, 8 * 24 * 3600 * 1000, "refused", first["board"],
+             "expired", None),
             ("in its box", None, play_ms, "counted", first["board"], None, None),
         ]
         for name, token, clock_ms, state, board, reason, note in cases:
