@@ -166,7 +166,7 @@ web: web-libs
 # (WEB_PORT=N for another port): the score server serves both from one origin. Its data (the
 # SQLite file and the board's secret key) lives in BOARD_DATA, outside every build folder, so
 # it outlasts restarts and make clean.
-BOARD_DATA ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/skyscree/board
+BOARD_DATA ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/skyscree-server
 SERVER_TARGETS := skyscree-server skyscree-verify
 serve-web: web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SERVER_ON)
