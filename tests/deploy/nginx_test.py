@@ -5,10 +5,11 @@ work folder, never the system's).
 
   nginx_test.py config --work DIR
       nginx -t accepts the site.
-  nginx_test.py site --work DIR --server BINARY --recording FILE
+  nginx_test.py site --work DIR --server BINARY --checker BINARY --recording FILE
       The site over TLS in front of a real score server: the page's headers, compression and
-      caching, nginx's own refusals in the API's form, and one run submitted through it, with
-      the client's address passed on.
+      caching, nginx's own refusals in the API's form, one run submitted through it and
+      counted, and the client's address passed on (the server's per-address limit, set low,
+      tells one client from another only through X-Real-IP).
 """
 
 import argparse
@@ -16,6 +17,7 @@ import gzip
 import http.client
 import json
 import os
+import re
 import shutil
 import socket
 import ssl
@@ -192,7 +194,62 @@ def check_refusals(client, http_port):
     connection.close()
 
 
-def site_test(work, server_binary, recording):
+def check_run(work, cert, port, checker, recording):
+    """One recording submitted through nginx is counted with the checker's score, and its
+    bytes come back."""
+    verdict = json.loads(subprocess.run([checker, "--json", recording], capture_output=True,
+                                        text=True).stdout)
+    check(verdict["games"], "the recording holds no finished game")
+    score = max(game["score"] for game in verdict["games"])
+    body = open(recording, "rb").read()
+
+    client = Client(port, cert, "127.0.0.4")
+    response, data = client.request("POST", "/api/runs?name=through%20nginx", body=body,
+                                    headers={"Content-Type": "text/plain"})
+    check(response.status == 202, "the run: status %d %r" % (response.status, data))
+    run = json.loads(data)
+    check(re.fullmatch("[0-9a-f]+", run["id"]) and run["state"] == "queued",
+          "the run's answer: %r" % run)
+    deadline = time.monotonic() + 60
+    while True:
+        response, data = client.request("GET", "/api/runs/" + run["id"])
+        check(response.status == 200, "the run's state: status %d" % response.status)
+        state = json.loads(data)
+        if state["state"] not in ("queued", "checking"):
+            break
+        check(time.monotonic() < deadline, "the run was not checked within a minute")
+        time.sleep(0.1)
+    check(state["state"] == "counted" and state["board"] == "open" and state["score"] == score,
+          "the run as checked: %r (the checker's score %d)" % (state, score))
+
+    response, data = client.request("GET", "/api/runs/%s.rec" % run["id"],
+                                    headers={"Accept-Encoding": "gzip"})
+    if response.getheader("Content-Encoding") == "gzip":
+        data = gzip.decompress(data)
+    check(response.status == 200 and data == body, "the recording did not come back whole")
+
+
+def check_addresses(cert, port):
+    """With two seeds a minute for each address, a third from one client is refused while
+    another client still gets one: the server tells them apart by nginx's X-Real-IP, and a
+    client's own X-Real-IP does not fool it."""
+    first, second = Client(port, cert, "127.0.0.2"), Client(port, cert, "127.0.0.3")
+    for n in range(2):
+        response, data = first.request("POST", "/api/seeds")
+        check(response.status == 200, "seed %d: status %d %r" % (n + 1, response.status, data))
+        check("token" in json.loads(data), "seed %d: no token" % (n + 1))
+    response, data = first.request("POST", "/api/seeds")
+    check(response.status == 429 and response.getheader("Retry-After"),
+          "a third seed from one address: status %d" % response.status)
+    check("error" in json.loads(data), "429 without an error in JSON")
+    response, _ = first.request("POST", "/api/seeds", headers={"X-Real-IP": "127.0.0.9"})
+    check(response.status == 429, "a client's own X-Real-IP was believed")
+    response, _ = second.request("POST", "/api/seeds")
+    check(response.status == 200, "another client was refused (status %d): the server sees "
+          "nginx's address, not the client's" % response.status)
+
+
+def site_test(work, server_binary, checker, recording):
     server_port = free_port()
     cert, ports = prepare(work, server_port)
     processes = []
@@ -207,6 +264,14 @@ def site_test(work, server_binary, recording):
         check(response.status == 503, "no server behind nginx: status %d" % response.status)
         check(response.getheader("Retry-After") == "5", "no server: no Retry-After")
         check("error" in json.loads(data), "no server: no error in JSON")
+
+        server = subprocess.Popen([server_binary, "--port", str(server_port),
+                                   "--data", os.path.join(work, "board"), "--checker", checker,
+                                   "--trusted-proxy", "127.0.0.1", "--rate-limit", "2"])
+        processes.append(server)
+        wait_for_port(server_port, server, "the score server")
+        check_run(work, cert, ports["https"], checker, recording)
+        check_addresses(cert, ports["https"])
     finally:
         for process in reversed(processes):
             process.terminate()
@@ -219,13 +284,14 @@ def main():
     parser.add_argument("check", choices=["config", "site"])
     parser.add_argument("--work", required=True)
     parser.add_argument("--server")
+    parser.add_argument("--checker")
     parser.add_argument("--recording")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     if args.check == "config":
         config_test(work)
     else:
-        site_test(work, args.server, args.recording)
+        site_test(work, args.server, args.checker, args.recording)
 
 
 if __name__ == "__main__":
