@@ -175,7 +175,7 @@ serve-web: web
 	@echo "SKYSCREE is at http://127.0.0.1:$(WEB_PORT)/, its board's data in $(BOARD_DATA)" \
 		"(Ctrl+C stops the server)"
 	$(BUILD)/server/skyscree-server --port $(WEB_PORT) --data "$(BOARD_DATA)" \
-		--site $(WEB_BUILD)/site
+		--site $(WEB_BUILD)/site --checker $(BUILD)/skyscree-verify
 
 # The page's figures in headless Chromium: bytes loaded, time to the first frame, the work
 # of a frame and the frame rate over a minute; printed and kept in build-web/bench-results.txt.
