@@ -171,7 +171,6 @@ SERVER_TARGETS := skyscree-server skyscree-verify
 serve-web: web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SERVER_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target $(SERVER_TARGETS)
-	mkdir -p "$(BOARD_DATA)"
 	@echo "SKYSCREE is at http://127.0.0.1:$(WEB_PORT)/, its board's data in $(BOARD_DATA)" \
 		"(Ctrl+C stops the server)"
 	$(BUILD)/server/skyscree-server --port $(WEB_PORT) --data "$(BOARD_DATA)" \
