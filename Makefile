@@ -176,6 +176,17 @@ serve-web: web
 	$(BUILD)/server/skyscree-server --port $(WEB_PORT) --data "$(BOARD_DATA)" \
 		--site $(WEB_BUILD)/site --checker $(BUILD)/skyscree-verify
 
+# The score server's figures on loopback with wrk (bench/server.py): board reads and runs
+# accepted a second with their 99th percentiles and how soon a counted run shows on the board,
+# with SQLite and with PostgreSQL (two servers, two workers), and ten-minute games checked a
+# second on one core; the servers on one core, the load on the other. Printed and written into
+# bench/RESULTS.md; BENCH_SECONDS=N for each figure's duration.
+BENCH_SECONDS ?= 20
+bench-server: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON $(SERVER_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target $(SERVER_TARGETS) make_replay game_data
+	bench/server.py --build $(BUILD) --ten-minutes @TEN_MINUTES@ --duration $(BENCH_SECONDS)
+
 # The page's figures in headless Chromium: bytes loaded, time to the first frame, the work
 # of a frame and the frame rate over a minute; printed and kept in build-web/bench-results.txt.
 bench-web: web
