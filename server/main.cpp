@@ -38,7 +38,7 @@ const char *usage =
     "                         rather than SQLite in the data folder\n"
     "  --worker               only check runs from the database's queue; no HTTP\n"
     "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
-    "  --checkers N           check N runs at once (the number of cores)\n"
+    "  --checkers N           check N runs at once (the number of cores); 0 for none\n"
     "  --threads N            answer requests on N threads (2)\n"
     "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
     "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
@@ -109,7 +109,7 @@ Options readOptions(int argc, char **argv) {
         else if (option == "--checker")
             options.checker = value;
         else if (option == "--checkers")
-            options.checkers = wholeNumber(option, value, 1, 256);
+            options.checkers = wholeNumber(option, value, 0, 256);
         else if (option == "--threads")
             options.listening.threads = wholeNumber(option, value, 1, 256);
         else if (option == "--lease")

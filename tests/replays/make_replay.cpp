@@ -10,8 +10,11 @@
 //   volume        sweeps the volume down to its bottom and up to its top during play
 //   climb         climbs to the door on each level until level 3 starts, by the shortest
 //                 way, then plays on for 60 frames without input
-// Every script but climb then chooses EXIT on the menu, which ends the recording; climb
-// stops during play and the recording closes with the state of play.
+//   one-game-over, two-game-overs
+//                 game-over once or twice, then stops on the menu: a session of play as a
+//                 page sends it after each game over; the first is where the second begins
+// Every other script then chooses EXIT on the menu, which ends the recording; these stop
+// where they are and the recording closes with the state there.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
 // as long as it is not hit (only a hit draws from the random generator besides the rocks),
@@ -86,6 +89,12 @@ void chooseExit() {
 bool gameOver() {
     startGame();
     return until([] { return screenState == Menu; }, 100000);
+}
+
+bool gameOvers(int count) {
+    for (int i = 0; i < count; i++)
+        if (!gameOver()) return false;
+    return true;
 }
 
 bool pauseSelect() {
@@ -273,7 +282,10 @@ bool climb() {
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s game-over|pause-select|volume|climb SEED FILE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s game-over|pause-select|volume|climb|one-game-over|two-game-overs "
+                     "SEED FILE\n",
+                     argv[0]);
         return 2;
     }
     const std::string script = argv[1];
@@ -287,12 +299,14 @@ int main(int argc, char **argv) {
     if (int status = openSession(options, seed); status >= 0) return status;
     if (!startUp(seed)) return 2;
     beginSession();
-    bool played = script == "game-over"      ? gameOver()
-                  : script == "pause-select" ? pauseSelect()
-                  : script == "volume"       ? volumeSweep()
-                  : script == "climb"        ? climb()
-                                             : false;
-    bool ended = script == "climb";
+    bool played = script == "game-over"        ? gameOver()
+                  : script == "pause-select"   ? pauseSelect()
+                  : script == "volume"         ? volumeSweep()
+                  : script == "climb"          ? climb()
+                  : script == "one-game-over"  ? gameOvers(1)
+                  : script == "two-game-overs" ? gameOvers(2)
+                                               : false;
+    bool ended = script == "climb" || script == "one-game-over" || script == "two-game-overs";
     if (played && !ended) chooseExit();
     if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());
