@@ -185,7 +185,7 @@ BENCH_SECONDS ?= 20
 bench-server: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON $(SERVER_ON)
 	cmake --build $(BUILD) -j $(JOBS) --target $(SERVER_TARGETS) make_replay game_data
-	bench/server.py --build $(BUILD) --ten-minutes @TEN_MINUTES@ --duration $(BENCH_SECONDS)
+	bench/server.py --build $(BUILD) --ten-minutes bench/ten-minutes.rec --duration $(BENCH_SECONDS)
 
 # The page's figures in headless Chromium: bytes loaded, time to the first frame, the work
 # of a frame and the frame rate over a minute; printed and kept in build-web/bench-results.txt.
