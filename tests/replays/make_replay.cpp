@@ -8,13 +8,15 @@
 //   pause-select  walks and jumps, pauses and resumes, pauses and leaves with SELECT, plays
 //                 a second game and leaves it the same way
 //   volume        sweeps the volume down to its bottom and up to its top during play
+//   ten-minutes   37,500 frames of climbing level after level, a new game after each lost
 //   climb         climbs to the door on each level until level 3 starts, by the shortest
 //                 way, then plays on for 60 frames without input
 //   one-game-over, two-game-overs
 //                 game-over once or twice, then stops on the menu: a session of play as a
 //                 page sends it after each game over; the first is where the second begins
-// Every other script then chooses EXIT on the menu, which ends the recording; these stop
-// where they are and the recording closes with the state there.
+// Every script but climb, ten-minutes, one-game-over and two-game-overs then chooses EXIT on
+// the menu, which ends the recording; those stop where they are and the recording closes
+// with the state there.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
 // as long as it is not hit (only a hit draws from the random generator besides the rocks),
@@ -25,6 +27,7 @@
 
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "platform/recording.h"
 #include "play/play.h"
 #include "play/rules.h"
 #include "shell/options.h"
@@ -150,7 +153,7 @@ uint32_t keyOf(int32_t x, int32_t y, int32_t jumpTicks) {
     return uint32_t(x + 64) << 14 | uint32_t(y + 64) << 4 | uint32_t(jumpTicks);
 }
 
-// The hero's part of runPlay after the hit test, with the input of the frame.
+// The hero's part of updatePlay after the hit test, with the input of the frame.
 void moveHero(const Reach &start, Input input) {
     hero.x = start.x;
     hero.y = start.y;
@@ -278,13 +281,36 @@ bool climb() {
     return screenState == Play && level == 3;
 }
 
+// Ten minutes of play, 37,500 frames: climbs to the door level after level; where no way to
+// the door is found, stands until the game is lost, and starts another. The recording closes
+// on the 37,500th frame, wherever the game then is.
+bool tenMinutes() {
+    constexpr int64_t length = 37500;
+    const auto left = [] { return length - inputFrames(); };
+    while (left() > 0) {
+        if (left() < 100) {
+            frames(int(left()));
+        } else if (screenState != Play) {
+            startGame();
+        } else {
+            std::vector<Input> plan = planInChild();
+            if (plan.size() > size_t(left())) plan.resize(size_t(left()));
+            if (plan.empty())
+                until([&] { return screenState != Play || left() <= 0; }, int(left()));
+            else
+                playPlan(plan);
+        }
+    }
+    return inputFrames() == length;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
         std::fprintf(stderr,
-                     "usage: %s game-over|pause-select|volume|climb|one-game-over|two-game-overs "
-                     "SEED FILE\n",
+                     "usage: %s game-over|pause-select|volume|climb|ten-minutes|one-game-over|"
+                     "two-game-overs SEED FILE\n",
                      argv[0]);
         return 2;
     }
@@ -303,10 +329,12 @@ int main(int argc, char **argv) {
                   : script == "pause-select"   ? pauseSelect()
                   : script == "volume"         ? volumeSweep()
                   : script == "climb"          ? climb()
+                  : script == "ten-minutes"    ? tenMinutes()
                   : script == "one-game-over"  ? gameOvers(1)
                   : script == "two-game-overs" ? gameOvers(2)
                                                : false;
-    bool ended = script == "climb" || script == "one-game-over" || script == "two-game-overs";
+    bool ended = script == "climb" || script == "ten-minutes" || script == "one-game-over" ||
+                 script == "two-game-overs";
     if (played && !ended) chooseExit();
     if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());
