@@ -208,8 +208,9 @@ def check_run(work, cert, port, checker, recording):
                                     headers={"Content-Type": "text/plain"})
     check(response.status == 202, "the run: status %d %r" % (response.status, data))
     run = json.loads(data)
-    check(re.fullmatch("[0-9a-f]+", run["id"]) and run["state"] == "queued",
-          "the run's answer: %r" % run)
+    # The answer tells the run's state when it was stored: a checker may have taken it already.
+    check(re.fullmatch("[0-9a-f]+", run["id"]) and
+          run["state"] in ("queued", "checking", "counted"), "the run's answer: %r" % run)
     deadline = time.monotonic() + 60
     while True:
         response, data = client.request("GET", "/api/runs/" + run["id"])
