@@ -2,9 +2,11 @@
 // that breaks is reset on its next use, and until then its callers get StoreUnavailable.
 #include "store.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <libpq-fe.h>
 #include <mutex>
+#include <thread>
 
 namespace server {
 namespace {
@@ -135,8 +137,16 @@ class Postgres : public Database {
 
 std::unique_ptr<Database> openPostgres(const std::string &url, int connections) {
     auto db = std::make_unique<Postgres>(url, connections);
-    makeTables(*db);
-    return db;
+    // Servers and workers started together may race to make the tables: the loser tries again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            makeTables(*db);
+            return db;
+        } catch (const std::runtime_error &) {
+            if (attempt == 3) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
+    }
 }
 
 } // namespace server

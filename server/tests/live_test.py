@@ -487,6 +487,23 @@ class BadInput(BoardCase):
                 self.assertNotIn(key, json.dumps(body))
         self.assertNotIn(key, self.board.output())
 
+    def test_a_full_queue_and_too_many_connections(self):
+        full = self.start("--checkers", "0", "--queue-limit", "2", "--connections", "3")
+        data = golden("game-over.rec")
+        for n in range(2):
+            self.assertEqual(full.submit(variant(data, 200 + n))[0], 202)
+        status, response, body = full.submit(variant(data, 202))
+        self.assertEqual(status, 503, body)
+        self.assertTrue(response.getheader("Retry-After"))
+        idle = [socket.create_connection(("127.0.0.1", full.port)) for _ in range(3)]
+        time.sleep(0.2)
+        status, response, body = full.request("GET", "/api/boards/open")
+        self.assertEqual(status, 503, body)
+        self.assertTrue(response.getheader("Retry-After"))
+        for s in idle:
+            s.close()
+        wait_for(lambda: full.request("GET", "/api/boards/open")[0] == 200, "a free connection")
+
     def test_oversized_headers(self):
         try:
             status, _, _ = self.board.request("GET", "/api/boards/open",

@@ -14,9 +14,8 @@
 //   one-game-over, two-game-overs
 //                 game-over once or twice, then stops on the menu: a session of play as a
 //                 page sends it after each game over; the first is where the second begins
-// Every script but climb, ten-minutes, one-game-over and two-game-overs then chooses EXIT on
-// the menu, which ends the recording; those stop where they are and the recording closes
-// with the state there.
+// Every other script then chooses EXIT on the menu, which ends the recording; climb,
+// ten-minutes and these two stop where they are and the recording closes with that state.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
 // as long as it is not hit (only a hit draws from the random generator besides the rocks),
