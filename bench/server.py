@@ -257,7 +257,7 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
         for index, port in enumerate(ports):
             processes.append(subprocess.Popen(on_server_core(
                 [binary, "--port", str(port), "--data", os.path.join(work, "pg-%d" % index),
-                 "--database", cluster.url, "--checker", checker(build), "--checkers", "1",
+                 "--database", cluster.url, "--checker", checker(build), "--checkers", "0",
                  "--rate-limit", "100000000"])))
             wait_listening(port, processes[-1])
         for index in range(2):
@@ -348,8 +348,8 @@ def main():
         "One run of `bench/server.py` from %s UTC on %s; load average %s at the start and %s "
         "at the end (1, 5 and 15 minutes; the benchmark's own processes count in the end "
         "figure). The servers, their checkers, the workers and PostgreSQL run on core %s (SQLite: "
-        "one server checking two runs at once; PostgreSQL: two servers and two workers, each "
-        "checking one run at a time), wrk "
+        "one server checking two runs at once; PostgreSQL: two servers that check nothing and two "
+        "workers, each checking one run at a time), wrk "
         "and the checker's own figure on core %s; wrk keeps %d connections open in all, over "
         "loopback HTTP; rate limits raised out of the way. The open board holds %d counted runs "
         "(`make_replay game-over` with seeds 1 to %d) when it is read; each run posted while "
