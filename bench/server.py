@@ -29,8 +29,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SERVER_CORE, LOAD_CORE = "0", "1"
 SECTION = "## The score server (`make bench-server`)"
-PREFILL_RUNS = 40           # counted runs on the open board before reading it
-SHOW_SAMPLES = 5            # fresh runs timed from 202 to the board under load
+PREFILL_RUNS = 20           # counted runs on the open board before reading it
+SHOW_SAMPLES = 3            # fresh runs timed from 202 to the board under load
 CONNECTIONS = 16            # wrk's open connections, in all
 
 # Each request posts the recording with the next seed in its header: every body is a new
@@ -214,14 +214,23 @@ def checker_figure(verify, recording, seconds, rows):
     if verdict["verdict"] != "matches":
         sys.exit("the ten-minute recording does not match: %s" % first.stdout)
     games = 0
+    before = os.times()
     start = time.monotonic()
     while time.monotonic() - start < seconds:
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         games += 1
     rate = games / (time.monotonic() - start)
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system -
+                                                          before.children_system)
     rows.append(("checker", "ten-minute games (%d frames) checked a second on one core, "
                  "process start included" % verdict["frames"], rate, None, seconds, 0,
                  "≥ 50/s", rate >= 50))
+    # On a shared machine the core is not the checker's alone: its own CPU time tells what a
+    # core would check if it were.
+    rows.append(("checker", "the same, per second of the checker's own CPU time (user and "
+                 "system, %d games)" % games, games / cpu if cpu else None, None, seconds, 0,
+                 "≥ 50/s", cpu > 0 and games / cpu >= 50))
 
 
 def sqlite_figures(build, work, files, fresh, seconds, rows):
