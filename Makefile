@@ -5,7 +5,12 @@ BUILD := build
 JOBS := $(shell nproc)
 
 .PHONY: all setup setup-play build play test screenshots bench clean asan-build fuzz-build \
-	soak fuzz package arm-sysroot console test-arm web serve-web bench-web
+	soak fuzz package arm-sysroot console test-arm web serve-web bench-web bench-server
+
+# The score server (server/) needs Boost, SQLite and PostgreSQL's client: it is built for the
+# tests, make serve-web and make bench-server, and never for the game's own builds below.
+SERVER_ON := -DSKYSCREE_SERVER=ON
+SERVER_OFF := -DSKYSCREE_SERVER=OFF
 
 all: build
 
@@ -17,13 +22,13 @@ setup-play:
 	@scripts/install-deps.sh play
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON $(SERVER_ON)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The game alone, without its tests, in the same build folder; runs from the game folder,
 # as the console's launcher does.
 play: setup-play
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF $(SERVER_OFF)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD)/game && ./skyscree
 
@@ -33,7 +38,7 @@ play: setup-play
 PACKAGE_BUILD := build-package
 BUILDFLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: setup
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF $(SERVER_OFF) \
 		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
@@ -58,7 +63,7 @@ FUZZ_BUILD := build-fuzz
 SANITIZER_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ASAN_CONFIGURE := cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_SANITIZE=ON
 asan-build: setup
-	$(ASAN_CONFIGURE)
+	$(ASAN_CONFIGURE) $(SERVER_ON)
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 fuzz-build: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -137,14 +142,14 @@ web-libs-check: web-libs
 CONSOLE_BUILD := build-console
 console: arm-sysroot
 	cmake -S . -B $(CONSOLE_BUILD) $(ARM_TOOLCHAIN) -DSKYSCREE_CONSOLE=ON -DSKYSCREE_TESTS=OFF \
-		-DCMAKE_BUILD_TYPE=Release
+		$(SERVER_OFF) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(CONSOLE_BUILD) -j $(JOBS)
 
 # The tests built for ARM (the desktop flavour, driven by the keyboard) and run under
 # qemu-arm, then the console build's own checks under qemu-arm.
 ARM_TEST_BUILD := build-arm-tests
 test-arm: console
-	cmake -S . -B $(ARM_TEST_BUILD) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(ARM_TEST_BUILD) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SERVER_OFF) \
 		-DSKYSCREE_CONSOLE_GAME=$(CURDIR)/$(CONSOLE_BUILD)/skyscree/skyscree.gpe
 	cmake --build $(ARM_TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(ARM_TEST_BUILD) --output-on-failure -j $(JOBS)
@@ -157,14 +162,34 @@ EMSCRIPTEN_TOOLCHAIN := /usr/share/emscripten/cmake/Modules/Platform/Emscripten.
 web: export NODE_PATH := /usr/share/nodejs
 web: web-libs
 	cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) \
-		-DCMAKE_BUILD_TYPE=MinSizeRel -DSKYSCREE_TESTS=OFF \
+		-DCMAKE_BUILD_TYPE=MinSizeRel -DSKYSCREE_TESTS=OFF $(SERVER_OFF) \
 		-DSKYSCREE_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs/prefix
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The site on this machine only, at http://127.0.0.1:$(WEB_PORT)/ (WEB_PORT=N for another port).
+# The site and the score board on this machine only, at http://127.0.0.1:$(WEB_PORT)/
+# (WEB_PORT=N for another port): the score server serves both from one origin. Its data (the
+# SQLite file and the board's secret key) lives in BOARD_DATA, outside every build folder, so
+# it outlasts restarts and make clean.
+BOARD_DATA ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/skyscree-server
+SERVER_TARGETS := skyscree-server skyscree-verify
 serve-web: web
-	@echo "SKYSCREE is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	cd $(WEB_BUILD)/site && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SERVER_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target $(SERVER_TARGETS)
+	@echo "SKYSCREE is at http://127.0.0.1:$(WEB_PORT)/, its board's data in $(BOARD_DATA)" \
+		"(Ctrl+C stops the server)"
+	$(BUILD)/server/skyscree-server --port $(WEB_PORT) --data "$(BOARD_DATA)" \
+		--site $(WEB_BUILD)/site --checker $(BUILD)/skyscree-verify
+
+# The score server's figures on loopback with wrk (bench/server.py): board reads and runs
+# accepted a second with their 99th percentiles and how soon a counted run shows on the board,
+# with SQLite and with PostgreSQL (two servers, two workers), and ten-minute games checked a
+# second on one core; the servers on one core, the load on the other. Printed and written into
+# bench/RESULTS.md; BENCH_SECONDS=N for each figure's duration.
+BENCH_SECONDS ?= 20
+bench-server: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=ON $(SERVER_ON)
+	cmake --build $(BUILD) -j $(JOBS) --target $(SERVER_TARGETS) make_replay game_data
+	bench/server.py --build $(BUILD) --ten-minutes bench/ten-minutes.rec --duration $(BENCH_SECONDS)
 
 # The page's figures in headless Chromium: bytes loaded, time to the first frame, the work
 # of a frame and the frame rate over a minute; printed and kept in build-web/bench-results.txt.
