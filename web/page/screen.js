@@ -1,13 +1,17 @@
 "use strict";
 // Full screen from the page's button, Alt+Enter or F11, the picture kept at 4:3 with sharp
-// pixels; Escape or the browser's own way leaves it. A hidden page holds the game's frames
-// and its sound, and on return the game goes on from where it was.
+// pixels; Escape or the browser's own way leaves it. With the touch controls showing, the
+// whole page goes full screen, the controls with the picture, which then takes the largest
+// whole scale beside them. A hidden page holds the game's frames and its sound, and on
+// return the game goes on from where it was.
 (function () {
   const canvas = document.getElementById("canvas");
 
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
+    const touch = document.body.classList.contains("touch") && !document.body.classList.contains("pad");
+    const shown = touch ? document.documentElement : canvas;
+    if (shown.requestFullscreen) shown.requestFullscreen().catch(() => {});
   }
   document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
   window.addEventListener("keydown", (event) => {
