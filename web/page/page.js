@@ -5,6 +5,7 @@
 (function () {
   const canvas = document.getElementById("canvas");
   const status = document.getElementById("status");
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
   let running = false; // the game has started and not yet ended
   let stopped = false; // a line about an error or the end is showing: keep it
 
