@@ -4,16 +4,20 @@
     page_test.py CHECK --site DIR [--replays DIR] [--screenshot FILE]
 
 CHECK is one of:
-  touch     touches alone take a game from the title to play and back to the menu; a finger
-            sliding on the d-pad moves the held direction; opposite directions hold neither
+  touch     a touch laptop: the desktop's layout until the first touch shows the controls,
+            and a key hides them; touches alone take a game from the title to play and back
+            to the menu, with sound; a finger sliding on the d-pad moves the held direction;
+            opposite directions hold neither; two fingers zoom the page but not the controls
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
             and plugged in again; a pad without the standard mapping is named in #status
   offline   after one visit, with the server stopped and the network off, a reload shows
             the title and a key starts the menu; a new build first replaces the kept files
   phone     a 390 x 844 portrait phone (3 device pixels to the CSS pixel): the picture at a
             whole scale and at least 80 % of the width, every control inside and none over
-            the picture, no scrolling (a screenshot of play to FILE); in landscape, the
-            controls either side of the picture
+            the picture, no scrolling, the free room above and below alike (a screenshot of
+            play to FILE); in landscape, the controls either side of the picture, which takes
+            at least 80 % of the height (a screenshot to FILE with -landscape in its name);
+            full screen takes the controls with the picture
   manifest  the web app manifest and its icons, loaded at their sizes
   hidden    a hidden page runs no frames and stops the sound; shown again it goes on with
             no burst of frames
@@ -69,11 +73,15 @@ def screen(driver, what, test):
     check(test(canvas565(driver)), f"not on the {what} screen")
 
 
-def centre(driver, button):
+def centre_of(driver, selector):
     return driver.execute_script("""
-        const r = document.querySelector(`#touch [data-button="${arguments[0]}"]`).getBoundingClientRect();
+        const r = document.querySelector(arguments[0]).getBoundingClientRect();
         return [r.left + r.width / 2, r.top + r.height / 2];
-    """, button)
+    """, selector)
+
+
+def centre(driver, button):
+    return centre_of(driver, f'#touch [data-button="{button}"]')
 
 
 def touch(driver, kind, points):
@@ -108,7 +116,37 @@ SPY_TOUCHES = """
 """
 
 
+def controls_shown(driver):
+    return driver.execute_script("return getComputedStyle(document.getElementById('touch')).display !== 'none'")
+
+
+def pinch(driver, x, y):
+    """Two fingers drawn apart around (x, y); the page's zoom after it."""
+    touch(driver, "touchStart", [(0, (x - 30, y)), (1, (x + 30, y))])
+    for step in range(1, 11):
+        time.sleep(0.02)
+        touch(driver, "touchMove", [(0, (x - 30 - 8 * step, y)), (1, (x + 30 + 8 * step, y))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.3)
+    return driver.execute_script("return visualViewport.scale")
+
+
 def check_touch(driver, base, args):
+    # A touch laptop: the keyboard's layout and help until a finger touches the screen; a
+    # key for the game gives them back.
+    start(driver, base + "site/index.html?seed=1")
+    check(not controls_shown(driver) and status(driver).startswith("Press Space"),
+          f"before a touch the touch controls show or the help says {status(driver)!r}")
+    touch(driver, "touchStart", [(0, (512, 20))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.2)
+    check(controls_shown(driver) and status(driver).startswith("Press A"),
+          f"after a touch the touch controls are hidden or the help says {status(driver)!r}")
+    check(rect(driver, "#touch .left")[2] <= rect(driver, "#canvas")[0], "the controls are over the picture")
+    press(driver, "x")
+    check(not controls_shown(driver) and status(driver).startswith("Press Space"),
+          f"after a key the touch controls show or the help says {status(driver)!r}")
+
     emulate_phone(driver, 390, 844)
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_TOUCHES)
@@ -117,6 +155,8 @@ def check_touch(driver, base, args):
     screen(driver, "title", on_title)
     tap(driver, 12)
     screen(driver, "menu (PLAY chosen)", on_menu)
+    sound = driver.execute_script("return Module.SDL2.audioContext.state")
+    check(sound == "running", f"the sound is {sound!r} after the first tap")
     tap(driver, 12)
     screen(driver, "play", on_play)
     tap(driver, 8)
@@ -144,15 +184,18 @@ def check_touch(driver, base, args):
     check(driver.execute_script("return window.scrollY") == 0, "the page scrolled under the touches")
 
     # A pad in use hides the controls; the next touch brings them back.
-    controls_shown = "return getComputedStyle(document.getElementById('touch')).display !== 'none'"
     driver.execute_script(STAND_IN_PAD, "standard")
     pad_press(driver, 13)
-    check(not driver.execute_script(controls_shown), "the touch controls show while a pad is in use")
+    check(not controls_shown(driver), "the touch controls show while a pad is in use")
     touch(driver, "touchStart", [(0, (195, 120))])
     touch(driver, "touchEnd", [])
     time.sleep(0.1)
-    check(driver.execute_script(controls_shown), "the touch controls did not come back at a touch")
+    check(controls_shown(driver), "the touch controls did not come back at a touch")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+
+    # Two fingers on the controls play; anywhere else they zoom the page.
+    scales = [pinch(driver, *centre(driver, 12)), pinch(driver, 195, 60)]
+    check(scales[0] == 1 and scales[1] > 1.5, f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
 
 # A stand-in for the Gamepad API: window.pad.press(i) and release(i) on a pad in the
@@ -289,46 +332,76 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def check_phone(driver, base, args):
-    emulate_phone(driver, 390, 844)
-    start(driver, base + "site/index.html")
+def whole_scale(width):
+    """Whether a picture width CSS px wide shows each game pixel as a whole block of device pixels."""
+    return abs(width * 3 / 320 - round(width * 3 / 320)) < 0.01 and width * 3 / 320 >= 1
+
+
+def check_layout(driver, what, width, height, shot):
+    """The picture at a whole scale, every control inside the screen and none over the picture
+    or its lines, no scrolling, the free room of the picture's column above and below alike."""
     picture = rect(driver, "#canvas")
-    width = picture[2] - picture[0]
-    print(f"portrait picture {picture}", flush=True)
-    check(width * 3 % 320 == 0 and width * 3 / 320 >= 1, f"the picture is {width} CSS px wide: not a whole scale")
-    check(width >= 0.8 * 390, f"the picture is {width} CSS px wide, under 80 % of 390")
-    check(abs((picture[3] - picture[1]) * 4 - width * 3) < 1, f"the picture {picture} is not 4:3")
+    print(f"{what}: picture {picture}", flush=True)
+    check(whole_scale(picture[2] - picture[0]), f"{what}: the picture {picture} is not at a whole scale")
+    check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 1, f"{what}: the picture {picture} is not 4:3")
     controls = driver.execute_script("""
         return [...document.querySelectorAll('#touch [data-button]')].map((e) => {
             const r = e.getBoundingClientRect();
             return [e.dataset.button, r.left, r.top, r.right, r.bottom];
         });""")
     buttons = sorted(int(c[0]) for c in controls)
-    check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"the touch controls are {buttons}")
+    check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"{what}: the touch controls are {buttons}")
+    lines = [rect(driver, selector) for selector in ("#status", "#tools")]
     for button, *box in controls:
-        check(0 <= box[0] and box[2] <= 390 and 0 <= box[1] and box[3] <= 844,
-              f"control {button} at {box} is not inside the screen")
-        check(not overlaps(box, picture), f"control {button} at {box} is over the picture")
-    for selector in ("#status", "#tools"):
-        check(not overlaps(rect(driver, selector), picture), f"{selector} is over the picture")
+        check(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
+              f"{what}: control {button} at {box} is not inside the screen")
+        check(not any(overlaps(box, other) for other in [picture] + lines),
+              f"{what}: control {button} at {box} is over the picture or its lines")
+    for selector, box in zip(("#status", "#tools"), lines):
+        check(not overlaps(box, picture), f"{what}: {selector} is over the picture")
     scroll = driver.execute_script(
         "window.scrollTo(0, 200); return [window.scrollY, document.documentElement.scrollHeight, innerHeight]")
-    check(scroll[0] == 0 and scroll[1] <= scroll[2], f"the page scrolls: {scroll}")
+    check(scroll[0] == 0 and scroll[1] <= scroll[2], f"{what}: the page scrolls: {scroll}")
+    # The room left in the picture's column: above the picture, and below its lowest line
+    # down to the controls under it or the screen's edge.
+    column = [box for box in [picture] + lines if box[0] < picture[2] and picture[0] < box[2]]
+    under = rect(driver, "#touch")
+    floor = under[1] if under[1] >= picture[3] and under[3] > under[1] else height
+    above, below = picture[1], floor - max(box[3] for box in column)
+    check(abs(above - below) <= 24, f"{what}: {above:.0f} px free above the picture and {below:.0f} below")
+    if shot:
+        os.makedirs(os.path.dirname(os.path.abspath(shot)), exist_ok=True)
+        driver.save_screenshot(shot)
+    return picture
+
+
+def check_phone(driver, base, args):
+    emulate_phone(driver, 390, 844)
+    start(driver, base + "site/index.html")
+    picture = check_layout(driver, "portrait", 390, 844, None)
+    check(picture[2] - picture[0] >= 0.8 * 390, f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
     if args.screenshot:
         tap(driver, 12)
         tap(driver, 12)
         time.sleep(1)
-        os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
-        driver.save_screenshot(args.screenshot)
+    check_layout(driver, "portrait in play", 390, 844, args.screenshot)
 
     emulate_phone(driver, 844, 390)
     time.sleep(0.5)
-    picture = rect(driver, "#canvas")
+    shot = args.screenshot and re.sub(r"(\.png)?$", "-landscape.png", args.screenshot, count=1)
+    picture = check_layout(driver, "landscape", 844, 390, shot)
     left, right = rect(driver, "#touch .left"), rect(driver, "#touch .right")
-    print(f"landscape picture {picture}, controls {left} and {right}", flush=True)
     check(left[2] <= picture[0] and picture[2] <= right[0],
           f"in landscape the controls {left} and {right} are not either side of the picture {picture}")
-    check((picture[2] - picture[0]) * 3 % 320 == 0, f"in landscape the picture {picture} is not at a whole scale")
+    check(picture[3] - picture[1] >= 0.8 * 390, f"in landscape the picture is {picture[3] - picture[1]} CSS px high, under 80 % of 390")
+
+    # Full screen from a tap on the page's button: the controls go with the picture.
+    touch(driver, "touchStart", [(0, centre_of(driver, "#fullscreen"))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.5)
+    shown = driver.execute_script("return document.fullscreenElement && document.fullscreenElement.tagName")
+    check(shown == "HTML", f"full screen on a phone shows {shown!r}, not the whole page")
+    check_layout(driver, "landscape, full screen", *driver.execute_script("return [innerWidth, innerHeight]"), None)
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
