@@ -24,8 +24,10 @@ CHECK is one of:
   fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
             kept whole (4:3) with sharp pixels; the game takes no button from them
   loading   on a slow network the loading bar fills, then hides when the game starts
-  watch     a chosen file that is not a recording gets the reader's line and the game goes
-            on; a recording chosen is replayed with its verdict
+  watch     a chosen file that is not a recording gets the reader's line until the next key,
+            and the game goes on; a recording chosen is replayed with its verdict; once it
+            ended, and on the error page that follows, a file chosen is tried; "Play again"
+            plays a game, not the replay again
   csp       the page carries web/csp.txt as its Content-Security-Policy, has no inline script,
             handler or style, and loads and plays with sound under it without a violation
 Exit status 0 when the check passes, 1 when it fails.
@@ -495,18 +497,35 @@ def check_watch(driver, base, args):
     bad = os.path.join(args.work, "notes.rec")
     with open(bad, "w") as file:
         file.write("this is not a recording\n")
+    good = os.path.abspath(os.path.join(args.replays, "pause-select.rec"))
     chooser.send_keys(bad)
     text = wait_for_status(driver, r"^skyscree: ", 5)
     check(re.match(r"^skyscree: notes\.rec:1: \S", text), f"a file that is not a recording: #status says {text!r}")
     press(driver, Keys.ARROW_DOWN)
     screen(driver, "menu (EXIT chosen), after the bad file", lambda p: on_menu(p, 149))
     check(driver.execute_script("return window.gameRunning()"), "the game stopped after the bad file")
+    check(re.search(PLAYING, status(driver)), f"after the next key #status says {status(driver)!r}")
 
-    chooser.send_keys(os.path.abspath(os.path.join(args.replays, "pause-select.rec")))
-    text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
-    check(re.match(r"replay dropped/pause-select\.rec: \d+ frames, matches", text),
-          f"a chosen recording: #status says {text!r}")
-    print(f"watched: {text}", flush=True)
+    # A recording chosen during play, then files chosen once the replay has ended and on the
+    # error page that follows: each is tried.
+    for chosen, expected in ((good, r"^replay dropped/pause-select\.rec: \d+ frames, matches"),
+                             (bad, r"^skyscree: dropped/notes\.rec:1: \S"),
+                             (good, r"^replay dropped/pause-select\.rec: \d+ frames, matches")):
+        driver.execute_script("window.leaving = true")
+        driver.find_element(By.ID, "recording").send_keys(chosen)
+        for _ in range(100):
+            if not driver.execute_script("return window.leaving === true"):
+                break
+            time.sleep(0.05)
+        text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
+        print(f"chose {os.path.basename(chosen)}: {text}", flush=True)
+        check(re.match(expected, text), f"chose {os.path.basename(chosen)}: #status says {text!r}")
+    focused = driver.execute_script("return document.activeElement.textContent")
+    check(focused == "Play again", f"after the replay the focus is on {focused!r}")
+    driver.find_element(By.CSS_SELECTOR, "#status button").click()
+    text = wait_for_status(driver, PLAYING, 20)
+    check(re.search(PLAYING, text) and driver.execute_script("return location.search") == "",
+          f"Play again after a replay: #status says {text!r} at {driver.current_url}")
 
 
 def check_fullscreen(driver, base, args):
