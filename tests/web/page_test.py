@@ -19,8 +19,8 @@ CHECK is one of:
             at least 80 % of the height (a screenshot to FILE with -landscape in its name);
             full screen takes the controls with the picture
   manifest  the web app manifest and its icons, loaded at their sizes
-  hidden    a hidden page runs no frames and stops the sound; shown again it goes on with
-            no burst of frames
+  hidden    a tab hidden for real (another tab brought to the front) runs no frames and
+            stops the sound; in front again it goes on with no burst of frames
   fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
             kept whole (4:3) with sharp pixels; the game takes no button from them
   loading   on a slow network the loading bar fills, then hides when the game starts
@@ -437,7 +437,8 @@ def check_manifest(driver, base, args):
               f"the icons do not load at their sizes: {icons}")
 
 
-# Counts the frames shown (the canvas written) and lets the test hide and show the page.
+# Counts the frames shown (the canvas written), and logs each change of the page's
+# visibility and of the sound's state with the frames shown by then.
 FRAME_COUNTER = """
     window.framesShown = 0;
     const plainPut = CanvasRenderingContext2D.prototype.putImageData;
@@ -445,14 +446,11 @@ FRAME_COUNTER = """
         window.framesShown++;
         return plainPut.apply(this, rest);
     };
-    window.pageHidden = false;
-    Object.defineProperty(document, "hidden", {configurable: true, get: () => window.pageHidden});
-    Object.defineProperty(document, "visibilityState", {configurable: true,
-        get: () => window.pageHidden ? "hidden" : "visible"});
-    window.setHidden = (hidden) => {
-        window.pageHidden = hidden;
-        document.dispatchEvent(new Event("visibilitychange"));
-    };
+    window.changes = [];
+    document.addEventListener("visibilitychange", () =>
+        window.changes.push([document.visibilityState, window.framesShown]));
+    Module.SDL2.audioContext.addEventListener("statechange", () =>
+        window.changes.push([Module.SDL2.audioContext.state, window.framesShown]));
 """
 
 
@@ -464,6 +462,7 @@ def frames_in(driver, seconds):
 
 def check_hidden(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
+    game = driver.current_window_handle
     driver.execute_script(FRAME_COUNTER)
     audio = "return Module.SDL2.audioContext.state"
     press(driver, Keys.SPACE)
@@ -471,21 +470,26 @@ def check_hidden(driver, base, args):
     screen(driver, "play", on_play)
     check(driver.execute_script(audio) == "running", "the sound did not start")
     running = frames_in(driver, 0.5)
-    hidden = driver.execute_script("window.setHidden(true); return window.framesShown")
+    driver.execute_script("window.changes = []")
+    # Another tab in front for a second and a half, then the game's tab again.
+    driver.switch_to.new_window("tab")
     time.sleep(1.5)
-    hidden = driver.execute_script("return window.framesShown") - hidden
-    sound = driver.execute_script(audio)
-    picture = canvas565(driver)
-    driver.execute_script("window.setHidden(false)")
+    driver.close()
+    driver.switch_to.window(game)
+    driver.execute_cdp_cmd("Target.activateTarget", {"targetId": game})
+    time.sleep(0.1)
     after = frames_in(driver, 0.5)
-    print(f"frames in 0.5 s: {running} before hiding, {hidden} in 1.5 s hidden, {after} after", flush=True)
-    check(running > 0, "no frames ran before the page was hidden")
-    check(hidden == 0, f"{hidden} frames ran while the page was hidden")
-    check(sound == "suspended", f"the sound is {sound!r} while the page is hidden")
+    changes = driver.execute_script("return window.changes")
+    print(f"frames in 0.5 s: {running} before hiding, {after} after; changes {changes}", flush=True)
+    check(running > 0, "no frames ran before the tab was hidden")
+    states = [state for state, _ in changes]
+    check(states == ["hidden", "suspended", "visible", "running"],
+          f"hiding the tab and bringing it back changed the page and sound: {states}")
+    if len(changes) == 4:
+        check(changes[2][1] == changes[0][1], f"{changes[2][1] - changes[0][1]} frames ran while the tab was hidden")
     # About 31 frames in half a second; catching up the time hidden would add about 94.
-    check(0 < after <= 50, f"{after} frames in the half second after the page came back: a burst or none")
-    check(driver.execute_script(audio) == "running", "the sound did not come back")
-    check(on_play(picture), "the hidden page left the play screen")
+    check(0 < after <= 50, f"{after} frames in the half second after the tab came back: a burst or none")
+    check(on_play(canvas565(driver)), "the hidden tab left the play screen")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
