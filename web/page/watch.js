@@ -7,6 +7,8 @@
   const status = document.getElementById("status");
   const keptKey = "skyscree-watched";
   const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
+  // The largest recording the game's reader takes (16 MiB): a larger file is refused unread.
+  window.largestRecording = 16 * 1024 * 1024;
 
   // The recording kept for path, as bytes, or null.
   window.droppedRecording = function (path) {
@@ -25,6 +27,11 @@
 
   async function watch(file) {
     if (!window.gameRunning || !window.gameRunning()) return;
+    if (file.size > window.largestRecording) {
+      status.textContent = `skyscree: ${file.name}: not watched: ${Math.ceil(file.size / (1024 * 1024))} MB, ` +
+        `more than the ${window.largestRecording / (1024 * 1024)} MB a recording can have`;
+      return;
+    }
     const bytes = new Uint8Array(await file.arrayBuffer());
     const problem = problemWith(bytes);
     if (problem) {
