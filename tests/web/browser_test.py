@@ -8,7 +8,10 @@ CHECK is one of:
   title      the title's canvas equals the desktop's title screen, pixel for pixel in RGB565,
              shown at a whole scale with sharp pixels
   keys       title, menu, play, pause, back to the menu and EXIT by keys; the page never
-             scrolls and takes no default action for the game's keys; no console error
+             scrolls and takes no default action for the game's keys; the sound starts after
+             an Escape first; keys typed in a text field do not play; the browser keeps its
+             own keys and Tab reaches the page's buttons during play; the page's parts are
+             named for assistive technology and "Play again" takes the focus; no console error
   replays    every golden replay says "matches" in #status and on the console (fast=1)
   rand       rand() in the page gives glibc's draws from the desktop test's table
   addresses  bad addresses, broken sites and a crash in the game: one line in #status with a
@@ -141,7 +144,7 @@ def wait_for_status(driver, pattern, timeout):
     return text
 
 
-PLAYING = r"^(Arrows|The arrows) move"
+PLAYING = r"^Press (Space|A) to start\. The arrows move"
 
 
 def canvas565(driver):
@@ -226,7 +229,7 @@ def check_title(driver, base, args):
 def check_keys(driver, base, args):
     driver.get(base + "site/index.html?seed=1")
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
-    # Records, after the page's own handlers, whether the browser's action was prevented.
+    # Records, once every handler has seen a key, whether the browser's action was prevented.
     driver.execute_script("""
         window.keyDefaults = [];
         // Whether the last picture the game put on its canvas was all black.
@@ -235,7 +238,8 @@ def check_keys(driver, base, args):
             window.lastPictureBlack = new Uint32Array(image.data.buffer).every((v) => (v & 0xffffff) === 0);
             return plainPut.call(this, image, ...rest);
         };
-        window.addEventListener("keydown", (event) => window.keyDefaults.push([event.key, event.defaultPrevented]));
+        window.addEventListener("keydown", (event) => setTimeout(() =>
+            window.keyDefaults.push([event.key, event.ctrlKey, event.defaultPrevented])), true);
     """)
     time.sleep(0.3)
 
@@ -248,12 +252,53 @@ def check_keys(driver, base, args):
     audio = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
     before = driver.execute_script(audio)
     check(before == "suspended", f"the sound is {before!r} before the first key, not 'suspended'")
+    # Escape cannot start the sound (the browser does not count it), nor the title; the next key can.
+    press(driver, Keys.ESCAPE)
+    screen("title, after Escape", lambda p: region_has(p, 110, 90, 110, 15, WHITE))
     press(driver, Keys.SPACE)
     after = driver.execute_script(audio)
-    check(after == "running", f"the sound is {after!r} after the first key, not 'running'")
+    check(after == "running", f"the sound is {after!r} after Escape and Space, not 'running'")
     screen("menu (PLAY chosen)", lambda p: region_has(p, 59, 129, 35, 15, RED))
+
+    # A name typed in a text field of the page: the field has it and the game none of it.
+    driver.execute_script("""
+        const field = document.createElement("input");
+        field.id = "name";
+        document.body.appendChild(field);
+        field.focus();
+    """)
+    for key in ("z", "x", Keys.SPACE, Keys.ARROW_DOWN, Keys.BACKSPACE, "c"):
+        press(driver, key, hold=0.05)
+    typed = driver.execute_script("return document.getElementById('name').value")
+    check(typed == "zxc", f"the text field holds {typed!r}, not 'zxc'")
+    screen("menu (PLAY still chosen), after typing in a text field",
+           lambda p: region_has(p, 59, 129, 35, 15, RED))
+    driver.execute_script("document.getElementById('name').remove()")
     press(driver, Keys.SPACE)
     screen("play", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+
+    # During play the browser keeps its own keys, and Tab reaches the page's buttons.
+    driver.execute_script("window.keyDefaults = []")
+    for keys in ((Keys.F5,), (Keys.F12,), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "="),
+                 (Keys.CONTROL, "-"), (Keys.CONTROL, "0")):
+        chain = ActionChains(driver)
+        for key in keys:
+            chain.key_down(key)
+        for key in reversed(keys):
+            chain.key_up(key)
+        chain.perform()
+    time.sleep(0.3)
+    taken = [key for key in driver.execute_script("return window.keyDefaults") if key[0] != "Control" and key[2]]
+    check(not taken, f"keys taken from the browser during play: {taken}")
+    check(driver.execute_script("return window.scrollY === 0 && document.getElementById('canvas') !== null"),
+          "the page changed under the browser's keys")
+    focused = []
+    for _ in range(2):
+        press(driver, Keys.TAB)
+        focused.append(driver.execute_script("return document.activeElement.textContent"))
+    check(focused == ["Full screen", "Watch a recording"], f"Tab during play reached {focused}")
+    driver.execute_script("document.activeElement.blur(); window.keyDefaults = []")
+    screen("play, after Tab", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
     press(driver, Keys.ARROW_LEFT, hold=0.4)
     press(driver, Keys.ENTER)
     screen("pause", lambda p: region_has(p, 145, 110, 40, 15, RED))
@@ -264,15 +309,25 @@ def check_keys(driver, base, args):
     press(driver, Keys.SPACE)
     text = wait_for_status(driver, r"ended", 10)
     check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
-    check(driver.execute_script("return document.querySelector('#status button') !== null"),
-          "no way to play again after EXIT")
+    check(driver.execute_script("return document.activeElement === document.querySelector('#status button')"),
+          "no way to play again after EXIT, or it does not have the focus")
     check(driver.execute_script("return window.lastPictureBlack") is True,
           "the game's last picture before it ended was not black")
     check(all(v == BLACK for v in canvas565(driver)), "the canvas is not black after EXIT")
     keys = driver.execute_script("return window.keyDefaults")
-    check(len(keys) >= 7, f"the page saw {len(keys)} key presses, not 7")
-    check(all(prevented for key, prevented in keys if key != "Enter"),
+    check(len(keys) >= 5, f"the page saw {len(keys)} key presses after Tab, not 5")
+    check(all(prevented for key, _, prevented in keys if key != "Enter"),
           f"the browser's action was not prevented for some game keys: {keys}")
+    # What assistive technology is told of the picture, the recording's button and #status.
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    named = {(node["role"]["value"], node.get("name", {}).get("value", "")):
+             {p["name"]: p["value"].get("value") for p in node.get("properties", [])} for node in nodes}
+    check(("image", "SKYSCREE, the game") in named or ("img", "SKYSCREE, the game") in named,
+          f"the canvas has no accessible name: {[k for k in named if k[0] in ('image', 'img', 'canvas')]}")
+    check(named.get(("button", "Watch a recording"), {}).get("focusable") is True,
+          f"'Watch a recording' is not a focusable button: {named.get(('button', 'Watch a recording'))}")
+    live = [props.get("live") for (role, _), props in named.items() if role == "status"]
+    check(live == ["polite"], f"#status as a live region: {live}")
     check(driver.execute_script("return window.scrollY") == 0, "the page scrolled")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 

@@ -42,14 +42,33 @@
     stop(`The game stopped on an error (${text}). Reload the page to try again.`, "reload");
   }
 
-  function offerAgain(text) {
+  // After a replay, playing again means a game of one's own: the address without the replay.
+  function offerAgain(text, replay) {
     status.textContent = text + " ";
     const again = document.createElement("button");
     again.textContent = "Play again";
-    again.onclick = () => location.reload();
+    again.onclick = () => {
+      if (replay) location.search = "";
+      else location.reload();
+    };
     status.appendChild(again);
+    again.focus();
     stopped = true;
   }
+
+  // How to play, for the controls in use: touch controls or the keyboard.
+  function helpLine() {
+    return document.body.classList.contains("touch")
+      ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. Sound starts at your first touch."
+      : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused game. Sound starts at your first key.";
+  }
+  let helping = false; // the game runs without a replay: #status may show the help line
+
+  // The help line again, after a passing line (a file that is not a recording, say), or for
+  // the other controls after the player changed to them.
+  window.showHelp = function () {
+    if (helping && !stopped) status.textContent = helpLine();
+  };
 
   // The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
   // in device pixels, so that each game pixel is a whole block of them.
@@ -62,16 +81,55 @@
     canvas.style.width = 320 * scale + "px";
     canvas.style.height = 240 * scale + "px";
   }
-  window.addEventListener("resize", fitCanvas);
+  window.addEventListener("resize", () => {
+    fitCanvas();
+    if (status.textContent.startsWith("Press ")) window.showHelp();
+  });
   fitCanvas();
 
-  // The arrows, Space and Backspace belong to the game: the page neither scrolls nor goes back.
-  const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", " ", "Backspace"]);
-  for (const type of ["keydown", "keyup", "keypress"]) {
-    window.addEventListener(type, (event) => {
-      if (gameKeys.has(event.key)) event.preventDefault();
-    }, true);
+  // The keys the game uses, by what they make, as the game hears them: the right Shift only.
+  // Every other key is the browser's: Tab, F5, Ctrl+R, the zoom keys and the rest.
+  const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape",
+    "Backspace", " ", "z", "x", "c", "+", "=", "-"]);
+
+  function gameKey(event) {
+    const key = event.key || ""; // none on the keydown that a browser's autofill sends
+    if (key === "Shift") return event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
+    return gameKeys.has(key.length === 1 ? key.toLowerCase() : key);
   }
+
+  // A key goes to the game only while no field or button of the page has the focus, and
+  // never with Ctrl, Alt or Meta, which make it the browser's.
+  function forGame(event) {
+    const focus = document.activeElement;
+    return gameKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey &&
+      (!focus || focus === document.body || focus === canvas);
+  }
+
+  // The game hears keys on the root element, after these handlers: a key
+  // that is not for the game stops here and keeps the browser's action. Letting go of a game
+  // key always goes through, so that no key stays held when the focus moves.
+  for (const type of ["keydown", "keypress", "keyup"]) {
+    document.documentElement.addEventListener(type, (event) => {
+      if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
+      else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
+    });
+  }
+
+  // A button clicked or tapped gives the focus back to the game; one reached by Tab keeps it.
+  document.getElementById("tools").addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (button && event.detail > 0) button.blur();
+  });
+
+  // The browser starts sound only from some of the player's actions (not Escape, a lone
+  // Shift or the start of a touch): each action that may start it tries again.
+  function resumeSound() {
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (audio && audio.state === "suspended" && !document.hidden) audio.resume().catch(() => {});
+  }
+  for (const type of ["touchend", "pointerup", "keydown", "click"])
+    window.addEventListener(type, resumeSound, true);
 
   // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1.
   function commandLine(params) {
@@ -262,7 +320,7 @@
       if (stopped) return;
       if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
       const replay = new URLSearchParams(location.search).has("replay");
-      offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.");
+      offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.", replay);
     },
     onAbort: failed,
   };
@@ -306,10 +364,8 @@
         running = true;
         progress.hidden = true;
         window.dispatchEvent(new Event("gamestarted"));
-        const touch = document.body.classList.contains("touch");
-        say(replayPath !== null ? `Replaying ${replayPath}…`
-          : touch ? "The arrows move, A jumps, START pauses, SELECT leaves a paused game. Sound starts at your first touch."
-          : "Arrows move, Space jumps, Return pauses, Backspace leaves a paused game. Sound starts at your first key.");
+        helping = replayPath === null;
+        say(helping ? helpLine() : `Replaying ${replayPath}…`);
         // Runs after the game's own first frame: the moment the first picture is there.
         requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
       }];

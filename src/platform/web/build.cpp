@@ -2,4 +2,6 @@
 // game runs.
 #include <emscripten.h>
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char *skyscreeBuild() { return SKYSCREE_BUILD_ID; }
+extern "C" EMSCRIPTEN_KEEPALIVE const char *skyscreeBuild() {
+    return SKYSCREE_BUILD_ID;
+}
