@@ -14,7 +14,9 @@ CHECK is one of:
              named for assistive technology and "Play again" takes the focus; no console error
   replays    every golden replay says "matches" in #status and on the console (fast=1)
   rand       rand() in the page gives glibc's draws from the desktop test's table
-  addresses  bad addresses and broken sites: one line in #status, and no game starts
+  addresses  bad addresses, broken sites and a crash in the game: one line in #status with a
+             way on, and no game starts; a recording over the reader's limit is refused before
+             it is downloaded
 The site is copied into a fresh folder with the replays beside it, so the page fetches
 them from its own site. Exit status 0 when the check passes, 1 when it fails.
 """
@@ -46,9 +48,64 @@ def check(condition, what):
     return condition
 
 
+# Answers the server makes up instead of serving a file, by path: each takes the handler.
+routes = {}
+sent = {"bytes": 0}  # the bytes of the files served, all paths together
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        route = routes.get(self.path.split("?")[0])
+        if route:
+            route(self)
+        else:
+            super().do_GET()
+
+    def copyfile(self, source, outputfile):
+        data = source.read()
+        sent["bytes"] += len(data)
+        outputfile.write(data)
+
+
+def held_back(announce, first, release):
+    """A route answering with 200 MB of digits, the length announced or not, that sends the
+    first bytes and holds the rest back until release is set: a page that waits for all of
+    it never gets there."""
+    def answer(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/plain")
+        if announce:
+            handler.send_header("Content-Length", str(200 << 20))
+        handler.end_headers()
+        handler.close_connection = True
+        piece = b"0" * 65536
+        try:
+            for _ in range(first // len(piece)):
+                handler.wfile.write(piece)
+            handler.wfile.flush()
+            release.wait(30)
+            for _ in range(((200 << 20) - first) // len(piece)):
+                handler.wfile.write(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+    return answer
+
+
+def cut_midway(path):
+    """A route announcing the whole file at path but ending the connection halfway."""
+    def answer(handler):
+        with open(path, "rb") as file:
+            data = file.read()
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(data)))
+        handler.end_headers()
+        handler.wfile.write(data[:len(data) // 2])
+        handler.wfile.flush()
+        handler.close_connection = True
+    return answer
 
 
 def serve(folder):
@@ -312,44 +369,75 @@ def check_rand(driver, base, args):
     print(f"{len(rows)} draws compared", flush=True)
 
 
+# The game's main function crashing as it starts: the canvas it opens throws.
+CRASHING_MAIN = """
+    HTMLCanvasElement.prototype.getContext = () => { throw new Error("the canvas broke"); };
+"""
+
+PLAIN, RELOAD = " Play without the options", " Reload"  # the buttons of the ways on
+
+
 def check_addresses(driver, base, args):
+    site = os.path.join(args.work, "root", "site")
+    # A recording over the reader's limit: refused from its announced size with only the
+    # first MiB sent, or once 17 MiB have come without a size announced.
+    release = threading.Event()
+    routes["/large/sized.rec"] = held_back(True, 1 << 20, release)
+    routes["/large/unsized.rec"] = held_back(False, 17 << 20, release)
+    routes["/cut/skyscree.data"] = cut_midway(os.path.join(site, "skyscree.data"))
+    too_large = r"not replayed: (200 MB|over 16 MB), more than the 16 MB a recording can have"
+    # Each: the page's path and address, what #status must say, and its way on.
     cases = [
-        ("seed=abc", r"^skyscree: --seed wants a whole number from 0 to 4294967295, not abc$"),
-        ("seed=4294967296", r"^skyscree: --seed wants .* not 4294967296$"),
-        ("seed=-1", r"^skyscree: --seed wants .* not -1$"),
-        ("fast=1", r"^skyscree: --fast needs --replay$"),
-        ("fast=yes&replay=../replays/game-over.rec", r'^fast in the address wants 1, not "yes"$'),
-        ("seed=3&replay=../replays/game-over.rec", r"^skyscree: --seed cannot be used with --replay"),
-        ("record=x.rec", r"^the address has an option the game does not know: record$"),
-        ("replay=../replays/missing.rec", r"^skyscree: \.\./replays/missing\.rec: cannot read: 404 "),
-        ("replay=../replays/malformed.rec", r"^skyscree: \.\./replays/malformed\.rec:1: "),
-        ("replay=http://localhost:9/replays/game-over.rec",
-         r"^skyscree: http://localhost:9/replays/game-over\.rec: not replayed: only a file from this page's site"),
+        ("site/?seed=abc", r'^seed in the address wants a whole number from 0 to 4294967295, not "abc"\.', PLAIN),
+        ("site/?seed=4294967296", r'^seed in the address wants .* not "4294967296"\.', PLAIN),
+        ("site/?seed=-1", r'^seed in the address wants .* not "-1"\.', PLAIN),
+        ("site/?seed=", r'^seed in the address wants .* not ""\.', PLAIN),
+        ("site/?fast=1", r"^fast=1 in the address needs a replay beside it\.", PLAIN),
+        ("site/?fast=yes&replay=../replays/game-over.rec", r'^fast in the address wants 1, not "yes"\.', PLAIN),
+        ("site/?seed=3&replay=../replays/game-over.rec", r"^seed cannot be in the address with replay: ", PLAIN),
+        ("site/?record=x.rec", r"^The address has an option the game does not know: record\.", PLAIN),
+        ("site/?replay=", r'^replay in the address wants a recording\'s file, not ""\.', PLAIN),
+        ("site/?replay=.", r'^replay in the address wants a recording\'s file, not "\."\.', PLAIN),
+        ("site/?replay=/", r'^replay in the address wants a recording\'s file, not "/"\.', PLAIN),
+        ("site/?replay=../replays/missing.rec", r"^skyscree: \.\./replays/missing\.rec: cannot read: 404 ", PLAIN),
+        ("site/?replay=../replays/malformed.rec", r"^skyscree: \.\./replays/malformed\.rec:1: ", PLAIN),
+        ("site/?replay=http://localhost:9/replays/game-over.rec",
+         r"^skyscree: http://localhost:9/replays/game-over\.rec: not replayed: only a file from this page's site",
+         PLAIN),
+        ("site/?replay=../large/sized.rec", r"^skyscree: \.\./large/sized\.rec: " + too_large, PLAIN),
+        ("site/?replay=../large/unsized.rec", r"^skyscree: \.\./large/unsized\.rec: " + too_large, PLAIN),
+        # Sites with their files broken: one missing, one short, one cut off on the way.
+        ("broken/", r"^The game could not be loaded: skyscree\.wasm: 404 File not found\. Reload the page", RELOAD),
+        ("short/", r"^The game could not be loaded: skyscree\.data came cut short, [\d,]+ KB of [\d,]+ KB\.", RELOAD),
+        ("cut/", r"^The game could not be loaded: the download of skyscree\.data broke off at [\d,]+ KB of ", RELOAD),
     ]
-    for query, expected in cases:
-        driver.get(base + "site/index.html?" + query)
+    for page, expected, way in cases:
+        driver.get(base + page)
         time.sleep(0.2)
         text = wait_for_status(driver, expected, 15)
-        check(re.search(expected, text), f"?{query}: #status says {text!r}")
+        check(re.search(expected, text) and text.endswith(way), f"{page}: #status says {text!r}")
+        check("\n" not in text, f"{page}: more than one line: {text!r}")
         time.sleep(0.5)
-        check(status(driver) == text, f"?{query}: #status changed to {status(driver)!r}")
-        check(all(v == BLACK for v in canvas565(driver)), f"?{query}: something was drawn")
-        print(f"?{query}: {text}", flush=True)
+        check(status(driver) == text, f"{page}: #status changed to {status(driver)!r}")
+        check(all(v == BLACK for v in canvas565(driver)), f"{page}: something was drawn")
+        print(f"{page}: {text}", flush=True)
+    release.set()
     driver.get_log("browser")
 
-    # A site with a file missing, and a browser without WebAssembly.
-    driver.get(base + "broken/index.html")
-    text = wait_for_status(driver, r"could not be loaded", 15)
-    check(text == "The game could not be loaded: skyscree.wasm: 404 File not found.",
-          f"a missing skyscree.wasm: #status says {text!r}")
-    print(f"a missing skyscree.wasm: {text}", flush=True)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                           {"source": "delete window.WebAssembly;"})
-    driver.get(base + "site/index.html")
-    text = wait_for_status(driver, r"WebAssembly", 15)
-    check(text == "This browser cannot run the game: it has no WebAssembly.",
-          f"no WebAssembly: #status says {text!r}")
-    print(f"no WebAssembly: {text}", flush=True)
+    # A crash in the game's main function, a promise of the start rejected, and a browser
+    # without WebAssembly.
+    for source, expected in ((CRASHING_MAIN, r"^The game stopped on an error \(.*the canvas broke\)\. Reload the page"),
+                             ("WebAssembly.compile = () => Promise.reject(new Error('no room'));",
+                              r"^The game stopped on an error \(no room\)\. Reload the page"),
+                             ("delete window.WebAssembly;", r"^This browser cannot run the game: it has no WebAssembly\.")):
+        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        driver.get(base + "site/index.html")
+        text = wait_for_status(driver, expected, 15)
+        check(re.search(expected, text) and "\n" not in text, f"#status says {text!r}")
+        time.sleep(0.5)
+        check(status(driver) == text, f"#status changed to {status(driver)!r}")
+        print(text, flush=True)
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
 
 
 CHECKS = {"title": check_title, "keys": check_keys, "replays": check_replays, "rand": check_rand,
@@ -372,10 +460,13 @@ def main():
         args.work = work
         root = os.path.join(work, "root")
         shutil.copytree(args.site, os.path.join(root, "site"))
-        broken = os.path.join(root, "broken")
-        os.makedirs(broken)
-        for name in ("index.html", "skyscree.js", "skyscree.data"):
-            shutil.copy(os.path.join(args.site, name), broken)
+        shutil.copytree(args.site, os.path.join(root, "broken"))
+        os.remove(os.path.join(root, "broken", "skyscree.wasm"))
+        # The site with its skyscree.data 160 KB short, and one whose skyscree.data breaks off.
+        shutil.copytree(args.site, os.path.join(root, "short"))
+        os.truncate(os.path.join(root, "short", "skyscree.data"),
+                    os.path.getsize(os.path.join(args.site, "skyscree.data")) - 160 * 1024)
+        shutil.copytree(args.site, os.path.join(root, "cut"))
         replays = os.path.join(root, "replays")
         if args.replays:
             shutil.copytree(args.replays, replays)

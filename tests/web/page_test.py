@@ -10,8 +10,15 @@ CHECK is one of:
             opposite directions hold neither; two fingers zoom the page but not the controls
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
             and plugged in again; a pad without the standard mapping is named in #status
-  offline   after one visit, with the server stopped and the network off, a reload shows
-            the title and a key starts the menu; a new build first replaces the kept files
+  offline   two builds in two folders of one site, each visited once: with the server stopped
+            and the network off, each shows its own build's title and a key starts the menu
+  update    the next build (another emcc run) put on the server: a page loading while its
+            worker takes over gets its own build's files, the next load is the new build,
+            and the old build's files go once no page uses them
+  redirect  a host sending .../index.html on to .../: the page loads again with its worker
+  firstvisit  a first visit sends each file about once (at most 1.1 times the site's bytes),
+            all of which gzip to at most 600 KB; the score board's /api/ always reaches the
+            server and is never kept
   phone     a 390 x 844 portrait phone (3 device pixels to the CSS pixel): the picture at a
             whole scale and at least 80 % of the width, every control inside and none over
             the picture, no scrolling, the free room above and below alike (a screenshot of
@@ -25,7 +32,8 @@ CHECK is one of:
             kept whole (4:3) with sharp pixels; the game takes no button from them
   loading   on a slow network the loading bar fills, then hides when the game starts
   watch     a chosen file that is not a recording gets the reader's line until the next key,
-            and the game goes on; a recording chosen is replayed with its verdict; once it
+            and the game goes on; a dropped one too large for the reader is refused by its size;
+            a recording chosen is replayed with its verdict; once it
             ended, and on the error page that follows, a file chosen is tried; "Play again"
             plays a game, not the replay again
   csp       the page carries web/csp.txt as its Content-Security-Policy, has no inline script,
@@ -33,12 +41,16 @@ CHECK is one of:
 Exit status 0 when the check passes, 1 when it fails.
 """
 import argparse
+import gzip
+import hashlib
 import html.parser
+import http.server
 import os
 import re
 import shutil
 import sys
 import tempfile
+import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -46,7 +58,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from browser_test import (PLAYING, RED, WHITE, canvas565, check, console_errors, failures,
-                          press, region_has, serve, start_browser, status, wait_for_status)
+                          press, region_has, routes, sent, serve, start_browser, status,
+                          wait_for_status)
 
 
 def on_title(p):
@@ -282,47 +295,201 @@ def check_pad(driver, base, args):
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
-def check_offline(driver, base, args, server):
-    start(driver, base + "site/index.html")
-    kept = driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        navigator.serviceWorker.ready.then(async () => {
-            const names = await caches.keys();
-            const cache = await caches.open(names[0]);
-            done([names, (await cache.keys()).length]);
-        });
-    """)
-    print(f"kept: {kept}", flush=True)
-    check(len(kept[0]) == 1 and kept[1] >= 10, f"the service worker kept {kept}")
+# The caches of the site's service worker once it is ready: [name, files kept] each.
+KEPT = """
+    const done = arguments[arguments.length - 1];
+    navigator.serviceWorker.ready.then(async () => {
+        const kept = [];
+        for (const name of await caches.keys()) kept.push([name, (await (await caches.open(name)).keys()).length]);
+        done(kept);
+    });
+"""
 
-    # A new build: another version and a changed page replace the kept files by themselves.
-    site = os.path.join(args.work, "root", "site")
-    for name, old, new in (("sw.js", kept[0][0][len("skyscree-"):], "new-build"),
-                           ("index.html", "<body>", '<body data-build="new">')):
-        with open(os.path.join(site, name)) as file:
-            text = file.read()
-        with open(os.path.join(site, name), "w") as file:
-            file.write(text.replace(old, new))
-    start(driver, base + "site/index.html")
-    names = []
+# Which build the page is of, and which build's game it runs.
+BUILDS = """
+    const at = window.Module && Module._skyscreeBuild ? Module._skyscreeBuild() : 0;
+    let end = at;
+    while (at && Module.HEAPU8[end] !== 0) end++;
+    return [document.querySelector('meta[name="skyscree-build"]').content,
+            at ? new TextDecoder().decode(Module.HEAPU8.subarray(at, end)) : null];
+"""
+
+
+def page_build(driver):
+    return driver.execute_script(BUILDS)
+
+
+def wait_kept(driver, folder):
+    """Waits until the worker of the page's site has kept the page's build, all of it;
+    returns the caches then."""
+    build = page_build(driver)[0]
+    files = len(os.listdir(folder)) - 1  # all but sw.js
+    kept = []
     for _ in range(100):
-        names = driver.execute_async_script(
-            "const done = arguments[arguments.length - 1]; caches.keys().then(done);")
-        if names == ["skyscree-new-build"]:
-            break
+        kept = driver.execute_async_script(KEPT)
+        if any(name.endswith(" " + build) and count == files for name, count in kept):
+            return kept
         time.sleep(0.1)
-    check(names == ["skyscree-new-build"], f"after a new build the kept files are {names}")
+    check(False, f"the worker did not keep build {build} ({files} files): {kept}")
+    return kept
+
+
+def go_offline(driver, server):
     server.shutdown()
     server.server_close()
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-    start(driver, base + "site/index.html")
-    build = driver.execute_script("return document.body.dataset.build")
-    check(build == "new", f"offline the page is the old build's ({build!r})")
-    screen(driver, "title, offline", on_title)
+
+
+def check_offline(driver, base, args, server):
+    # Two builds in two folders of one site, each kept by its own worker.
+    root = os.path.join(args.work, "root")
+    shutil.copytree(args.next_site, os.path.join(root, "next"))
+    builds = {}
+    for folder in ("site", "next"):
+        start(driver, base + folder + "/index.html")
+        builds[folder] = page_build(driver)
+        kept = wait_kept(driver, os.path.join(root, folder))
+        print(f"{folder}: build {builds[folder]}, kept {kept}", flush=True)
+    check(len(kept) == 2, f"the two folders' workers kept {kept}")
+    go_offline(driver, server)
+    for folder in ("site", "next"):
+        start(driver, base + folder + "/index.html")
+        check(page_build(driver) == builds[folder], f"offline {folder}/ runs {page_build(driver)}")
+        screen(driver, f"title of {folder}/, offline", on_title)
     press(driver, Keys.SPACE)
     screen(driver, "menu, offline", on_menu)
+
+
+# Holds the page's download of skyscree.wasm until a new worker has taken the page over, and
+# notes the SHA-256 of the game's files the page gets.
+HOLD_WASM = """
+    window.gotFiles = [];
+    const tookOver = new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve));
+    const plainFetch = window.fetch;
+    window.fetch = async (resource, ...rest) => {
+        const url = String(resource instanceof Request ? resource.url : resource);
+        if (url.includes("skyscree.wasm")) await tookOver;
+        const answer = await plainFetch(resource, ...rest);
+        const name = (url.match(/skyscree\\.(wasm|data)/) || [null])[0];
+        if (name) {
+            answer.clone().arrayBuffer().then((bytes) => crypto.subtle.digest("SHA-256", bytes)).then((sum) =>
+                window.gotFiles.push([name, [...new Uint8Array(sum)].map((b) => b.toString(16).padStart(2, "0")).join("")]));
+        }
+        return answer;
+    };
+"""
+
+
+def sha256(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
+
+
+def check_update(driver, base, args, server):
+    site = os.path.join(args.work, "root", "site")
+    start(driver, base + "site/index.html?seed=1")
+    wait_kept(driver, site)
+    old = page_build(driver)
+    sums = {name: sha256(os.path.join(args.site, name)) for name in ("skyscree.wasm", "skyscree.data")}
+    new_sums = {name: sha256(os.path.join(args.next_site, name)) for name in sums}
+    check(all(sums[name] != new_sums[name] for name in sums), f"the two builds' files are alike: {sums}")
+
+    # The next build goes on the server; its worker is held back until the old page loads.
+    release = threading.Event()
+
+    def held_worker(handler):
+        release.wait(30)
+        handler.path = "/site/sw.js"
+        http.server.SimpleHTTPRequestHandler.do_GET(handler)
+    routes["/site/sw.js"] = held_worker
+    for name in os.listdir(args.next_site):
+        shutil.copy(os.path.join(args.next_site, name), site)
+    hold = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOLD_WASM})
+    driver.get(base + "site/index.html?seed=1")
+    driver.execute_script("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+    release.set()
+    text = wait_for_status(driver, PLAYING + "|error|could not", 30)
+    got = dict(driver.execute_script("return window.gotFiles"))
+    print(f"the old page ({old}): {text!r}, files {got}, game {page_build(driver)}", flush=True)
+    check(re.search(PLAYING, text), f"the old page during the update: #status says {text!r}")
+    check(page_build(driver) == old, f"the old page runs {page_build(driver)}, not {old}")
+    check(got == sums, f"the old page got files summing to {got}, not its build's {sums}")
+    screen(driver, "title of the old page", on_title)
+    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", hold)
+
+    # The next load is the new build, and the old build's files go once no page uses them.
+    start(driver, base + "site/index.html?seed=1")
+    new = page_build(driver)
+    check(new[0] != old[0] and new[1] == "next-build", f"after the update the page runs {new}, before {old}")
+    kept = []
+    for _ in range(50):
+        kept = driver.execute_async_script(KEPT)
+        if len(kept) == 1 and kept[0][0].endswith(" " + new[0]):
+            break
+        time.sleep(0.1)
+    print(f"the new page: {new}, kept {kept}", flush=True)
+    check(len(kept) == 1 and kept[0][0].endswith(" " + new[0]), f"after the update the kept files are {kept}")
+    press(driver, Keys.SPACE)
+    screen(driver, "menu of the new build", on_menu)
+
+
+def check_redirect(driver, base, args, server):
+    # A host that sends .../index.html on to .../, keeping the address's options.
+    def to_folder(handler):
+        query = handler.path.partition("?")[2]
+        handler.send_response(301)
+        handler.send_header("Location", "/site/" + ("?" + query if query else ""))
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+    routes["/site/index.html"] = to_folder
+    start(driver, base + "site/index.html?seed=1")
+    wait_kept(driver, os.path.join(args.work, "root", "site"))
+    for page in ("site/index.html?seed=1", "site/", "site/?seed=2"):
+        start(driver, base + page)
+        screen(driver, f"title, at {page} with the worker", on_title)
+
+
+def check_firstvisit(driver, base, args, server):
+    site = os.path.join(args.work, "root", "site")
+    total = sum(os.path.getsize(os.path.join(site, name)) for name in os.listdir(site))
+    sent["bytes"] = 0
+    start(driver, base + "site/index.html")
+    wait_kept(driver, site)
+    print(f"first visit: {sent['bytes']} bytes sent for a site of {total}", flush=True)
+    check(sent["bytes"] <= 1.1 * total, f"the first visit sent {sent['bytes']} bytes for a site of {total}")
+    gzipped = 0
+    for name in os.listdir(site):
+        with open(os.path.join(site, name), "rb") as file:
+            gzipped += len(gzip.compress(file.read(), 9))
+    print(f"the site's files gzip to {gzipped} bytes", flush=True)
+    check(gzipped <= 600_000, f"the site's files gzip to {gzipped} bytes, over 600 KB")
+
+    # The score board's /api/ goes to the network every time and is never kept.
+    answers = iter(range(1, 100))
+
+    def board(handler):
+        body = str(next(answers)).encode()
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    routes["/api/board"] = board
+    routes["/site/api/board"] = board
+    got = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        (async () => {
+            const got = [navigator.serviceWorker.controller !== null];
+            for (const url of ["/api/board", "/api/board", "api/board"]) got.push(await (await fetch(url)).text());
+            for (const name of await caches.keys())
+                for (const request of await (await caches.open(name)).keys())
+                    if (request.url.includes("/api/")) got.push(request.url);
+            done(got);
+        })();
+    """)
+    check(got == [True, "1", "2", "3"], f"the board's answers through the worker, and what it kept: {got}")
 
 
 def rect(driver, selector):
@@ -501,6 +668,18 @@ def check_watch(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
     press(driver, Keys.SPACE)
     screen(driver, "menu", on_menu)
+    # A dropped file over the reader's limit is refused by its size, unread.
+    text = driver.execute_script("""
+        window.filesRead = 0;
+        const plainRead = File.prototype.arrayBuffer;
+        File.prototype.arrayBuffer = function () { window.filesRead++; return plainRead.call(this); };
+        const drop = new DragEvent("drop", {dataTransfer: new DataTransfer(), cancelable: true});
+        drop.dataTransfer.items.add(new File([new Uint8Array(16 * 1024 * 1024 + 1)], "huge.rec"));
+        window.dispatchEvent(drop);
+        return document.getElementById("status").textContent;
+    """)
+    check(text == "skyscree: huge.rec: not watched: 17 MB, more than the 16 MB a recording can have"
+          and driver.execute_script("return window.filesRead") == 0, f"a dropped file of 16 MiB and a byte: {text!r}")
     chooser = driver.find_element(By.ID, "recording")
     bad = os.path.join(args.work, "notes.rec")
     with open(bad, "w") as file:
@@ -645,7 +824,10 @@ def check_csp(driver, base, args):
 
 CHECKS = {"csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
-          "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
+          "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch,
+          "update": check_update, "redirect": check_redirect, "firstvisit": check_firstvisit}
+# The checks that stop or hold the server themselves.
+SERVER_CHECKS = ("offline", "update", "redirect", "firstvisit")
 
 
 def main():
@@ -654,7 +836,9 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--replays")
     parser.add_argument("--screenshot")
+    parser.add_argument("--next-site", help="the same site built under another build id")
     args = parser.parse_args()
+    args.next_site = args.next_site or os.path.join(os.path.dirname(os.path.abspath(args.site)), "site-next")
     if not os.path.isfile(os.path.join(args.site, "skyscree.wasm")):
         print(f"FAIL: no site in {args.site}: run make web", file=sys.stderr)
         return 1
@@ -665,8 +849,8 @@ def main():
         server, base = serve(root)
         driver = start_browser(os.path.join(work, "profile"))
         try:
-            if args.check == "offline":
-                check_offline(driver, base, args, server)
+            if args.check in SERVER_CHECKS:
+                CHECKS[args.check](driver, base, args, server)
             else:
                 CHECKS[args.check](driver, base, args)
         finally:

@@ -8,6 +8,8 @@
   const status = document.getElementById("status");
   const keptKey = "skyscree-watched";
   const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
+  // The largest recording the game's reader takes (16 MiB): a larger file is refused unread.
+  window.largestRecording = 16 * 1024 * 1024;
 
   // The recording kept for path, as bytes, or null.
   window.droppedRecording = function (path) {
@@ -33,6 +35,9 @@
 
   async function watch(file) {
     const running = window.gameRunning && window.gameRunning();
+    if (file.size > window.largestRecording)
+      return tell(`skyscree: ${file.name}: not watched: ${Math.ceil(file.size / (1024 * 1024))} MB, ` +
+        `more than the ${window.largestRecording / (1024 * 1024)} MB a recording can have`);
     const bytes = new Uint8Array(await file.arrayBuffer());
     const problem = running ? problemWith(bytes) : "";
     if (problem) return tell(`skyscree: ${file.name}:${problem}`);
