@@ -298,7 +298,8 @@ def check_keys(driver, base, args):
         focused.append(driver.execute_script("return document.activeElement.textContent"))
     check(focused == ["Full screen", "Watch a recording"], f"Tab during play reached {focused}")
     driver.execute_script("document.activeElement.blur(); window.keyDefaults = []")
-    screen("play, after Tab", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+    screen("play, after Tab",
+           lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
     press(driver, Keys.ARROW_LEFT, hold=0.4)
     press(driver, Keys.ENTER)
     screen("pause", lambda p: region_has(p, 145, 110, 40, 15, RED))

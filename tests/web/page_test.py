@@ -210,7 +210,8 @@ def check_touch(driver, base, args):
 
     # Two fingers on the controls play; anywhere else they zoom the page.
     scales = [pinch(driver, *centre(driver, 12)), pinch(driver, 195, 60)]
-    check(scales[0] == 1 and scales[1] > 1.5, f"the page's zoom after pinching the controls, then above the picture: {scales}")
+    check(scales[0] == 1 and scales[1] > 1.5,
+          f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
 
 # A stand-in for the Gamepad API: window.pad.press(i) and release(i) on a pad in the
@@ -513,7 +514,8 @@ def check_layout(driver, what, width, height, shot):
     picture = rect(driver, "#canvas")
     print(f"{what}: picture {picture}", flush=True)
     check(whole_scale(picture[2] - picture[0]), f"{what}: the picture {picture} is not at a whole scale")
-    check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 1, f"{what}: the picture {picture} is not 4:3")
+    check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 1,
+          f"{what}: the picture {picture} is not 4:3")
     controls = driver.execute_script("""
         return [...document.querySelectorAll('#touch [data-button]')].map((e) => {
             const r = e.getBoundingClientRect();
@@ -549,7 +551,8 @@ def check_phone(driver, base, args):
     emulate_phone(driver, 390, 844)
     start(driver, base + "site/index.html")
     picture = check_layout(driver, "portrait", 390, 844, None)
-    check(picture[2] - picture[0] >= 0.8 * 390, f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
+    check(picture[2] - picture[0] >= 0.8 * 390,
+          f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
     if args.screenshot:
         tap(driver, 12)
         tap(driver, 12)
@@ -563,7 +566,8 @@ def check_phone(driver, base, args):
     left, right = rect(driver, "#touch .left"), rect(driver, "#touch .right")
     check(left[2] <= picture[0] and picture[2] <= right[0],
           f"in landscape the controls {left} and {right} are not either side of the picture {picture}")
-    check(picture[3] - picture[1] >= 0.8 * 390, f"in landscape the picture is {picture[3] - picture[1]} CSS px high, under 80 % of 390")
+    check(picture[3] - picture[1] >= 0.8 * 390,
+          f"in landscape the picture is {picture[3] - picture[1]} CSS px high, under 80 % of 390")
 
     # Full screen from a tap on the page's button: the controls go with the picture.
     touch(driver, "touchStart", [(0, centre_of(driver, "#fullscreen"))])

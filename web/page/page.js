@@ -59,8 +59,10 @@
   // How to play, for the controls in use: touch controls or the keyboard.
   function helpLine() {
     return document.body.classList.contains("touch")
-      ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. Sound starts at your first touch."
-      : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused game. Sound starts at your first key.";
+      ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
+        "Sound starts at your first touch."
+      : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
+        "game. Sound starts at your first key.";
   }
   let helping = false; // the game runs without a replay: #status may show the help line
 
