@@ -463,19 +463,23 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
     return true;
 }
 
-bool finishRecording(const FinalState &state) {
-    if (recordFd < 0) return !recordFailed;
+std::string closingLine(const FinalState &state) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
                   static_cast<long long>(framesEnded),
                   state.screen >= 0 && state.screen < 4 ? screenNames[state.screen] : "intro",
                   state.level, state.lives, state.score, state.volume);
-    unwritten += line;
-    for (int32_t entry : state.highScores) unwritten += " " + std::to_string(entry);
+    std::string text = line;
+    for (int32_t entry : state.highScores) text += " " + std::to_string(entry);
     std::snprintf(line, sizeof line, " checksum %016llx\n",
                   static_cast<unsigned long long>(state.checksum.value_or(0)));
-    unwritten += line;
+    return text + line;
+}
+
+bool finishRecording(const FinalState &state) {
+    if (recordFd < 0) return !recordFailed;
+    unwritten += closingLine(state);
     // The last sync asked for is waited for, then this one runs here.
     if (int error = stopSyncing()) {
         stopRecording("cannot write out to the disk", error);

@@ -73,6 +73,10 @@ bool recordingPathFree(const char *path, std::string &problem);
 // folder. False with the reason, and no file left, when any of it fails.
 bool startRecording(const char *path, uint32_t seed, const char *gameVersion, std::string &problem);
 
+// The closing line for state at the end of the frames ended so far, with its line break,
+// as finishRecording writes it; for a recording closed by someone else at that frame.
+std::string closingLine(const FinalState &state);
+
 // Writes the closing line, the state's checksum in it (0 when it has none), writes the
 // file out to the disk and closes it. False when this recording failed, now or earlier:
 // each failure, while recording or here, is told in one line on standard error naming the

@@ -3,6 +3,8 @@
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
 #include "platform/framesdue.h"
+#include "platform/web/gameover.h"
+#include "shell/state.h"
 
 #include <emscripten.h>
 
@@ -16,6 +18,14 @@ int (*finishGame)() = nullptr; // shuts the game down, giving the exit status
 double lastCallback = 0;       // when the previous callback ran, in milliseconds
 double lagMs = 0;              // time passed that frames have not yet been run for
 
+// One frame of the game, the page told when it ended a game; false once the game is over.
+bool stepAndWatch() {
+    const int screenBefore = screenState;
+    if (!frameStep(false)) return false;
+    watchForGameOver(screenBefore);
+    return true;
+}
+
 void endGame() {
     emscripten_cancel_main_loop();
     // Ends the runtime as a returning main would: the page hears the status from onExit.
@@ -26,14 +36,14 @@ void onAnimationFrame() {
     const double now = emscripten_get_now();
     if (unpaced) {
         do {
-            if (!frameStep(false)) return endGame();
+            if (!stepAndWatch()) return endGame();
         } while (emscripten_get_now() - now < fastBatchMs);
         return;
     }
     int frames = framesDue(lagMs, now - lastCallback);
     lastCallback = now;
     for (; frames > 0; frames--) {
-        if (!frameStep(false)) return endGame();
+        if (!stepAndWatch()) return endGame();
     }
 }
 
