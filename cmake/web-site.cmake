@@ -39,8 +39,9 @@ target_link_options(skyscree PRIVATE
   --preload-file ${WEB_DATA_DIR}/data@/data)
 
 set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
-# The touch controls, pads, full screen, watching a dropped recording, the app's manifest.
-foreach(name controls.css touch.js pads.js screen.js watch.js manifest.webmanifest)
+# The touch controls, pads, full screen, watching a dropped recording, the world board, the
+# app's manifest.
+foreach(name controls.css touch.js pads.js screen.js watch.js board.js board.css manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
