@@ -4,8 +4,7 @@
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp)
 set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
 
 # The media as the game opens them, data/ in the working directory: the pictures, the
@@ -32,16 +31,28 @@ target_link_options(skyscree PRIVATE
   # A game that ends leaves the runtime as a returning main does, telling the page its
   # status through onExit.
   -sEXIT_RUNTIME=1
+  # No eval or new Function: the page's security policy allows neither.
+  -sDYNAMIC_EXECUTION=0
   # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
   # rand and srand let the browser test check the random sequence in the game itself.
   "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
   --preload-file ${WEB_DATA_DIR}/data@/data)
 
-set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/index.html)
-# The touch controls, pads, full screen, watching a dropped recording, the world board, the
-# app's manifest.
-foreach(name controls.css touch.js pads.js screen.js watch.js board.js board.css manifest.webmanifest)
+# The page with its Content-Security-Policy, web/csp.txt, one line that the score server
+# and the web server's configuration send as well.
+file(READ ${CMAKE_SOURCE_DIR}/web/csp.txt SITE_CSP)
+if(NOT SITE_CSP MATCHES "^[^\"\r\n]*[^\" \t\r\n]\n?$")
+  message(FATAL_ERROR "web/csp.txt must hold the policy on one line, without trailing spaces")
+endif()
+string(STRIP "${SITE_CSP}" SITE_CSP)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/csp.txt)
+configure_file(${CMAKE_SOURCE_DIR}/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
+set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
+# The page's script, the touch controls, pads, full screen, watching a dropped recording,
+# the world board, the app's manifest.
+foreach(name page.js controls.css touch.js pads.js screen.js watch.js board.js board.css
+    manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)

@@ -22,9 +22,12 @@ CHECK is one of:
   loading   on a slow network the loading bar fills, then hides when the game starts
   watch     a chosen file that is not a recording gets the reader's line and the game goes
             on; a recording chosen is replayed with its verdict
+  csp       the page carries web/csp.txt as its Content-Security-Policy, has no inline script,
+            handler or style, and loads and plays with sound under it without a violation
 Exit status 0 when the check passes, 1 when it fails.
 """
 import argparse
+import html.parser
 import os
 import re
 import shutil
@@ -480,7 +483,67 @@ def check_loading(driver, base, args):
     check(re.search(PLAYING, status(driver)), f"after loading #status says {status(driver)!r}")
 
 
-CHECKS = {"fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
+CSP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "csp.txt")
+
+# Records every Content-Security-Policy violation of the page from its very start.
+VIOLATIONS = """
+    window.violations = [];
+    document.addEventListener("securitypolicyviolation", (event) =>
+        window.violations.push(event.violatedDirective + " " + event.blockedURI));
+"""
+
+
+class InlineFinder(html.parser.HTMLParser):
+    """The page's policies, and whatever runs or styles from inside the page itself."""
+    def __init__(self):
+        super().__init__()
+        self.policies, self.inline = [], []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "meta" and attrs.get("http-equiv", "").lower() == "content-security-policy":
+            self.policies.append(attrs.get("content"))
+        if tag == "script" and "src" not in attrs or tag == "style":
+            self.inline.append(f"<{tag}>")
+        self.inline += [f"{tag} {name}=" for name in attrs if name.startswith("on") or name == "style"]
+
+
+def check_csp(driver, base, args):
+    with open(CSP_FILE) as file:
+        policy = file.read()
+    check(policy.count("\n") == 1 and policy.endswith("\n") and policy.rstrip() == policy[:-1],
+          f"web/csp.txt is not one line without trailing spaces: {policy!r}")
+    finder = InlineFinder()
+    with open(os.path.join(args.work, "root", "site", "index.html")) as file:
+        finder.feed(file.read())
+    check(finder.policies == [policy.strip()], f"the page's policies are {finder.policies}")
+    check(not finder.inline, f"inline in the page: {finder.inline}")
+
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": VIOLATIONS})
+    start(driver, base + "site/index.html?seed=1")
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play", on_play)
+    sound = driver.execute_script("return Module.SDL2.audioContext.state")
+    check(sound == "running", f"under the policy the sound is {sound!r}")
+    violations = driver.execute_script("return window.violations")
+    check(violations == [], f"violations of the policy: {violations}")
+    # The policy holds: a script put into the page from inside is refused and reported.
+    refused = driver.execute_script("""
+        const script = document.createElement("script");
+        script.textContent = "window.inlineRan = true";
+        document.body.appendChild(script);
+        return window.inlineRan === true;
+    """)
+    time.sleep(0.2)  # the report comes as an event of its own
+    refused = [refused, driver.execute_script("return window.violations")]
+    check(refused[0] is False and len(refused[1]) == 1 and refused[1][0].startswith("script-src"),
+          f"an inline script: [ran, violations] {refused}")
+    errors = [e for e in console_errors(driver) if "inlineRan" not in e and "inline script" not in e]
+    check(not errors, f"console errors: {errors}")
+
+
+CHECKS = {"csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
 
