@@ -4,7 +4,8 @@
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp)
 set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
 
 # The media as the game opens them, data/ in the working directory: the pictures, the
