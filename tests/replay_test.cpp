@@ -22,8 +22,8 @@
 
 namespace {
 
-const std::string header = "skyscree-recording 2 seed 5 version 1.0.0\n";
-const std::string headerV1 = "skyscree-recording 1 seed 5 version 1.0.0\n";
+const std::string header = "skyscree-recording 2 seed 5 version " SKYSCREE_VERSION "\n";
+const std::string headerV1 = "skyscree-recording 1 seed 5 version " SKYSCREE_VERSION "\n";
 const std::string defaultsEnd =
     "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
     "200 checksum 0123456789abcdef\n";
@@ -130,7 +130,9 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
         int line;
         const char *problem;
     };
-    const std::string longLine = "1" + std::string(2100, ' ') + "+1 !1";
+    std::string manyItems = "1";
+    for (int i = 0; i < 65; i++) manyItems += " !1";
+    manyItems += "\n";
     const Case cases[] = {
         {"empty", "", 1, "empty file"},
         {"garbage",
@@ -146,7 +148,9 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
         {"line too long", header + "1 +12\n" + std::string(5000, '7') + "\n", 3,
          "line longer than 4096 bytes"},
         {"frame zero", header + "0 +12\n", 2, "frame number '0' is not from 1"},
-        {"frame out of range", header + "99999999999 +12\n", 2, "is not from 1 to 2147483647"},
+        {"frame out of range", header + "99999999999 +12\n", 2, "is not from 1 to 5400000"},
+        {"more frames than a day", header + "5400001 +12\n", 2, "more than 5400000 frames"},
+        {"too many items in a frame", header + manyItems, 2, "more than 64 inputs in frame 1"},
         {"frames out of order", header + "9 +12\n3 -12\n", 3, "frame 3 comes after frame 9"},
         {"frame without input", header + "4\n", 2, "frame 4 without input"},
         {"unknown button", header + "1 +19\n", 2, "unknown button 19 (buttons are 0 to 18)"},
@@ -245,6 +249,20 @@ TEST(Replay, GivesTheVerdictOnTheEnd) {
                                   "(recorded play), level 1 (recorded 2), score 0 (recorded 7), "
                                   "highscores 1000 800 600 400 200 (recorded 1000 800 600 400 "
                                   "100)\n");
+    // Made by another version: the same game matches as before, and a difference names it.
+    const std::string oldHeader = "skyscree-recording 2 seed 5 version 1.0.0\n";
+    writeFile(path, oldHeader + toExit + ending);
+    EXPECT_EQ(runGame("--replay " + path + " --fast").status, 0);
+    writeFile(path, oldHeader + toExit + defaultsEnd);
+    GameRun older = runGame("--replay " + path + " --fast");
+    EXPECT_EQ(older.status, 1);
+    EXPECT_EQ(older.output.rfind(
+                  "replay " + path +
+                      ": differs at the end: recorded by version 1.0.0, this is " SKYSCREE_VERSION
+                      "; play state checksum ",
+                  0),
+              0u)
+        << older.output;
     std::remove(path.c_str());
 }
 
@@ -327,6 +345,65 @@ TEST(Record, StopsAtItsLastCompleteLineWhenAWriteFails) {
     EXPECT_GT(recording.frames, 0);
     EXPECT_LT(recording.frames, 20); // the first write out already hit the limit
     std::remove(path.c_str());
+}
+
+// Past each of the reader's limits the recorder stops at the frame before, with the
+// reader's words, and the file it leaves is one the reader takes.
+TEST(Record, StopsBeforeALimitOfTheReader) {
+    const std::vector<TakenInput> oneItem = {{InputKind::Press, uint8_t(ButtonStart)}};
+    const std::vector<TakenInput> fullFrame(mostInputsInFrame, oneItem[0]);
+    struct Case {
+        const char *name;
+        std::function<void()> play; // ends frames until the recorder stops
+        const char *said;
+        int64_t lastFrame; // the last frame in the file
+    };
+    const Case cases[] = {
+        {"65 items in frame 3",
+         [&] {
+             endInputFrame(oneItem);
+             endInputFrame(fullFrame);
+             std::vector<TakenInput> tooMany = fullFrame;
+             tooMany.push_back(oneItem[0]);
+             endInputFrame(tooMany);
+             endInputFrame(oneItem);
+         },
+         "more than 64 inputs in frame 3, more than any game takes", 2},
+        {"a day of play",
+         [&] {
+             for (int64_t frame = 1; frame <= mostFrames + 1; frame++)
+                 endInputFrame(frame % 1000000 == 0 ? oneItem : std::vector<TakenInput>());
+         },
+         "more than 5400000 frames, 24 hours of play", 5000000},
+        {"16 MiB",
+         [&] {
+             for (int frame = 0; frame < 200000; frame++) endInputFrame(fullFrame);
+         },
+         "larger than 16 MiB, more than any game records", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = freshPath("limit.rec");
+        GameRun run = runInChild([&] {
+            std::string problem;
+            if (!startRecording(path.c_str(), 7, "test", problem)) _exit(3);
+            c.play();
+            _exit(finishRecording({1, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 1}) ? 0 : 2);
+        });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors, "skyscree: " + path + ": recording stopped: " + c.said + "\n");
+        std::string text = readFile(path);
+        Recording recording;
+        int64_t badLine = 0;
+        std::string problem;
+        ASSERT_TRUE(parseRecording(text, recording, badLine, problem)) << problem;
+        EXPECT_FALSE(recording.closed);
+        if (c.lastFrame > 0)
+            EXPECT_EQ(recording.frames, c.lastFrame);
+        else
+            EXPECT_GT(text.size(), largestRecording - 1024); // it ran up to the limit
+        std::remove(path.c_str());
+    }
 }
 
 // As root, the child gives up root, which would write anywhere.

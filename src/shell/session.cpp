@@ -13,18 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::streamsize largestRecording = 16 << 20; // bytes
-
 std::string replayPath;                    // the recording being replayed, or empty
-Recording replay;                          // the recording being replayed
-size_t nextInput = 0;                      // index in replay.inputs of the first not yet given
+std::string replayText;                    // the recording's text
+Recording replay;                          // the recording being replayed, as read from it
+InputCursor replayCursor;                  // where the replay stands in the text
 std::string recordPath;                    // the file to record to, or empty
 uint32_t recordSeed = 0;                   // the seed its header gives
 bool recordingOn = false;                  // a recording is being written
@@ -54,27 +52,13 @@ int refuseRecording(const std::string &path, int64_t line, const std::string &pr
 }
 
 int loadReplay(const std::string &path, Recording &recording) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "skyscree: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
-        return 2;
-    }
-    // Read a piece at a time, so that a small file costs little and a huge one is refused
-    // once it passes the bound.
-    std::string text;
-    char piece[1 << 16];
-    while (file.read(piece, sizeof piece), file.gcount() > 0) {
-        text.append(piece, size_t(file.gcount()));
-        if (std::streamsize(text.size()) > largestRecording)
-            return refuseRecording(path, 1, "larger than 16 MiB, more than any game records");
-    }
-    if (file.bad()) {
-        std::fprintf(stderr, "skyscree: %s: cannot read\n", path.c_str());
+    std::string problem;
+    if (!readRecordingFile(path, replayText, problem)) {
+        std::fprintf(stderr, "skyscree: %s: %s\n", path.c_str(), problem.c_str());
         return 2;
     }
     int64_t badLine = 0;
-    std::string problem;
-    if (!parseRecording(text, recording, badLine, problem))
+    if (!parseRecording(replayText, recording, badLine, problem))
         return refuseRecording(path, badLine, problem);
     return -1;
 }
@@ -89,10 +73,8 @@ bool replayFinished() {
 
 // Gives the controls the replay's input for the frame about to run.
 void giveNextFrame() {
-    const int64_t frame = inputFrames() + 1;
     std::vector<TakenInput> input;
-    for (; nextInput < replay.inputs.size() && replay.inputs[nextInput].frame == frame; nextInput++)
-        input.push_back({replay.inputs[nextInput].kind, replay.inputs[nextInput].button});
+    takeFrameInput(replayText, replay, replayCursor, inputFrames() + 1, input);
     giveRecordedInput(std::move(input));
 }
 
@@ -179,7 +161,8 @@ int closeSession() {
     }
     std::string difference = describeDifference(now, replay.end);
     if (!difference.empty()) {
-        std::printf("replay %s: differs at the end: %s\n", path, difference.c_str());
+        std::printf("replay %s: differs at the end: %s%s\n", path,
+                    versionNote(replay.gameVersion, SKYSCREE_VERSION).c_str(), difference.c_str());
         return 1;
     }
     std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));

@@ -1,8 +1,9 @@
 // The recording reader under libFuzzer: any bytes are either refused with a line number
-// and a reason, or read into a recording whose inputs are in order and name real buttons,
-// closed with a checksum exactly when its format has one.
+// and a reason, or read into a recording whose input, taken frame by frame as a replay takes
+// it, names real buttons, keeps within the limits and adds up to the items read, closed with
+// a checksum exactly when its format has one.
 #include "platform/controls.h"
-#include "platform/recording.h"
+#include "shell/recordtext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,15 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         return 0;
     }
-    int64_t previous = 1;
-    for (const RecordedInput &input : recording.inputs) {
-        if (input.frame < previous || input.frame > recording.frames ||
-            input.button >= buttonCount) {
-            std::fprintf(stderr, "input out of order or range: frame %d button %d\n",
-                         int(input.frame), int(input.button));
-            std::abort();
-        }
-        previous = input.frame;
+    if (recording.frames > mostFrames) std::abort();
+    InputCursor cursor;
+    int64_t taken = 0;
+    std::vector<TakenInput> input;
+    for (int64_t frame = 1; frame <= recording.frames; frame++) {
+        input.clear();
+        takeFrameInput(text, recording, cursor, frame, input);
+        for (const TakenInput &item : input)
+            if (item.button >= buttonCount) std::abort();
+        if (int64_t(input.size()) > mostInputsInFrame) std::abort();
+        taken += int64_t(input.size());
+    }
+    if (taken != recording.inputs) {
+        std::fprintf(stderr, "%lld items read, %lld taken\n",
+                     static_cast<long long>(recording.inputs), static_cast<long long>(taken));
+        std::abort();
     }
     if (recording.closed && recording.end.highScores.size() != 5) std::abort();
     // Format 1 closes without a checksum, later formats with one.

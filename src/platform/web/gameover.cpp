@@ -1,6 +1,7 @@
 #include "platform/web/gameover.h"
 
 #include "platform/recording.h"
+#include "shell/recordtext.h"
 #include "shell/session.h"
 #include "shell/state.h"
 
@@ -19,7 +20,7 @@ std::string closedRecording() {
     if (!file) return "";
     std::ostringstream text;
     text << file.rdbuf();
-    return text.str() + closingLine(finalState());
+    return text.str() + closingLine(inputFrames(), finalState());
 }
 
 } // namespace

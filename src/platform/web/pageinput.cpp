@@ -2,7 +2,7 @@
 // through the browser's Gamepad API, as events in SDL's queue, so the controls take them as
 // they take a pad's and a recording keeps them; and a dropped recording checked by the reader.
 #include "platform/controls.h"
-#include "platform/recording.h"
+#include "shell/recordtext.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -58,13 +58,10 @@ EMSCRIPTEN_KEEPALIVE char *skyscreeRecordingSpace(int length) {
 // recording that can be replayed.
 EMSCRIPTEN_KEEPALIVE const char *skyscreeRecordingProblem() {
     static std::string answer;
-    constexpr size_t largest = 16 << 20; // bytes, as the shell reads at most
     Recording recording;
     int64_t badLine = 0;
     std::string problem;
-    if (recordingText.size() > largest)
-        answer = "1: larger than 16 MiB, more than any game records";
-    else if (!parseRecording(recordingText, recording, badLine, problem))
+    if (!parseRecording(recordingText, recording, badLine, problem))
         answer = std::to_string(badLine) + ": " + problem;
     else
         answer.clear();
