@@ -234,7 +234,8 @@
     if (response.status >= 500) return keep(run, "the board had a fault", retryMs);
     await remove("pending", run.session).catch(() => {});
     if (response.status !== 202 || typeof answer.id !== "string") {
-      say(`Not sent: ${answer.error || `the board answered ${response.status}`}.`);
+      const why = typeof answer.error === "string" ? answer.error.replace(/\.$/, "") : `the board answered ${response.status}`;
+      say(`Not sent: ${why}.`);
       return;
     }
     const earlier = (await all("runs").catch(() => [])).filter((r) => r.session === run.session && r.id !== answer.id);
