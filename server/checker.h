@@ -1,0 +1,23 @@
+// Runs the recording checker, skyscree-verify, as a child process with limits.
+#pragma once
+#include "rules.h"
+
+#include <optional>
+#include <string>
+
+namespace server {
+
+// What one checker process gave.
+struct CheckerRun {
+    bool ran = false;                    // false: the checker could not be started here
+    std::optional<CheckerReport> report; // its JSON line, when it gave one
+    std::string failure;                 // why there is no report
+};
+
+// Checks `recording` with `program --json FILE`, limited in CPU time, memory and wall time.
+CheckerRun runChecker(const std::string &program, const std::string &recording);
+
+// The checker beside the server's own program (its folder or the one above), or "".
+std::string findChecker();
+
+} // namespace server

@@ -1,0 +1,21 @@
+// The HTTP side: accepts connections, reads each request within the limits, answers it.
+#pragma once
+#include "routes.h"
+
+#include <string>
+
+namespace server {
+
+// Where and how to listen.
+struct Listening {
+    std::string address = "127.0.0.1";
+    int port = 8000;
+    int threads = 2;          // threads answering requests
+    std::string trustedProxy; // the proxy whose X-Real-IP is believed, or ""
+};
+
+// Serves `board` until SIGINT or SIGTERM; false (with a line on standard error) when it
+// cannot listen.
+bool serve(Board &board, const Listening &listening);
+
+} // namespace server

@@ -1,0 +1,227 @@
+// skyscree-server: the world board. Gives out seeds and tokens, takes recordings, checks them
+// with skyscree-verify and lists the runs that replay to their score.
+#include "checker.h"
+#include "clock.h"
+#include "csp.h"
+#include "http.h"
+#include "queue.h"
+#include "tokens.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace server;
+
+constexpr int keyBytes = 32;           // the board's secret key, bytes
+constexpr int postgresConnections = 4; // each server's or worker's connections
+
+const char *usage =
+    "usage: skyscree-server [OPTION]...\n"
+    "The world board: seeds, tokens, runs checked by replaying them, and the boards.\n"
+    "\n"
+    "  --port N               listen on port N (8000)\n"
+    "  --address ADDR         listen on address ADDR (127.0.0.1)\n"
+    "  --data DIR             keep the board's data (SQLite file, secret key) in DIR\n"
+    "                         (~/.local/share/skyscree-server)\n"
+    "  --site DIR             serve the browser site in DIR beside the API\n"
+    "  --database URL         keep the board in PostgreSQL at URL (postgresql://...)\n"
+    "                         rather than SQLite in the data folder\n"
+    "  --worker               only check runs from the database's queue; no HTTP\n"
+    "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
+    "  --checkers N           check N runs at once (the number of cores)\n"
+    "  --threads N            answer requests on N threads (2)\n"
+    "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
+    "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
+    "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
+    "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n";
+
+struct Options {
+    Listening listening;
+    std::string data;
+    std::string site;
+    std::string database;
+    bool worker = false;
+    std::string checker;
+    int checkers = int(std::max(1u, std::thread::hardware_concurrency()));
+    int leaseSeconds = defaultLeaseSeconds;
+    int rateLimit = defaultRequestsPerMinute;
+    std::string clockOffsetFile;
+};
+
+[[noreturn]] void refuse(const std::string &why) {
+    std::fprintf(stderr, "skyscree-server: %s\n", why.c_str());
+    std::exit(2);
+}
+
+int wholeNumber(const std::string &option, const std::string &text, int least, int most) {
+    try {
+        std::size_t used = 0;
+        int value = std::stoi(text, &used);
+        if (used == text.size() && value >= least && value <= most) return value;
+    } catch (const std::exception &) {
+    }
+    refuse(option + " takes a whole number from " + std::to_string(least) + " to " +
+           std::to_string(most) + ", not \"" + text + "\"");
+}
+
+Options readOptions(int argc, char **argv) {
+    Options options;
+    const char *home = std::getenv("HOME");
+    options.data = std::string(home ? home : ".") + "/.local/share/skyscree-server";
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (option == "--version") {
+            std::printf("skyscree-server %s\n", SKYSCREE_VERSION);
+            std::exit(0);
+        }
+        if (option == "--worker") {
+            options.worker = true;
+            continue;
+        }
+        if (i + 1 >= argc) refuse("unknown option or missing value: " + option + " (see --help)");
+        std::string value = argv[++i];
+        if (option == "--port")
+            options.listening.port = wholeNumber(option, value, 1, 65535);
+        else if (option == "--address")
+            options.listening.address = value;
+        else if (option == "--data")
+            options.data = value;
+        else if (option == "--site")
+            options.site = value;
+        else if (option == "--database")
+            options.database = value;
+        else if (option == "--checker")
+            options.checker = value;
+        else if (option == "--checkers")
+            options.checkers = wholeNumber(option, value, 1, 256);
+        else if (option == "--threads")
+            options.listening.threads = wholeNumber(option, value, 1, 256);
+        else if (option == "--lease")
+            options.leaseSeconds = wholeNumber(option, value, 1, 86400);
+        else if (option == "--rate-limit")
+            options.rateLimit = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--trusted-proxy")
+            options.listening.trustedProxy = value;
+        else if (option == "--clock-offset-file")
+            options.clockOffsetFile = value;
+        else
+            refuse("unknown option: " + option + " (see --help)");
+    }
+    return options;
+}
+
+// The key in the data folder, made on first start readable by its owner only.
+std::string fileKey(const std::string &folder) {
+    std::string path = folder + "/secret.key";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        std::string fresh = randomHex(keyBytes);
+        bool written =
+            write(fd, fresh.data(), fresh.size()) == ssize_t(fresh.size()) && fsync(fd) == 0;
+        close(fd);
+        if (!written) refuse("cannot write the board's key in " + folder);
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || (info.st_mode & 077) != 0)
+        refuse("the board's key " + path + " must exist and be readable by its owner only");
+    std::ifstream in(path);
+    std::string key;
+    in >> key;
+    if (key.size() != std::size_t(keyBytes * 2)) refuse("the board's key " + path + " is damaged");
+    return key;
+}
+
+std::unique_ptr<Database> openDatabase(const Options &options) {
+    try {
+        if (!options.database.empty()) {
+            if (options.database.rfind("postgresql://", 0) != 0 &&
+                options.database.rfind("postgres://", 0) != 0)
+                refuse("--database takes a postgresql:// address");
+            return openPostgres(options.database, postgresConnections + options.checkers);
+        }
+        return openSqlite(options.data + "/board.sqlite");
+    } catch (const std::exception &error) {
+        refuse(error.what());
+    }
+}
+
+std::string workerName() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return std::string(host) + ":" + std::to_string(getpid());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options = readOptions(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!options.clockOffsetFile.empty()) useClockOffsetFile(options.clockOffsetFile);
+    if (options.database.empty() || !options.worker) {
+        std::error_code error;
+        std::filesystem::create_directories(options.data, error);
+        if (error || access(options.data.c_str(), W_OK) != 0)
+            refuse("cannot use the data folder " + options.data);
+        chmod(options.data.c_str(), 0700);
+    }
+    if (!options.site.empty() && !std::filesystem::is_directory(options.site))
+        refuse("the site folder " + options.site + " is not a folder");
+    std::string checker = options.checker.empty() ? findChecker() : options.checker;
+    if (checker.empty() || access(checker.c_str(), X_OK) != 0)
+        refuse("cannot find the checker skyscree-verify; give it with --checker PATH");
+
+    std::unique_ptr<Database> db = openDatabase(options);
+    Board board;
+    board.db = db.get();
+    try {
+        board.key =
+            options.database.empty() ? fileKey(options.data) : sharedKey(*db, randomHex(keyBytes));
+    } catch (const std::exception &error) {
+        refuse(std::string("cannot read the board's key: ") + error.what());
+    }
+    board.addressSalt = randomHex(16);
+    board.seedLimits.perMinute = options.rateLimit;
+    board.runLimits.perMinute = options.rateLimit;
+    board.site = options.site;
+    board.csp = SKYSCREE_CSP;
+
+    // A worker waits for its stop signal with sigwait: blocked before any thread starts, so
+    // that every thread (and each checker started) leaves it to the waiting one.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    if (options.worker) pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    std::atomic<bool> stop{false};
+    WorkerSettings settings{checker, workerName(), std::int64_t(options.leaseSeconds) * 1000};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < options.checkers; ++i)
+        workers.emplace_back([&] { runWorker(*db, settings, stop); });
+    int status = 0;
+    if (options.worker) {
+        int signal = 0;
+        sigwait(&stopping, &signal);
+    } else if (!serve(board, options.listening)) {
+        status = 2;
+    }
+    stop = true;
+    wakeWorkers();
+    for (auto &worker : workers) worker.join();
+    return status;
+}

@@ -1,0 +1,71 @@
+#include "queue.h"
+
+#include "checker.h"
+#include "clock.h"
+#include "server_limits.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace server {
+namespace {
+
+std::mutex wakeLock;            // guards wakeCount
+std::condition_variable wakeUp; // signalled by wakeWorkers
+std::uint64_t wakeCount = 0;    // jobs queued in this process so far
+
+void waitForWork(const std::atomic<bool> &stop) {
+    std::unique_lock guard(wakeLock);
+    std::uint64_t seen = wakeCount;
+    wakeUp.wait_for(guard, std::chrono::milliseconds(idlePollMilliseconds),
+                    [&] { return stop || wakeCount != seen; });
+}
+
+} // namespace
+
+bool checkOneJob(Database &db, const WorkerSettings &settings) {
+    std::optional<Job> job = claimJob(db, settings.name, nowMs(), settings.leaseMs);
+    if (!job) return false;
+    CheckerRun check = runChecker(settings.checker, job->recording);
+    if (!check.ran) {
+        // The fault is here, not in the run: give the job back for another worker.
+        std::fprintf(stderr, "skyscree-server: %s\n", check.failure.c_str());
+        returnJob(db, *job);
+        return false;
+    }
+    Outcome outcome;
+    if (check.report) {
+        outcome = judge(*check.report, job->facts);
+    } else {
+        outcome.state = "refused";
+        outcome.board = job->facts.board;
+        outcome.reason = "differs";
+        outcome.note = check.failure;
+    }
+    finishJob(db, *job, outcome, settings.name, nowMs());
+    return true;
+}
+
+void runWorker(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop) {
+    while (!stop) {
+        bool worked = false;
+        try {
+            worked = checkOneJob(db, settings);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "skyscree-server: checking: %s\n", error.what());
+        }
+        if (!worked) waitForWork(stop);
+    }
+}
+
+void wakeWorkers() {
+    {
+        std::lock_guard guard(wakeLock);
+        ++wakeCount;
+    }
+    wakeUp.notify_all();
+}
+
+} // namespace server

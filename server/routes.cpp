@@ -1,0 +1,278 @@
+#include "routes.h"
+
+#include "clock.h"
+#include "names.h"
+#include "queue.h"
+#include "tokens.h"
+
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+using json = nlohmann::json;
+using Query = std::map<std::string, std::string>;
+
+Response jsonResponse(int status, const json &body) {
+    return {status, "application/json", body.dump(), {}};
+}
+
+std::optional<Query> readQuery(const std::string &target) {
+    Query query;
+    std::size_t mark = target.find('?');
+    if (mark == std::string::npos) return query;
+    std::string rest = target.substr(mark + 1);
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        std::size_t end = rest.find('&', at);
+        if (end == std::string::npos) end = rest.size();
+        std::string pair = rest.substr(at, end - at);
+        std::size_t equals = pair.find('=');
+        auto name = percentDecoded(pair.substr(0, equals), true);
+        auto value =
+            percentDecoded(equals == std::string::npos ? "" : pair.substr(equals + 1), true);
+        if (!name || !value) return std::nullopt;
+        if (!name->empty()) query[*name] = *value;
+        at = end + 1;
+    }
+    return query;
+}
+
+std::optional<int> readCount(const Query &query, const std::string &name, int otherwise, int most) {
+    auto found = query.find(name);
+    if (found == query.end()) return otherwise;
+    int value = -1;
+    auto [end, error] =
+        std::from_chars(found->second.data(), found->second.data() + found->second.size(), value);
+    if (error != std::errc() || end != found->second.data() + found->second.size() || value < 0 ||
+        value > most)
+        return std::nullopt;
+    return value;
+}
+
+bool isHex(const std::string &text) {
+    return !text.empty() && text.size() <= 64 &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool isDay(const std::string &text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// The rate limit of `limits` for the request's address; 0 when it may go on.
+int rateLimited(Board &board, RateLimiter &limits, const Request &request) {
+    return takeRequest(limits, sha256Hex(board.addressSalt + request.client), nowMs());
+}
+
+Response giveSeed(Board &board, const Request &request, bool daily) {
+    if (int wait = rateLimited(board, board.seedLimits, request))
+        return errorResponse(429, "too many seeds asked for; try again shortly", wait);
+    std::int64_t now = nowMs();
+    std::string day = utcDay(now);
+    Token token{daily, daily ? dailySeed(board.key, day) : randomSeed(), now};
+    json body = {{"seed", token.seed},
+                 {"token", makeToken(board.key, token)},
+                 {"issued", utcTime(now)},
+                 {"board", daily ? "daily/" + day : "ranked"}};
+    if (daily) body["day"] = day;
+    return jsonResponse(200, body);
+}
+
+// The run a submission makes: where it goes and whether it is refused on arrival.
+NewRun newRun(Board &board, const std::string &body, const RecordingHeader &header,
+              const std::string &name, const std::optional<std::string> &tokenText) {
+    NewRun run;
+    run.arrivedMs = nowMs();
+    run.name = name;
+    run.recording = body;
+    run.version = header.version;
+    run.state = "queued";
+    if (!tokenText) {
+        run.board = "open";
+        run.id = openRunId(body);
+    } else {
+        run.timed = true;
+        run.token = *tokenText;
+        std::optional<Token> token = readToken(board.key, *tokenText);
+        run.board = token && token->daily ? "daily/" + utcDay(token->issuedMs) : "ranked";
+        run.id = sessionRunId(run.board, *tokenText);
+        if (token) {
+            run.seed = token->seed;
+            run.issuedMs = token->issuedMs;
+        }
+        if (!token || token->seed != header.seed)
+            run.reason = "bad token";
+        else if (run.arrivedMs - token->issuedMs > tokenLifetimeMs)
+            run.reason = "expired";
+    }
+    if (run.reason.empty() && !checkableVersion(header.version)) run.reason = "version";
+    if (!run.reason.empty()) {
+        run.state = "refused";
+        if (run.timed) run.id = strayRunId(run.board, run.token, body);
+    }
+    return run;
+}
+
+Response takeRun(Board &board, const Request &request) {
+    if (int wait = rateLimited(board, board.runLimits, request))
+        return errorResponse(429, "too many runs sent; try again shortly", wait);
+    std::optional<Query> query = readQuery(request.target);
+    if (!query) return errorResponse(400, "the address has a malformed escape");
+    NameCheck name = checkName(query->count("name") ? query->at("name") : "");
+    if (!name.error.empty()) return errorResponse(400, name.error);
+    if (request.body.empty()) return errorResponse(400, "the recording is empty");
+    if (!isRecordingText(request.body)) return errorResponse(400, "the recording is not text");
+    std::optional<RecordingHeader> header = readHeader(request.body);
+    if (!header) return errorResponse(400, "the recording has no header line");
+    if (jobsWaiting(*board.db) >= maxQueuedJobs)
+        return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
+    std::optional<std::string> token;
+    if (query->count("token")) token = query->at("token");
+    NewRun run = newRun(board, request.body, *header, name.name, token);
+    Stored stored = addRun(*board.db, run);
+    if (stored == Stored::conflict) {
+        // The token's session already holds a recording that this one does not extend.
+        run.state = "refused";
+        run.reason = "bad token";
+        run.id = strayRunId(run.board, run.token, request.body);
+        addRun(*board.db, run);
+    }
+    if (run.state == "queued") wakeWorkers();
+    std::optional<RunRecord> kept = findRun(*board.db, run.id);
+    if (!kept) return errorResponse(503, "the run could not be stored", retryAfterSeconds);
+    return jsonResponse(202, {{"id", kept->id}, {"state", kept->state}, {"board", kept->board}});
+}
+
+Response showRun(Board &board, const std::string &id) {
+    std::optional<RunRecord> run = findRun(*board.db, id);
+    if (!run) return errorResponse(404, "there is no such run");
+    json body = {{"id", run->id},
+                 {"state", run->state},
+                 {"board", run->board},
+                 {"name", run->name},
+                 {"date", utcTime(run->arrivedMs)}};
+    if (run->state == "counted") {
+        body["score"] = run->score.value_or(0);
+        body["level"] = run->level.value_or(0);
+        body["place"] = placeOf(*board.db, *run);
+    }
+    if (run->state == "refused") body["reason"] = run->reason;
+    if (!run->note.empty()) body["note"] = run->note;
+    return jsonResponse(200, body);
+}
+
+Response showRecording(Board &board, const std::string &id) {
+    std::optional<std::string> recording = findRecording(*board.db, id);
+    if (!recording) return errorResponse(404, "there is no such run");
+    return {200, "text/plain; charset=utf-8", *recording, {}};
+}
+
+Response showBoard(Board &board, const std::string &name, const Request &request) {
+    if (name != "ranked" && name != "open" &&
+        !(name.rfind("daily/", 0) == 0 && isDay(name.substr(6))))
+        return errorResponse(404, "there is no such board");
+    std::optional<Query> query = readQuery(request.target);
+    if (!query) return errorResponse(400, "the address has a malformed escape");
+    std::optional<int> limit = readCount(*query, "limit", defaultBoardLimit, maxBoardLimit);
+    std::optional<int> offset = readCount(*query, "offset", 0, 1000000000);
+    if (!limit || !offset)
+        return errorResponse(400, "limit is 0 to 1000 and offset a whole number from 0");
+    json runs = json::array();
+    int place = *offset;
+    for (const BoardEntry &entry : readBoard(*board.db, name, *limit, *offset))
+        runs.push_back({{"place", ++place},
+                        {"name", entry.name},
+                        {"score", entry.score},
+                        {"level", entry.level},
+                        {"date", utcTime(entry.arrivedMs)},
+                        {"id", entry.id}});
+    return jsonResponse(200, {{"runs", runs}});
+}
+
+Response wrongMethod(const std::string &allowed) {
+    Response response = errorResponse(405, "this address takes " + allowed);
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+}
+
+Response routeApi(Board &board, const Request &request, const std::string &path) {
+    const std::string &method = request.method;
+    bool reading = method == "GET" || method == "HEAD";
+    if (path == "/api/seeds" || path == "/api/daily")
+        return method == "POST" ? giveSeed(board, request, path == "/api/daily")
+                                : wrongMethod("POST");
+    if (path == "/api/runs")
+        return method == "POST" ? takeRun(board, request) : wrongMethod("POST");
+    if (path.rfind("/api/runs/", 0) == 0) {
+        std::string id = path.substr(10);
+        bool recording = id.size() > 4 && id.substr(id.size() - 4) == ".rec";
+        if (recording) id.resize(id.size() - 4);
+        if (!isHex(id)) return errorResponse(404, "there is no such run");
+        if (!reading) return wrongMethod("GET, HEAD");
+        return recording ? showRecording(board, id) : showRun(board, id);
+    }
+    if (path.rfind("/api/boards/", 0) == 0)
+        return reading ? showBoard(board, path.substr(12), request) : wrongMethod("GET, HEAD");
+    return errorResponse(404, "there is no such address");
+}
+
+} // namespace
+
+Response errorResponse(int status, const std::string &why, int retryAfter) {
+    Response response = jsonResponse(status, {{"error", why}});
+    if (retryAfter > 0) response.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+    return response;
+}
+
+std::string clientAddress(const std::string &peer, const std::string &realIp,
+                          const std::string &trustedProxy) {
+    if (!trustedProxy.empty() && peer == trustedProxy && !realIp.empty()) return realIp;
+    return peer;
+}
+
+std::optional<std::string> percentDecoded(const std::string &text, bool query) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+' && query) {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size() || !std::isxdigit((unsigned char)text[i + 1]) ||
+                !std::isxdigit((unsigned char)text[i + 2]))
+                return std::nullopt;
+            int value = std::stoi(text.substr(i + 1, 2), nullptr, 16);
+            out += char(value);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Response handle(Board &board, const Request &request) {
+    std::string path = request.target.substr(0, request.target.find('?'));
+    Response response;
+    try {
+        if (path == "/api" || path.rfind("/api/", 0) == 0)
+            response = routeApi(board, request, path);
+        else if (request.method == "GET" || request.method == "HEAD")
+            response = siteFile(board, request.target);
+        else
+            response = wrongMethod("GET, HEAD");
+    } catch (const StoreUnavailable &) {
+        response = errorResponse(503, "the board's database is unavailable; try again shortly",
+                                 retryAfterSeconds);
+    }
+    response.headers.emplace_back("Content-Security-Policy", board.csp);
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    return response;
+}
+
+} // namespace server

@@ -1,0 +1,56 @@
+// The score server's answers: the API under /api/ and the browser site beside it.
+#pragma once
+#include "server_limits.h"
+#include "store.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+// What every handler shares.
+struct Board {
+    Database *db = nullptr;
+    std::string key;         // the board's secret key: signs tokens, makes the day's seed
+    std::string addressSalt; // made at start-up; addresses are kept only hashed with it
+    RateLimiter seedLimits;  // per address, on POST /api/seeds and /api/daily
+    RateLimiter runLimits;   // per address, on POST /api/runs
+    std::string site;        // the browser site's folder, or "" for none
+    std::string csp;         // the site's Content-Security-Policy
+};
+
+// One request as read.
+struct Request {
+    std::string method;
+    std::string target; // path and query, as sent
+    std::string body;
+    std::string client; // the client's address (X-Real-IP behind the trusted proxy)
+};
+
+// One answer.
+struct Response {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Answers a request.
+Response handle(Board &board, const Request &request);
+
+// A JSON error answer {"error": WHY}; 429 and 503 carry Retry-After.
+Response errorResponse(int status, const std::string &why, int retryAfter = 0);
+
+// The client's address: the peer's, or the X-Real-IP it sends when the peer is the trusted
+// proxy.
+std::string clientAddress(const std::string &peer, const std::string &realIp,
+                          const std::string &trustedProxy);
+
+// A path's or query's %XX escapes decoded ('+' as a space in a query); nothing when malformed.
+std::optional<std::string> percentDecoded(const std::string &text, bool query);
+
+// The site's answer for GET or HEAD of `path` under `folder` (site.cpp).
+Response siteFile(const Board &board, const std::string &path);
+
+} // namespace server

@@ -1,0 +1,152 @@
+#include "rules.h"
+
+#include "server_limits.h"
+#include "tokens.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unicode/utf8.h>
+
+namespace server {
+namespace {
+
+// The lines of a recording before its closing line ("end frames ...").
+std::string_view playedLines(std::string_view body) {
+    std::size_t closing = body.rfind("\nend ");
+    return closing == std::string_view::npos ? body : body.substr(0, closing + 1);
+}
+
+std::string shortId(const std::string &text) {
+    return sha256Hex(text).substr(0, 32);
+}
+
+} // namespace
+
+bool isRecordingText(const std::string &body) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(body.data());
+    int32_t length = int32_t(body.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
+        if (c == 0x7f) return false;
+    }
+    return true;
+}
+
+std::optional<RecordingHeader> readHeader(const std::string &body) {
+    std::istringstream first(body.substr(0, body.find('\n')));
+    std::string magic, seedWord, versionWord;
+    RecordingHeader header;
+    long long seed = -1;
+    if (!(first >> magic >> header.format >> seedWord >> seed >> versionWord >> header.version))
+        return std::nullopt;
+    if (magic != "skyscree-recording" || seedWord != "seed" || versionWord != "version" ||
+        seed < 0 || seed > 0xffffffffLL)
+        return std::nullopt;
+    header.seed = std::uint32_t(seed);
+    return header;
+}
+
+bool extendsRecording(const std::string &earlier, const std::string &later) {
+    std::string_view played = playedLines(earlier);
+    return later.size() >= played.size() &&
+           std::string_view(later).substr(0, played.size()) == played;
+}
+
+TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int64_t frames) {
+    std::int64_t playMs = frames * frameMs;
+    std::int64_t taken = arrivedMs - issuedMs;
+    if (taken * 100 < playMs * (100 - playSlackPercent)) return TimeVerdict::tooFast;
+    if (taken > playMs + lateBoxMs) return TimeVerdict::tooSlow;
+    return TimeVerdict::inBox;
+}
+
+bool checkableVersion(const std::string &version) {
+    return version == "1.0.0" || version == "1.1.0";
+}
+
+std::optional<CheckerReport> readCheckerLine(const std::string &line) {
+    nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object() || !json.contains("verdict") || !json["verdict"].is_string())
+        return std::nullopt;
+    try {
+        CheckerReport report;
+        report.verdict = json["verdict"].get<std::string>();
+        report.why = json.value("why", "");
+        if (json.contains("seed")) report.seed = json["seed"].get<std::uint32_t>();
+        report.version = json.value("version", "");
+        report.frames = json.value("frames", std::int64_t(0));
+        for (const auto &game : json.value("games", nlohmann::json::array()))
+            report.games.push_back({game.at("frame").get<std::int64_t>(),
+                                    game.at("score").get<std::int64_t>(),
+                                    game.at("level").get<int>()});
+        return report;
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
+}
+
+Outcome judge(const CheckerReport &report, const RunFacts &facts) {
+    Outcome out{"refused", facts.board, 0, 0, "", "", report.frames, report.version};
+    if (report.verdict == "not a recording") {
+        out.reason = "differs";
+        out.note = report.why;
+        return out;
+    }
+    if (!checkableVersion(report.version)) {
+        out.reason = "version";
+        return out;
+    }
+    if (report.verdict == "cut short") {
+        out.reason = "cut short";
+        return out;
+    }
+    if (report.verdict != "matches") {
+        out.reason = "differs";
+        out.note = report.why;
+        return out;
+    }
+    if (facts.timed && report.seed != facts.seed) {
+        out.reason = "bad token";
+        return out;
+    }
+    if (report.games.empty()) {
+        out.reason = "no finished game";
+        return out;
+    }
+    if (facts.timed) {
+        TimeVerdict time = timeVerdict(facts.issuedMs, facts.arrivedMs, report.frames);
+        if (time == TimeVerdict::tooFast) {
+            out.reason = "too fast";
+            return out;
+        }
+        if (time == TimeVerdict::tooSlow) {
+            out.board = "open";
+            out.note = "too slow";
+        }
+    }
+    const FinishedGame *best = &report.games.front();
+    for (const auto &game : report.games)
+        if (game.score > best->score) best = &game;
+    out.state = "counted";
+    out.score = best->score;
+    out.level = best->level;
+    return out;
+}
+
+std::string openRunId(const std::string &body) {
+    return shortId("open\n" + body);
+}
+
+std::string sessionRunId(const std::string &board, const std::string &token) {
+    return shortId("session\n" + board + "\n" + token);
+}
+
+std::string strayRunId(const std::string &board, const std::string &token,
+                       const std::string &body) {
+    return shortId("stray\n" + board + "\n" + token + "\n" + body);
+}
+
+} // namespace server

@@ -1,0 +1,132 @@
+// The board's records: runs, their check jobs and the board's key, kept in SQLite or
+// PostgreSQL behind one small interface. Every statement is in sql.h.
+#pragma once
+#include "rules.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace server {
+
+// Thrown when the database cannot answer now (down, busy, restarting): the client gets a 503.
+struct StoreUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A bound parameter: NULL, a number or text.
+using Param = std::variant<std::monostate, std::int64_t, std::string>;
+// A result row, each column as text or NULL.
+using Row = std::vector<std::optional<std::string>>;
+
+// One back end: runs one statement with bound parameters, in a transaction of its own.
+class Database {
+  public:
+    virtual ~Database() = default;
+    // The rows the statement returned; `changed` is set to the rows it changed.
+    virtual std::vector<Row> run(const std::string &sql, const std::vector<Param> &params,
+                                 std::int64_t *changed = nullptr) = 0;
+    // True for PostgreSQL, whose statements differ a little.
+    virtual bool postgres() const = 0;
+};
+
+// SQLite in the file `path` (WAL, synchronous=FULL), its tables made when missing.
+std::unique_ptr<Database> openSqlite(const std::string &path);
+// PostgreSQL at `url` with `connections` connections, its tables made when missing.
+std::unique_ptr<Database> openPostgres(const std::string &url, int connections);
+
+// A run as it arrives.
+struct NewRun {
+    std::string id;
+    std::string board;
+    bool timed = false;
+    std::string token;
+    std::int64_t seed = 0;
+    std::int64_t issuedMs = 0;
+    std::int64_t arrivedMs = 0;
+    std::string name;
+    std::string recording;
+    std::string state;  // "queued", or "refused" when refused on arrival
+    std::string reason; // for a run refused on arrival
+    std::string version;
+};
+
+// A run as it stands.
+struct RunRecord {
+    std::string id;
+    std::int64_t seq = 0; // order of arrival, for ties
+    std::string board;
+    std::string state;
+    std::optional<std::int64_t> score;
+    std::optional<int> level;
+    std::string reason;
+    std::string note;
+    std::string name;
+    std::int64_t arrivedMs = 0;
+};
+
+// One line of a board.
+struct BoardEntry {
+    std::string id;
+    std::string name;
+    std::int64_t score = 0;
+    int level = 0;
+    std::int64_t arrivedMs = 0;
+};
+
+// A claimed check: the run, the lease that lets its result be written, and what it was for.
+struct Job {
+    std::string id;
+    std::string lease;
+    std::string recording;
+    RunFacts facts;
+};
+
+// How a submission was stored.
+enum class Stored {
+    added,    // a new run
+    same,     // these bytes were already this run
+    replaced, // a later recording of the same session replaced the run
+    conflict, // the session's run holds a recording this one does not extend
+};
+
+// Makes the tables when missing.
+void makeTables(Database &db);
+
+// The board's secret key from the database, made there by the first server (PostgreSQL).
+std::string sharedKey(Database &db, const std::string &fresh);
+
+// Stores a submission; a session's later recording replaces the run it extends.
+Stored addRun(Database &db, const NewRun &run);
+
+// The run `id`, if there is one.
+std::optional<RunRecord> findRun(Database &db, const std::string &id);
+
+// The run's recording, if there is one.
+std::optional<std::string> findRecording(Database &db, const std::string &id);
+
+// A counted run's place on its board, from 1; ties go to the earlier run.
+std::int64_t placeOf(Database &db, const RunRecord &run);
+
+// Counted runs of `board`, best first.
+std::vector<BoardEntry> readBoard(Database &db, const std::string &board, int limit, int offset);
+
+// Runs waiting for a check or being checked.
+std::int64_t jobsWaiting(Database &db);
+
+// Claims the oldest job nobody holds (or whose lease ran out) for `leaseMs`.
+std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,
+                            std::int64_t leaseMs);
+
+// Writes a check's outcome when the lease still holds; false when it was lost meanwhile.
+bool finishJob(Database &db, const Job &job, const Outcome &outcome, const std::string &worker,
+               std::int64_t nowMs);
+
+// Gives a claimed job back at once (its check could not run here).
+void returnJob(Database &db, const Job &job);
+
+} // namespace server

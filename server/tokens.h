@@ -1,0 +1,41 @@
+// Seed tokens signed with the board's key, the day's seed, and the hashing they share.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace server {
+
+// What a token vouches for: a seed given out at a time, for the ranked or a daily board.
+struct Token {
+    bool daily = false;        // a daily seed, counted on the board of the day it was issued
+    std::uint32_t seed = 0;    // the seed the recording must start from
+    std::int64_t issuedMs = 0; // when it was given out, milliseconds since 1970 UTC
+};
+
+// `count` random bytes from OpenSSL as lowercase hex.
+std::string randomHex(int count);
+
+// SHA-256 of `data` as lowercase hex.
+std::string sha256Hex(const std::string &data);
+
+// HMAC-SHA-256 of `data` under `key` as lowercase hex.
+std::string hmacHex(const std::string &key, const std::string &data);
+
+// A fresh signed token for `token`.
+std::string makeToken(const std::string &key, const Token &token);
+
+// The token's contents when its signature is the board's, else nothing.
+std::optional<Token> readToken(const std::string &key, const std::string &text);
+
+// The day's seed, from the board's key and the date ("YYYY-MM-DD"): unknown before the day.
+std::uint32_t dailySeed(const std::string &key, const std::string &day);
+
+// A random seed for the ranked board, 1 to 2^31 - 1.
+std::uint32_t randomSeed();
+
+// The UTC date "YYYY-MM-DD" and time "YYYY-MM-DDTHH:MM:SSZ" of `ms` since 1970.
+std::string utcDay(std::int64_t ms);
+std::string utcTime(std::int64_t ms);
+
+} // namespace server
