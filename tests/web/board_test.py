@@ -2,21 +2,22 @@
 """The world board in the page: headless Chromium against the real score server, with
 SQLite, started here on a free port of 127.0.0.1 and serving the built site.
 
-    board_test.py CHECK --site DIR --server PROGRAM [--replays DIR] [--shots DIR]
+    board_test.py CHECK --site DIR --server PROGRAM --checker PROGRAM [--replays DIR] [--shots DIR]
 
 CHECK is one of:
   play     a game played by keys to its end, recorded by the page: "Game over: score N,
            level L"; a name with markup typed while the game waits, shown as text and never
            played; submitted, counted on the ranked board with its place; a second game in
-           the same session sent again replaces the run; the top entry watched says matches;
+           the same session, sent while the server is stopped, is kept and sent when it is
+           back, and replaces the run; the top entry watched says matches;
            the boards panel on a desktop (pictures of the line and the panel to DIR)
   phone    the same game by touches on a phone's layout, counted; the boards panel behind
            its button (a picture to DIR)
   kept     the server stopped at submit: the run is kept on the device, still there after a
-           reload, and sent once the server is back; after its time box (the server's clock
-           moved on) it goes to the open board, and the page says so
-  limits   a 429 from the server's rate limit and a 503 from its full queue: the run is kept
-           and sent once the server takes it
+           reload, and sent once the server is back, after its time box (the server's clock
+           moved on): it goes to the open board, and the page says so
+  limits   a 429 from the server's rate limit (a small one) and a 503 from its database held
+           by another writer: the run is kept and sent once the server takes it
   offline  with the board gone and the network off, the kept site still plays, unranked
 Exit status 0 when the check passes, 1 when it fails.
 """
@@ -24,12 +25,13 @@ import argparse
 import json
 import os
 import re
-import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -42,7 +44,7 @@ from browser_test import (PLAYING, RED, canvas565, check, console_errors, failur
 class Board:
     """The score server on one port for the whole check, stopped and started again at will."""
 
-    def __init__(self, program, site, work, options):
+    def __init__(self, program, checker, site, work, options):
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
@@ -51,7 +53,7 @@ class Board:
         self.clock = os.path.join(work, "clock")
         self.set_clock(0)
         self.command = [program, "--port", str(self.port), "--data", self.data, "--site", site,
-                        "--clock-offset-file", self.clock] + options
+                        "--checker", checker, "--clock-offset-file", self.clock] + options
         self.log = open(os.path.join(work, "server.log"), "ab")
         self.process = None
         self.start()
@@ -195,8 +197,14 @@ def check_play(driver, board, args):
     later = driver.execute_script("return window.boardSession().lastGame")
     check(later["text"].startswith(recording.rsplit("end frames", 1)[0]) and later["frame"] > game_frame,
           "the second game's recording does not extend the first's")
+    # Sent with the server stopped: kept on the device, and sent once the server is back.
+    board.stop()
     driver.find_element("id", "board-submit").click()
-    counted = wait_for_line(driver, r"^(Counted|Refused)", 30)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Refused)", 10)
+    check(kept.startswith("Kept on this device: the board cannot be reached."),
+          f"with the server stopped the page says {kept!r}")
+    board.start()
+    counted = wait_for_line(driver, r"^(Counted|Refused)", 40)
     check(counted == "Counted: place 1 on the ranked board.", f"after the second game the page says {counted!r}")
     runs = board.get("api/boards/ranked")["runs"]
     check(len(runs) == 1 and runs[0]["score"] == max(score, score2),
@@ -257,19 +265,23 @@ def check_kept(driver, board, args):
     # Nothing is lost on a reload: the page comes back from its kept files, the run still waits.
     driver.refresh()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "no game after a reload without the server")
-    waiting = wait_for(driver, "return new Promise((done) => { const r = indexedDB.open('skyscree-board');"
-                               " r.onsuccess = () => { const g = r.result.transaction('pending').objectStore('pending')"
-                               ".getAll(); g.onsuccess = () => done(g.result.length); }; })", 5)
-    check(waiting == 1, f"{waiting} runs wait on the device after the reload, not 1")
-    # Past the time box: the server's clock runs 11 minutes ahead when it is back.
+    waiting = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const r = indexedDB.open('skyscree-board');
+        r.onsuccess = () => {
+            const all = r.result.transaction('pending').objectStore('pending').getAll();
+            all.onsuccess = () => done(all.result.map((run) => run.name));
+        };""")
+    check(waiting == ["Cy"], f"the runs waiting on the device after the reload: {waiting}")
+    # Back, with its clock 11 minutes on: past the run's time box.
     board.set_clock(11 * 60 * 1000)
     board.start()
-    driver.execute_script("window.dispatchEvent(new Event('online'))")
     sent = wait_for_line(driver, r"^(Counted|Refused|Sent)", 40)
-    check(sent.startswith("Sent past its time box: counted on the open board, place 1"),
+    check(sent == "Sent past its time box: counted on the open board, place 1.",
           f"a run sent after its time box: {sent!r}")
     runs = board.get("api/boards/open")["runs"]
     check(len(runs) == 1 and runs[0]["name"] == "Cy", f"the open board: {runs}")
+    check(board.get("api/boards/ranked")["runs"] == [], "a run past its time box is on the ranked board")
 
 
 def seed_own_game(driver, replays):
@@ -288,19 +300,42 @@ def seed_own_game(driver, replays):
         };""", text)
 
 
+def send_own_game(driver):
+    driver.execute_script("document.querySelector('#boards-button').click();"
+                          "document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
+    wait_for(driver, "return document.querySelector('#boards-table td button')", 5)
+    driver.execute_script("[...document.querySelectorAll('#boards-table td button')].pop().click()")
+
+
 def check_limits(driver, board, args):
     start(driver, board.base + "index.html")
     seed_own_game(driver, args.replays)
     driver.find_element("id", "board-name").send_keys("Di")
-    for attempt, (pattern, why) in enumerate([("pause", 429), ("busy", 503)]):
-        driver.execute_script("document.querySelector('#boards-button').click()")
-        driver.execute_script("document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
-        wait_for(driver, "return document.querySelector('#boards-table td button')", 5)
-        driver.execute_script("[...document.querySelectorAll('#boards-table td button')].pop().click()")
-        kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
-        check(kept.startswith("Kept on this device") and pattern in kept, f"after a {why}: {kept!r}")
-        counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 40)
-        check(counted.startswith("Counted: place 1 on the open board"), f"after the {why} has passed: {counted!r}")
+    # 429: this address's runs for the minute used up (the server checks the limit first).
+    for _ in range(LIMIT + 1):
+        try:
+            urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=x", b"", method="POST"))
+        except urllib.error.HTTPError as error:
+            if error.code == 429:
+                break
+    send_own_game(driver)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
+    check(kept.startswith("Kept on this device: the board asks for a pause."), f"after a 429: {kept!r}")
+    counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
+    check(counted == "Counted: place 1 on the open board.", f"once the 429 has passed: {counted!r}")
+    # 503: the board's database held by another writer; the bucket has one run again first.
+    time.sleep(60 / LIMIT + 0.5)
+    lock = sqlite3.connect(os.path.join(board.data, "board.sqlite"), isolation_level=None)
+    lock.execute("BEGIN EXCLUSIVE")
+    send_own_game(driver)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 15)
+    lock.rollback()
+    lock.close()
+    check(kept.startswith("Kept on this device: the board is busy."), f"after a 503: {kept!r}")
+    counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
+    check(counted == "Counted: place 1 on the open board.", f"once the 503 has passed: {counted!r}")
+    runs = board.get("api/boards/open")["runs"]
+    check(len(runs) == 1 and runs[0]["name"] == "Di", f"the same file twice is not one run: {runs}")
 
 
 def check_offline(driver, board, args):
@@ -321,7 +356,8 @@ def check_offline(driver, board, args):
 
 CHECKS = {"play": check_play, "phone": check_phone, "kept": check_kept, "limits": check_limits,
           "offline": check_offline}
-OPTIONS = {"limits": ["--runs-per-minute", "1", "--max-queue", "0"]}
+LIMIT = 20  # seeds, and runs, a minute for each address in the limits check
+OPTIONS = {"limits": ["--rate-limit", str(LIMIT)]}
 
 
 def main():
@@ -329,12 +365,13 @@ def main():
     parser.add_argument("check", choices=sorted(CHECKS))
     parser.add_argument("--site", required=True)
     parser.add_argument("--server", required=True)
+    parser.add_argument("--checker", required=True)
     parser.add_argument("--replays")
     parser.add_argument("--shots")
     args = parser.parse_args()
     began = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="skyscree-board-") as work:
-        board = Board(args.server, args.site, work, OPTIONS.get(args.check, []))
+        board = Board(args.server, args.checker, args.site, work, OPTIONS.get(args.check, []))
         driver = start_browser(os.path.join(work, "profile"))
         try:
             CHECKS[args.check](driver, board, args)

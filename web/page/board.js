@@ -9,7 +9,7 @@
   const recordingPath = "/session.rec"; // where the game records the session (its own constant)
   const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
   const pollMs = 700; // between questions about a run being checked
-  const retryMs = 15000; // between tries to send kept runs, unless the server says otherwise
+  const retryMs = 10000; // between tries to send kept runs, unless the server says otherwise
   const bestKept = 10; // the player's own best games kept on this device
   const nameKey = "skyscree-name";
   const watchedKey = "skyscree-watched"; // the recording kept for watching (watch.js)
