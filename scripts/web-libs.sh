@@ -35,19 +35,16 @@ DEBIAN_SOURCES="libsdl2=2.26.5 freetype=2.12.1 sdl-mixer1.2=1.2.12"
 
 # The two tarballs Debian's archive does not serve, their upstream releases, and the sums
 # of the tarballs and of the files compiled from them, as the sources folder's README lists
-# them. SDL12_compat.c may also have the sum of the file in the tarball with the listed sum:
-# the README lists another for it, that no copy here has. Built for Linux, the tarball's
-# file gives every exported function the size it has in Debian's libSDL-1.2.so.1.2.60.
+# them.
 SDL12_TARBALL=sdl12-compat-1.2.60.tar.gz
 SDL12_URL=${SKYSCREE_SDL12_URL:-https://github.com/libsdl-org/sdl12-compat/archive/refs/tags/release-1.2.60.tar.gz}
 TTF_TARBALL=SDL_ttf-2.0.11.tar.gz
 TTF_URL=${SKYSCREE_TTF_URL:-https://www.libsdl.org/projects/SDL_ttf/release/SDL_ttf-2.0.11.tar.gz}
 TARBALL_SUMS="81ddb62f031d39b92f2eac9ad6ae40c3f64afca788bc91e06ff4dc42d0724a27  $SDL12_TARBALL
 1bed16327eb5c0b172d5501eca77eacdeedcb11d3f924fd43254ee6ad0c083f4  $TTF_TARBALL"
-SOURCE_SUMS="c37093f21ccc700ce9d3a33ec0946096190d74bcf76784db43f1c1776475a2ea  sdl12-compat-1.2.60/src/SDL12_compat.c
+SOURCE_SUMS="6c02ae4e0ad9fea55705315553dbbc480510536a81263538107482aad50a0088  sdl12-compat-1.2.60/src/SDL12_compat.c
 4293e2106cf010fffe5d6e44955b5bd0e661a7c4e6bc6ec1e39b9003c8367aac  SDL_ttf-2.0.11/SDL_ttf.c
-3c52109d6ec58ac677e2a93d2a74e258a552dfa6439532607b6ff8360586a2f5  SDL_ttf-2.0.11/SDL_ttf.h
-6c02ae4e0ad9fea55705315553dbbc480510536a81263538107482aad50a0088  sdl12-compat-1.2.60/src/SDL12_compat.c"
+3c52109d6ec58ac677e2a93d2a74e258a552dfa6439532607b6ff8360586a2f5  SDL_ttf-2.0.11/SDL_ttf.h"
 
 CFLAGS="-Os -DNDEBUG -sUSE_SDL=0"
 

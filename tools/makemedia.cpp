@@ -948,19 +948,107 @@ void png_chunk(std::string &out, const std::string &type, const std::string &dat
     put_u32_be(out, crc32(type + data));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks: no compressor needed, and the
-// bytes depend on nothing but the input.
-std::string zlib_stored(const std::string &data) {
-    std::string out = "\x78\x01";
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
-        out += static_cast<char>(at + n == data.size() ? 1 : 0);
-        put_u16(out, static_cast<unsigned>(n));
-        put_u16(out, static_cast<unsigned>(~n & 0xffff));
-        out.append(data, at, n);
-        at += n;
-    } while (at < data.size());
+// Deflate bits, least significant first, as the format packs them.
+struct BitWriter {
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+};
+
+void put_bits(BitWriter &w, std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i) {
+        w.bits |= ((value >> i) & 1u) << w.count;
+        if (++w.count == 8) {
+            w.out += static_cast<char>(w.bits);
+            w.bits = 0;
+            w.count = 0;
+        }
+    }
+}
+
+// A Huffman code goes out most significant bit first.
+void put_code(BitWriter &w, std::uint32_t code, int n) {
+    for (int i = n - 1; i >= 0; --i) put_bits(w, (code >> i) & 1u, 1);
+}
+
+// A literal byte or a length symbol (256..285) in deflate's fixed Huffman code.
+void put_symbol(BitWriter &w, int symbol) {
+    if (symbol < 144)
+        put_code(w, 0x30 + symbol, 8);
+    else if (symbol < 256)
+        put_code(w, 0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        put_code(w, symbol - 256, 7);
+    else
+        put_code(w, 0xc0 + symbol - 280, 8);
+}
+
+constexpr std::array<int, 29> kLengthBase{3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                          67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<int, 30> kDistanceBase{
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+void put_match(BitWriter &w, int length, int distance) {
+    int l = 28;
+    while (kLengthBase[l] > length) --l;
+    put_symbol(w, 257 + l);
+    put_bits(w, length - kLengthBase[l], kLengthExtra[l]);
+    int d = 29;
+    while (kDistanceBase[d] > distance) --d;
+    put_code(w, d, 5);
+    put_bits(w, distance - kDistanceBase[d], d < 4 ? 0 : d / 2 - 1);
+}
+
+// A zlib stream of one deflate block in the fixed Huffman code, with the longest earlier
+// match found along a short hash chain: plain code, and the bytes depend on nothing but
+// the input.
+std::string zlib_deflate(const std::string &data) {
+    constexpr int kWindow = 32768, kMaxLength = 258, kChain = 64;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    const auto hash = [&](std::size_t i) {
+        return (byte(i) << 10 ^ byte(i + 1) << 5 ^ byte(i + 2)) & 0x7fff;
+    };
+    std::vector<int> head(0x8000, -1), previous(data.size(), -1);
+    const auto remember = [&](std::size_t i) {
+        if (i + 2 >= data.size()) return;
+        previous[i] = head[hash(i)];
+        head[hash(i)] = static_cast<int>(i);
+    };
+    BitWriter w;
+    put_bits(w, 1, 1); // the last block
+    put_bits(w, 1, 2); // fixed Huffman code
+    for (std::size_t at = 0; at < data.size();) {
+        int best = 0, distance = 0;
+        if (at + 2 < data.size()) {
+            const int limit = static_cast<int>(std::min<std::size_t>(kMaxLength, data.size() - at));
+            int chain = kChain;
+            for (int from = head[hash(at)]; from >= 0 && at - from <= kWindow && chain-- > 0;
+                 from = previous[from]) {
+                int n = 0;
+                while (n < limit && data[from + n] == data[at + n]) ++n;
+                if (n > best) {
+                    best = n;
+                    distance = static_cast<int>(at - from);
+                }
+            }
+        }
+        if (best >= 3) {
+            put_match(w, best, distance);
+            for (int i = 0; i < best; ++i) remember(at + i);
+            at += best;
+        } else {
+            put_symbol(w, byte(at));
+            remember(at);
+            ++at;
+        }
+    }
+    put_symbol(w, 256);
+    if (w.count > 0) put_bits(w, 0, 8 - w.count);
+    std::string out = "\x78\x01" + w.out;
     std::uint32_t a = 1, b = 0;
     for (unsigned char c : data) {
         a = (a + c) % 65521;
@@ -996,7 +1084,7 @@ std::string png_bytes(const Image &img) {
     png_chunk(out, "IHDR", header);
     png_chunk(out, "PLTE", colours);
     png_chunk(out, "tRNS", std::string(1, '\0'));
-    png_chunk(out, "IDAT", zlib_stored(rows));
+    png_chunk(out, "IDAT", zlib_deflate(rows));
     png_chunk(out, "IEND", "");
     return out;
 }
