@@ -350,6 +350,7 @@ def check_offline(driver, board, args):
     check(session(driver)["token"] is None, "offline, the session has a token")
     press(driver, Keys.SPACE)
     press(driver, Keys.SPACE)
+    driver.find_element("id", "boards-button").click()
     caption = wait_for(driver, "const c = document.querySelector('#boards-table caption'); return c && c.textContent", 10)
     check(caption == "The board cannot be reached now.", f"offline, the boards panel says {caption!r}")
 

@@ -290,7 +290,8 @@
     if (run.state === "refused") return `Refused: ${reasons[run.reason] || run.reason || "no reason given"}.`;
     if (run.note === "too slow")
       return `Sent past its time box: counted on the open board, place ${run.place}.`;
-    return `Counted: place ${run.place} on ${boardLabel(run.board)}.`;
+    if (run.state === "counted") return `Counted: place ${run.place} on ${boardLabel(run.board)}.`;
+    return "Being checked…";
   }
 
   // ---- Watching --------------------------------------------------------------------------
@@ -307,6 +308,8 @@
     gameOver.textContent = "";
     gameOver.append(play);
     const path = params.get("replay");
+    const fromBoard = /^\/api\/runs\/([0-9a-f]+)\.rec$/.exec(path);
+    if (fromBoard) tellRun(fromBoard[1]);
     const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
     if (!own || own.path !== path) return;
     submitButton.textContent = "Submit to the open board";
@@ -316,6 +319,16 @@
     new MutationObserver(() => {
       offer.hidden = !/: .*matches/.test(status.textContent);
     }).observe(status, { childList: true, characterData: true, subtree: true });
+  }
+
+  // What the board made of the run being watched, beside the replay's own verdict.
+  async function tellRun(id) {
+    try {
+      const { response, answer } = await ask("GET", `/api/runs/${id}`);
+      if (response.ok && answer.state) say(`On the board: ${verdict(answer)}`);
+    } catch (error) {
+      // The replay goes on without the board's word.
+    }
   }
 
   // ---- The boards panel ------------------------------------------------------------------
