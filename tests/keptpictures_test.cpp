@@ -118,11 +118,13 @@ void plainMenu() {
 
 // ---- The game's way, each compared with the plain way from the same state.
 
-// Draws the field both ways; the explosions age once, as drawPlayfield ages them.
+// Draws the field both ways; the explosions age once, as every frame that shows the field
+// ages them before drawing it.
 testing::AssertionResult fieldAsPlain() {
     plainPlayfield();
     const Picture plain = shownPicture();
     SDL_FillRect(screen, nullptr, 0);
+    ageExplosions();
     drawPlayfield();
     return samePictures(plain, shownPicture());
 }

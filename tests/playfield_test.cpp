@@ -19,7 +19,9 @@ void emptyField(RockKind kind) {
     hero = {160, 176, 0, 0};
 }
 
+// What a frame that shows the field does: its update ages the explosions, then it draws.
 void draw() {
+    ageExplosions();
     SDL_FillRect(screen, nullptr, 0);
     drawPlayfield();
 }

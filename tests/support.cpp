@@ -131,6 +131,7 @@ void resetGlobals() {
     landedRocks.clear();
     fallingRocks.clear();
     explosions.clear();
+    shownExplosions.clear();
     hero = {0, 0, 0, 0};
     exitDoor = {0, 0};
     screenState = Intro;

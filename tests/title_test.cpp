@@ -54,8 +54,7 @@ TEST_F(GameTest, TitleLeavesOnlyOnAFreshActionButtonPress) {
         SCOPED_TRACE(c.what);
         screenState = Intro;
         c.input();
-        SDL_FillRect(screen, nullptr, 0);
-        runIntro();
+        runFrame();
         EXPECT_EQ(screenState, c.after);
         EXPECT_TRUE(titleShown()); // the frame of the press still shows the title
         SDL_Event left;

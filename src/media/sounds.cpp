@@ -9,7 +9,6 @@ Mix_Chunk *ticSound = nullptr;
 Mix_Chunk *tacSound = nullptr;
 Mix_Chunk *shoutSound = nullptr;
 Mix_Chunk *jumpSound = nullptr;
-int32_t volume = 120;
 
 namespace {
 
@@ -26,11 +25,22 @@ bool audioOpen() {
     return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
 }
 
-void applyVolume(int32_t newVolume) {
-    if (newVolume == volume) return;
-    volume = newVolume;
-    // Without a device the mixer has no channels to set.
-    if (audioOpen()) Mix_Volume(-1, volume);
+Mix_Chunk *chunkOf(Effect effect) {
+    switch (effect) {
+    case Effect::Hit:
+        return hitSound;
+    case Effect::Explosion:
+        return explosionSound;
+    case Effect::Tic:
+        return ticSound;
+    case Effect::Tac:
+        return tacSound;
+    case Effect::Shout:
+        return shoutSound;
+    case Effect::Jump:
+        return jumpSound;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -62,18 +72,11 @@ void playSound(Mix_Chunk *chunk) {
     if (chunk) Mix_PlayChannelTimed(-1, chunk, 0, -1);
 }
 
-int32_t raisedVolume(int32_t from) {
-    return from <= 110 ? from + 5 : from;
+void playEffect(Effect effect) {
+    playSound(chunkOf(effect));
 }
 
-int32_t loweredVolume(int32_t from) {
-    return from > 9 ? from - 5 : from;
-}
-
-void raiseVolume() {
-    applyVolume(raisedVolume(volume));
-}
-
-void lowerVolume() {
-    applyVolume(loweredVolume(volume));
+void setMixerVolume(int32_t newVolume) {
+    // Without a device the mixer has no channels to set.
+    if (audioOpen()) Mix_Volume(-1, newVolume);
 }

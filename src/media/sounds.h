@@ -1,5 +1,7 @@
-// The six sound effects and the volume buttons, through SDL_mixer.
+// The six sound effects through SDL_mixer: the sound layer under play/sound.h.
 #pragma once
+
+#include "play/sound.h"
 
 #include <cstdint>
 
@@ -11,7 +13,6 @@ extern Mix_Chunk *ticSound;       // the walk cycle enters its first picture
 extern Mix_Chunk *tacSound;       // the walk cycle enters its fifth picture
 extern Mix_Chunk *shoutSound;     // a falling rock hits the hero
 extern Mix_Chunk *jumpSound;      // a jump starts
-extern int32_t volume;            // last volume sent by the buttons, 0-128 scale; starts at 120
 
 // Opens the audio device: 22050 Hz, signed 16-bit, stereo, 128-frame buffer. Failure
 // leaves the game silent.
@@ -25,12 +26,3 @@ void freeSounds();
 
 // Plays an effect once on the first free mixing channel; a missing effect is skipped.
 void playSound(Mix_Chunk *chunk);
-
-// The volume after one press of volume up or down: steps of 5, raised only from 110 or
-// less and lowered only from more than 9.
-int32_t raisedVolume(int32_t from);
-int32_t loweredVolume(int32_t from);
-
-// Step volume by one press and apply it to every mixing channel, when it changed.
-void raiseVolume();
-void lowerVolume();

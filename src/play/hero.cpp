@@ -1,7 +1,7 @@
-#include "media/sounds.h"
 #include "platform/controls.h"
 #include "play/play.h"
 #include "play/rules.h"
+#include "play/sound.h"
 #include "screens/screens.h"
 #include "shell/state.h"
 
@@ -22,7 +22,6 @@ bool pausePressed() {
 void pause() {
     screenState = Pause;
     playStartArmed = 0;
-    drawPlayfield();
 }
 
 // A falling rock that overlaps the hero, right after the rocks moved, costs a life.
@@ -34,7 +33,7 @@ void testHit() {
         recordHighScore();
         screenState = Menu;
     }
-    playSound(shoutSound);
+    playEffect(Effect::Shout);
 }
 
 void readPad() {
@@ -52,8 +51,8 @@ void stepVolume() {
 }
 
 void playFootstep(Footstep step) {
-    if (step == Footstep::Tic) playSound(ticSound);
-    if (step == Footstep::Tac) playSound(tacSound);
+    if (step == Footstep::Tic) playEffect(Effect::Tic);
+    if (step == Footstep::Tac) playEffect(Effect::Tac);
 }
 
 // Left then right: with both held the hero steps both ways and ends facing right.
@@ -64,23 +63,16 @@ void walk() {
 }
 
 void jump() {
-    if (startJump()) playSound(jumpSound);
+    if (startJump()) playEffect(Effect::Jump);
 }
 
 void testExit() {
     if (heroAtExit()) startLevel();
 }
 
-} // namespace
-
 // The hit test comes after the rocks move and before the hero does; the door test after
-// the hero moved and before drawing.
-void runPlay() {
-    drainEvents();
-    if (pausePressed()) {
-        pause();
-        return;
-    }
+// the hero moved.
+void playOneFrame() {
     updateRocks();
     testHit();
     readPad();
@@ -89,5 +81,16 @@ void runPlay() {
     jump();
     moveVertically();
     testExit();
-    drawPlayfield();
+}
+
+} // namespace
+
+// The field is drawn after this, paused or not, and its explosions move on with it.
+void updatePlay() {
+    drainEvents();
+    if (pausePressed())
+        pause();
+    else
+        playOneFrame();
+    ageExplosions();
 }

@@ -229,13 +229,8 @@ void drawPlayfield() {
         drawSpriteBySprite();
     SDL_Surface **frames = rockFrames();
     for (const Rock &rock : fallingRocks) drawSprite(frames[0], rock.x, rock.y);
-    // Explosions age here, as they are drawn, so they play out during a pause too.
-    for (Explosion &explosion : explosions) {
-        if (explosion.frame < 0 || explosion.frame > 5) continue;
-        SDL_Surface *picture = frames[explosion.frame];
-        explosion.frame += 1;
-        drawSprite(picture, explosion.x, explosion.y);
-    }
+    for (const Explosion &explosion : shownExplosions)
+        drawSprite(frames[explosion.frame], explosion.x, explosion.y);
     drawNumber("LEVEL: %i", level, 5);
     drawNumber("LIVES: %i", lives, 120);
     drawNumber("SCORE: %i", score, 220);

@@ -70,3 +70,14 @@ void scoreLanding() {
     else if (score > 0)
         score = score - 1;
 }
+
+std::vector<Explosion> shownExplosions;
+
+void ageExplosions() {
+    shownExplosions.clear();
+    for (Explosion &explosion : explosions) {
+        if (explosion.frame < 0 || explosion.frame > 5) continue;
+        shownExplosions.push_back(explosion);
+        explosion.frame += 1;
+    }
+}

@@ -1,14 +1,14 @@
-#include "media/sounds.h"
+#include "play/sound.h"
 #include "play/play.h"
 #include "play/rules.h"
 
 void updateRocks() {
     switch (stepRocks()) {
     case RockEvent::Landed:
-        playSound(hitSound);
+        playEffect(Effect::Hit);
         break;
     case RockEvent::Exploded:
-        playSound(explosionSound);
+        playEffect(Effect::Explosion);
         break;
     case RockEvent::None:
         break;

@@ -1,9 +1,6 @@
-#include "media/sprites.h"
-#include "media/text.h"
 #include "platform/controls.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 #include "shell/state.h"
 
 #include <cstdlib>
@@ -73,28 +70,12 @@ void addMenuRock() {
     menuRocks.push_back(rock);
 }
 
-void drawChoices() {
-    drawText(screen, "PLAY", 60, 130, 255, 255, 255);
-    drawText(screen, "EXIT", 60, 150, 255, 255, 255);
-    if (menuChoice == 0)
-        drawText(screen, "PLAY", 59, 129, 255, 0, 0);
-    else
-        drawText(screen, "EXIT", 59, 149, 255, 0, 0);
-}
-
 } // namespace
 
-void runMenu() {
+void updateMenu() {
     if (!menuStarted) setUpMenu();
     readMenuButtons();
     fallOnePixel(menuBigRockX, menuBigRockY);
-    drawSprite(backgroundImage, 0, 0);
-    drawSprite(bigRockFrames[0], menuBigRockX, menuBigRockY);
     addMenuRock();
-    for (Rock &rock : menuRocks) {
-        fallOnePixel(rock.x, rock.y);
-        drawSprite(bigRockFrames[0], rock.x, rock.y);
-    }
-    drawHighScores();
-    drawChoices();
+    for (Rock &rock : menuRocks) fallOnePixel(rock.x, rock.y);
 }

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "play/play.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/session.h"
 #include "shell/state.h"
 
@@ -63,22 +64,26 @@ bool startUp(uint32_t seed) {
     return true;
 }
 
-void runFrame() {
+void drawScreen(ScreenState shown) {
     SDL_FillRect(screen, nullptr, 0);
-    switch (screenState) {
+    switch (shown) {
     case Intro:
-        runIntro();
+        drawIntro();
         break;
     case Menu:
-        runMenu();
+        drawMenu();
         break;
     case Play:
-        runPlay();
+        drawPlayfield();
         break;
     case Pause:
-        runPause();
+        drawPause();
         break;
     }
+}
+
+void runFrame() {
+    drawScreen(updateFrame());
 }
 
 bool mainLoopPass(bool paced) {

@@ -1,6 +1,8 @@
 // The game shell: start-up, the main loop's frame, frame pacing and shutdown.
 #pragma once
 
+#include "shell/state.h"
+
 #include <cstdint>
 
 struct SDL_Surface;
@@ -19,8 +21,11 @@ uint32_t clockSeed();
 // opened.
 bool startUp(uint32_t seed = clockSeed());
 
-// One pass of the main loop without pacing and showing: clears the screen and runs the
-// handler of the current screen.
+// The picture of a screen over the cleared screen: what the frame shows after its update.
+void drawScreen(ScreenState shown);
+
+// One pass of the main loop without pacing and showing: the current screen's update, then
+// its picture.
 void runFrame();
 
 // One pass of the main loop: the frame run, handed to the session, paced (unless not

@@ -8,10 +8,11 @@
 //   pause-select  walks and jumps, pauses and resumes, pauses and leaves with SELECT, plays
 //                 a second game and leaves it the same way
 //   volume        sweeps the volume down to its bottom and up to its top during play
+//   ten-minutes   37,500 frames of climbing level after level, a new game after each lost
 //   climb         climbs to the door on each level until level 3 starts, by the shortest
 //                 way, then plays on for 60 frames without input
-// Every script but climb then chooses EXIT on the menu, which ends the recording; climb
-// stops during play and the recording closes with the state of play.
+// Every script but climb and ten-minutes then chooses EXIT on the menu, which ends the
+// recording; those two stop where they are and the recording closes with that state.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
 // as long as it is not hit (only a hit draws from the random generator besides the rocks),
@@ -22,6 +23,7 @@
 
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "platform/recording.h"
 #include "play/play.h"
 #include "play/rules.h"
 #include "shell/options.h"
@@ -141,7 +143,7 @@ uint32_t keyOf(int32_t x, int32_t y, int32_t jumpTicks) {
     return uint32_t(x + 64) << 14 | uint32_t(y + 64) << 4 | uint32_t(jumpTicks);
 }
 
-// The hero's part of runPlay after the hit test, with the input of the frame.
+// The hero's part of updatePlay after the hit test, with the input of the frame.
 void moveHero(const Reach &start, Input input) {
     hero.x = start.x;
     hero.y = start.y;
@@ -269,11 +271,34 @@ bool climb() {
     return screenState == Play && level == 3;
 }
 
+// Ten minutes of play, 37,500 frames: climbs to the door level after level; where no way to
+// the door is found, stands until the game is lost, and starts another. The recording closes
+// on the 37,500th frame, wherever the game then is.
+bool tenMinutes() {
+    constexpr int64_t length = 37500;
+    const auto left = [] { return length - inputFrames(); };
+    while (left() > 0) {
+        if (left() < 100) {
+            frames(int(left()));
+        } else if (screenState != Play) {
+            startGame();
+        } else {
+            std::vector<Input> plan = planInChild();
+            if (plan.size() > size_t(left())) plan.resize(size_t(left()));
+            if (plan.empty())
+                until([&] { return screenState != Play || left() <= 0; }, int(left()));
+            else
+                playPlan(plan);
+        }
+    }
+    return inputFrames() == length;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s game-over|pause-select|volume|climb SEED FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s game-over|pause-select|volume|climb|ten-minutes SEED FILE\n", argv[0]);
         return 2;
     }
     const std::string script = argv[1];
@@ -291,8 +316,9 @@ int main(int argc, char **argv) {
                   : script == "pause-select" ? pauseSelect()
                   : script == "volume"       ? volumeSweep()
                   : script == "climb"        ? climb()
+                  : script == "ten-minutes"  ? tenMinutes()
                                              : false;
-    bool ended = script == "climb";
+    bool ended = script == "climb" || script == "ten-minutes";
     if (played && !ended) chooseExit();
     if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());

@@ -143,7 +143,7 @@ void prepareDoor() {
 // table as each game ended, the last one's marked when it made the table.
 void prepareScores() {
     screenState = Menu;
-    for (int32_t frames = randomIn(1, 300); frames > 0; frames--) runMenu();
+    for (int32_t frames = randomIn(1, 300); frames > 0; frames--) updateMenu();
     level = randomIn(1, 20);
     lives = 0;
     for (int32_t games = randomIn(1, 5); games > 0; games--) {

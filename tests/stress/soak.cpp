@@ -2,7 +2,7 @@
 // player who presses and holds buttons in bursts as a person would, with the game's
 // invariants checked after every frame.
 //
-//   soak SEED FRAMES [RECORDING]      (from the game folder, so that data/ is found)
+//   soak SEED FRAMES [RECORDING [SCREENS]]   (from the game folder, so that data/ is found)
 //
 // Each pass is runFrame() and showFrame(), as in the main loop, without paceFrame()'s sleep.
 // A menu EXIT ends the game as it would, and the run goes on with the game started afresh,
@@ -11,7 +11,8 @@
 // through; on a broken invariant it prints "seed=N frame=F" with the rule and exits with 1,
 // keeping the recording of the game up to that frame for `skyscree --replay`; the same seed
 // run for at least F frames repeats it. Without RECORDING, the recording is removed after a
-// run that held.
+// run that held. With SCREENS, every frame's screen is hashed and each 500 frames' hashes are
+// written to that file as one line, so that runs of two builds can be compared pixel for pixel.
 #include "invariants.h"
 #include "support.h"
 
@@ -334,6 +335,25 @@ void onHang(int) {
 
 std::string recordingPath; // where each game is recorded
 
+constexpr long hashedBlock = 500; // frames summed up in each line of SCREENS
+
+// Takes the bytes into an FNV-1a 64 hash.
+void mixBytes(uint64_t &hash, const uint8_t *bytes, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3;
+    }
+}
+
+// Takes every pixel of the screen, row by row, into the hash.
+void mixScreen(uint64_t &hash) {
+    SDL_LockSurface(screen);
+    const size_t rowBytes = size_t(screen->w) * screen->format->BytesPerPixel;
+    for (int y = 0; y < screen->h; y++)
+        mixBytes(hash, static_cast<const uint8_t *>(screen->pixels) + y * screen->pitch, rowBytes);
+    SDL_UnlockSurface(screen);
+}
+
 // A new game as the program starts one, recorded afresh: nothing held, the table of
 // defaults and the game's generator seeded with seed.
 void startGame(Player &player, uint32_t seed) {
@@ -356,13 +376,19 @@ void startGame(Player &player, uint32_t seed) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s SEED FRAMES [RECORDING]\n", argv[0]);
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: %s SEED FRAMES [RECORDING [SCREENS]]\n", argv[0]);
         return 2;
     }
     runSeed = unsigned(std::strtoul(argv[1], nullptr, 10));
     long frames = std::strtol(argv[2], nullptr, 10);
-    recordingPath = argc == 4 ? argv[3] : "soak-" + std::to_string(runSeed) + ".rec";
+    recordingPath = argc >= 4 ? argv[3] : "soak-" + std::to_string(runSeed) + ".rec";
+    FILE *screens = argc == 5 ? std::fopen(argv[4], "w") : nullptr;
+    if (argc == 5 && !screens) {
+        std::perror(argv[4]);
+        return 2;
+    }
+    uint64_t screensHash = 0xcbf29ce484222325;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!startUp()) return 2;
@@ -378,8 +404,14 @@ int main(int argc, char **argv) {
         alarm(hangAt);
         runFrame();
         endFrame();
+        if (screens) mixScreen(screensHash);
         showFrame();
         alarm(0);
+        if (screens && (currentFrame % hashedBlock == 0 || currentFrame == frames)) {
+            std::fprintf(screens, "seed %u frames to %ld: %016llx\n", runSeed, currentFrame,
+                         static_cast<unsigned long long>(screensHash));
+            screensHash = 0xcbf29ce484222325;
+        }
         std::string broken = brokenInvariant();
         if (!broken.empty()) {
             std::fprintf(stderr, "seed=%u frame=%ld: %s (the game so far: %s)\n", runSeed,
@@ -401,6 +433,10 @@ int main(int argc, char **argv) {
     }
     finishRecording(finalState());
     if (argc == 3) std::remove(recordingPath.c_str());
+    if (screens && std::fclose(screens) != 0) {
+        std::perror(argv[4]);
+        return 2;
+    }
     report(tally, runSeed, frames);
     return shutDown();
 }

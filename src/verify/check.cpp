@@ -1,0 +1,96 @@
+#include "verify/check.h"
+
+#include "platform/controls.h"
+#include "play/play.h"
+#include "play/sound.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+#include "shell/state.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Every global of the rules back at its start value, and the generator seeded, as a fresh
+// process has them after start-up: each file is checked as the game would play it.
+void startFresh(uint32_t seed) {
+    screenState = Intro;
+    quitRequested = 0;
+    level = 1;
+    lives = 3;
+    score = 0;
+    highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
+    highlightedScore = -1;
+    rockKind = Big;
+    rockSize = 32;
+    hero = {0, 0, 0, 0};
+    exitDoor = {0, 0};
+    fallingRocks.clear();
+    landedRocks.clear();
+    explosions.clear();
+    shownExplosions.clear();
+    playInput = {0, 0, 0};
+    facingRight = 0;
+    playStartArmed = 0;
+    volume = 120;
+    menuStarted = 0;
+    menuChoice = 0;
+    menuBigRockX = 0;
+    menuBigRockY = 0;
+    menuRocks.clear();
+    pauseStartArmed = 0;
+    openControls();
+    std::srand(seed);
+}
+
+// The state the closing line sums up, as the game gives it at its end.
+FinalState finalState(int64_t frames) {
+    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
+                                       menuBigRockY, menuRocks, explosions, std::rand()});
+    return {frames, screenState, level, lives, score, volume, highScores, checksum};
+}
+
+} // namespace
+
+Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion) {
+    Check check;
+    check.file = file;
+    Recording recording;
+    int64_t badLine = 0;
+    std::string problem;
+    const bool read = parseRecording(text, recording, badLine, problem);
+    check.headerRead = recording.format > 0;
+    check.format = recording.format;
+    check.seed = recording.seed;
+    check.version = recording.gameVersion;
+    if (!read) {
+        check.why = std::to_string(badLine) + ": " + problem;
+        return check;
+    }
+
+    // As the game's replay runs: the frames the recording counts, unless EXIT ends the game
+    // first; a game over is seen on the frame that took the last life.
+    startFresh(recording.seed);
+    InputCursor cursor;
+    std::vector<TakenInput> input;
+    int64_t frames = 0;
+    while (frames < recording.frames && !quitRequested) {
+        input.clear();
+        takeFrameInput(text, recording, cursor, frames + 1, input);
+        giveRecordedInput(input);
+        const int32_t livesBefore = lives;
+        updateFrame();
+        frames++;
+        if (livesBefore > 0 && lives == 0) check.games.push_back({frames, score, level});
+    }
+    check.end = finalState(frames);
+    if (!recording.closed) {
+        check.verdict = Verdict::CutShort;
+        return check;
+    }
+    std::string difference = describeDifference(check.end, recording.end);
+    check.verdict = difference.empty() ? Verdict::Matches : Verdict::Differs;
+    if (!difference.empty())
+        check.why = versionNote(recording.gameVersion, gameVersion) + difference;
+    return check;
+}

@@ -1,0 +1,61 @@
+// skyscree-verify: checks recordings by replaying them through the game's own frame update,
+// with no display, no sound and no font.
+//
+//   skyscree-verify [--json] FILE...      ("-" reads standard input)
+//
+// One line per file on standard output; the status is the worst file's: 0 every file
+// matches, 1 one differs, 2 one is cut short or is not a recording. A bad command line gets
+// one line on standard error and status 2.
+#include "platform/recording.h"
+#include "verify/check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int refuse(const std::string &what) {
+    std::fprintf(stderr, "skyscree-verify: %s, want: skyscree-verify [--json] FILE...\n",
+                 what.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bool json = false;
+    int first = 1;
+    // Options come before the files; "--" ends them, for a file whose name starts with '-'.
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; first++) {
+        if (std::strcmp(argv[first], "--") == 0) {
+            first++;
+            break;
+        }
+        if (std::strcmp(argv[first], "--json") != 0)
+            return refuse(std::string("unknown option ") + argv[first]);
+        json = true;
+    }
+    if (first >= argc) return refuse("no file given");
+    int status = 0;
+    std::string text;
+    for (int i = first; i < argc; i++) {
+        const char *file = argv[i];
+        const bool standardInput = std::strcmp(file, "-") == 0;
+        std::string problem;
+        Check check = readRecordingFile(standardInput ? "/dev/stdin" : file, text, problem)
+                          ? checkRecording(file, text, SKYSCREE_VERSION)
+                          : unreadable(file, problem);
+        std::string line = (json ? jsonLine(check) : plainLine(check)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        status = std::max(status, statusOf(check.verdict));
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "skyscree-verify: cannot write the verdicts: %s\n",
+                     std::strerror(errno));
+        return 2;
+    }
+    return status;
+}
