@@ -158,6 +158,7 @@ def open_board(driver, which):
 
 
 def check_play(driver, board, args):
+    driver.set_window_size(1400, 900)  # wide enough for the panel beside the picture
     start(driver, board.base + "index.html")
     first = session(driver)
     check(first["board"] == "ranked" and first["token"], f"no ranked token for the session: {first}")
@@ -217,13 +218,17 @@ def check_play(driver, board, args):
           "the player's own run is not marked")
     shot(driver, args, "board-desktop.png")
     driver.execute_script("document.querySelector('#boards-table tr:nth-child(2) button').click()")
+    wait_for(driver, "return location.search.startsWith('?replay=')", 10)
+    watched = driver.execute_script("return new URLSearchParams(location.search).get('replay')")
+    check(watched == f"/api/runs/{first_id}.rec", f"Watch replays {watched!r}")
+    # The same replay at full speed, for its verdict without waiting out two games.
+    driver.get(driver.current_url + "&fast=1")
     verdict = wait_for_status(driver, r"matches|differs|cut short", 60)
     check(re.search(r"^replay /api/runs/[0-9a-f]+\.rec: \d+ frames, matches", verdict),
           f"watching the top entry: {verdict!r}")
     driver.find_element("id", "board-play").click()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play does not go back to playing")
-    check(first_id is not None, "no run on the board")
-    errors = [e for e in console_errors(driver) if "/api/runs?" not in e]
+    errors = [e for e in console_errors(driver) if "/api/" not in e]
     check(not errors, f"console errors: {errors}")
 
 

@@ -201,7 +201,8 @@
     }
     // One run per session: a later game's longer recording takes the earlier one's place.
     const run = { session: session.key, text: lastGame.text, name, token: session.token, at: Date.now() };
-    nameField.blur();
+    // The keys go back to the game.
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     send(run, true);
   }
 
