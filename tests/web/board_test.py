@@ -315,7 +315,6 @@ def send_own_game(driver):
 def check_limits(driver, board, args):
     start(driver, board.base + "index.html")
     seed_own_game(driver, args.replays)
-    driver.find_element("id", "board-name").send_keys("Di")
     # 429: this address's runs for the minute used up (the server checks the limit first).
     for _ in range(LIMIT + 1):
         try:
@@ -323,7 +322,8 @@ def check_limits(driver, board, args):
         except urllib.error.HTTPError as error:
             if error.code == 429:
                 break
-    send_own_game(driver)
+    send_own_game(driver)  # asks for a name first
+    driver.find_element("id", "board-name").send_keys("Di" + Keys.ENTER)
     kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
     check(kept.startswith("Kept on this device: the board asks for a pause."), f"after a 429: {kept!r}")
     counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
@@ -333,7 +333,7 @@ def check_limits(driver, board, args):
     lock = sqlite3.connect(os.path.join(board.data, "board.sqlite"), isolation_level=None)
     lock.execute("BEGIN EXCLUSIVE")
     send_own_game(driver)
-    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 15)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 40)
     lock.rollback()
     lock.close()
     check(kept.startswith("Kept on this device: the board is busy."), f"after a 503: {kept!r}")

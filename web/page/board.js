@@ -30,6 +30,7 @@
   const watching = params.has("replay");
   const session = { seed: null, token: null, board: null, day: null, key: null };
   let lastGame = null; // the latest game lost in this session: score, level, frame, text
+  let offered = null; // what "Submit" sends: the recording, its token (or none) and its session
   let retryTimer = 0;
 
   // ---- The device's store (IndexedDB) ------------------------------------------------
@@ -110,7 +111,7 @@
     window.addEventListener(type, (event) => {
       if (!(event.target instanceof HTMLInputElement) || !event.target.closest("#board-line"))
         return;
-      if (type === "keydown" && event.key === "Enter") submitLastGame();
+      if (type === "keydown" && event.key === "Enter") submitOffered();
       event.stopImmediatePropagation();
     }, true);
   }
@@ -175,6 +176,7 @@
 
   function onGameOver(score, level, frame, text) {
     lastGame = { score, level, frame, text };
+    offered = { text, token: session.token, session: session.key };
     gameOver.textContent = `Game over: score ${score}, level ${level}`;
     submitButton.textContent = session.token ? "Submit to the board" : "Submit to the open board";
     offer.hidden = !text;
@@ -191,8 +193,8 @@
   }
 
   // ---- Sending runs ----------------------------------------------------------------------
-  function submitLastGame() {
-    if (!lastGame || !lastGame.text) return;
+  function submitOffered() {
+    if (!offered || !offered.text) return;
     const name = nameField.value.trim();
     if (!name) {
       say("Give a name for the board first.");
@@ -200,7 +202,7 @@
       return;
     }
     // One run per session: a later game's longer recording takes the earlier one's place.
-    const run = { session: session.key, text: lastGame.text, name, token: session.token, at: Date.now() };
+    const run = { session: offered.session, text: offered.text, name, token: offered.token, at: Date.now() };
     // The keys go back to the game.
     if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     send(run, true);
@@ -314,8 +316,7 @@
     const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
     if (!own || own.path !== path) return;
     submitButton.textContent = "Submit to the open board";
-    lastGame = { text: own.text };
-    session.key = `watched-${Date.now()}`;
+    offered = { text: own.text, token: null, session: `watched-${Date.now()}` };
     const status = document.getElementById("status");
     new MutationObserver(() => {
       offer.hidden = !/: .*matches/.test(status.textContent);
@@ -394,14 +395,19 @@
     if (!games.length) table.append(element("caption", {}, "No games yet."));
   }
 
-  // One of the player's own games, to the open board.
+  // One of the player's own games, offered for the open board: sent at once when the name
+  // is known.
   function sendOwn(game) {
-    const name = nameField.value.trim();
-    if (!name) {
-      say("Give a name for the board first.");
+    offered = { text: game.text, token: null, session: `own-${game.key}` };
+    gameOver.textContent = `Your game of ${game.date.slice(0, 10)}: score ${game.score}, level ${game.level}`;
+    submitButton.textContent = "Submit to the open board";
+    offer.hidden = false;
+    if (!panel.classList.contains("docked")) openPanel(false);
+    if (!nameField.value.trim()) {
+      say("Give a name for the board.");
       return nameField.focus();
     }
-    send({ session: `own-${game.key}`, text: game.text, name, token: null, at: Date.now() }, true);
+    submitOffered();
   }
 
   function openPanel(open) {
@@ -422,7 +428,7 @@
   dock();
 
   // ---- Start ---------------------------------------------------------------------------------
-  submitButton.onclick = submitLastGame;
+  submitButton.onclick = submitOffered;
   if (watching) offerWhileWatching();
   // Runs left from an earlier visit: the unsent are sent, the unfinished followed again.
   window.addEventListener("load", async () => {
