@@ -1,45 +1,9 @@
 # The browser build's site, in site/ of the build folder: the page, the game as skyscree.js
 # and skyscree.wasm, its media packed into skyscree.data, the font's licence and the icon.
-# Built for size: the page loads every byte of it before the first frame.
+# Built for size: the page loads every byte of it before the first frame. A second site,
+# site-next/, is the same game built again under another build id (other wasm, other data):
+# the browser checks serve it after site/ to see a page go from one build to the next.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-target_sources(skyscree PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp)
-set_target_properties(skyscree PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
-
-# The media as the game opens them, data/ in the working directory: the pictures, the
-# sounds and the font.
-set(WEB_DATA_DIR ${CMAKE_BINARY_DIR}/web-data)
-set(WEB_DATA_STAMP ${WEB_DATA_DIR}/.stamp)
-add_custom_command(OUTPUT ${WEB_DATA_STAMP}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_DATA_DIR}/data
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DATA_DIR}/data
-  COMMAND ${CMAKE_COMMAND} -E copy ${MEDIA_FILES} ${WEB_DATA_DIR}/data
-  COMMAND ${CMAKE_COMMAND} -E copy ${FONT_FILE} ${WEB_DATA_DIR}/data/arial.ttf
-  COMMAND ${CMAKE_COMMAND} -E touch ${WEB_DATA_STAMP}
-  DEPENDS ${MEDIA_FILES} ${FONT_FILE}
-  COMMENT "Gathering the media for the browser")
-add_custom_target(web_data DEPENDS ${WEB_DATA_STAMP})
-add_dependencies(skyscree web_data)
-set_property(TARGET skyscree APPEND PROPERTY LINK_DEPENDS ${WEB_DATA_STAMP})
-
-# Names starting with $ go through a file: the build tools would take them for variables.
-set(WEB_LIBRARY_FUNCS ${CMAKE_BINARY_DIR}/library-funcs.json)
-file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-target_link_options(skyscree PRIVATE
-  -Oz -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
-  # A game that ends leaves the runtime as a returning main does, telling the page its
-  # status through onExit.
-  -sEXIT_RUNTIME=1
-  # No eval or new Function: the page's security policy allows neither.
-  -sDYNAMIC_EXECUTION=0
-  # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
-  # rand and srand let the browser test check the random sequence in the game itself.
-  "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
-  --preload-file ${WEB_DATA_DIR}/data@/data)
-
 # The page with its Content-Security-Policy, web/csp.txt, one line that the score server
 # and the web server's configuration send as well.
 file(READ ${CMAKE_SOURCE_DIR}/web/csp.txt SITE_CSP)
@@ -57,25 +21,77 @@ foreach(name page.js controls.css touch.js pads.js screen.js watch.js board.js b
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
-set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
-add_custom_command(OUTPUT ${SITE_STAMP}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${SITE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${SITE_DIR}/favicon.png
-  COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENCE} ${SITE_DIR}/arial-LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${APP_ICONS} ${SITE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E touch ${SITE_STAMP}
-  DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE} ${APP_ICONS}
-  COMMENT "Putting the page beside the game")
-add_custom_target(site ALL DEPENDS ${SITE_STAMP} skyscree)
 
-# The service worker that keeps the site for offline play, versioned by the site's files.
-set(SITE_WORKER ${SITE_DIR}/sw.js)
-add_custom_command(OUTPUT ${SITE_WORKER}
-  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/page/sw.js
-    -P ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
-  DEPENDS ${SITE_STAMP} skyscree ${CMAKE_SOURCE_DIR}/web/page/sw.js
-    ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
-  COMMENT "Versioning the site's service worker")
-add_custom_target(site_worker ALL DEPENDS ${SITE_WORKER})
-add_dependencies(site_worker site)
+# Names starting with $ go through a file: the build tools would take them for variables.
+set(WEB_LIBRARY_FUNCS ${CMAKE_BINARY_DIR}/library-funcs.json)
+file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+
+# Makes TARGET, the game, into a site in DIR under the build id BUILD_ID.
+function(add_web_site target dir build_id)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/build.cpp)
+  target_compile_definitions(${target} PRIVATE SKYSCREE_BUILD_ID="${build_id}")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} OUTPUT_NAME skyscree
+    SUFFIX .js)
+
+  # The media as the game opens them, data/ in the working directory: the pictures, the
+  # sounds and the font, and the build id.
+  set(data_dir ${CMAKE_BINARY_DIR}/${target}-data)
+  set(data_stamp ${data_dir}/.stamp)
+  add_custom_command(OUTPUT ${data_stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${data_dir}/data
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${data_dir}/data
+    COMMAND ${CMAKE_COMMAND} -E copy ${MEDIA_FILES} ${data_dir}/data
+    COMMAND ${CMAKE_COMMAND} -E copy ${FONT_FILE} ${data_dir}/data/arial.ttf
+    COMMAND ${CMAKE_COMMAND} -E echo_append ${build_id} > ${data_dir}/data/build-id
+    COMMAND ${CMAKE_COMMAND} -E touch ${data_stamp}
+    DEPENDS ${MEDIA_FILES} ${FONT_FILE}
+    COMMENT "Gathering the media for the browser (${build_id})")
+  add_custom_target(${target}_data DEPENDS ${data_stamp})
+  add_dependencies(${target} ${target}_data)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${data_stamp})
+  target_link_options(${target} PRIVATE
+    -Oz -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
+    # A game that ends leaves the runtime as a returning main does, telling the page its
+    # status through onExit.
+    -sEXIT_RUNTIME=1
+    # No eval or new Function: the page's security policy allows neither.
+    -sDYNAMIC_EXECUTION=0
+    # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
+    # rand and srand let the browser test check the random sequence in the game itself.
+    "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
+    --preload-file ${data_dir}/data@/data)
+
+  set(site_stamp ${CMAKE_BINARY_DIR}/${target}-site.stamp)
+  add_custom_command(OUTPUT ${site_stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${dir}/favicon.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENCE} ${dir}/arial-LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${APP_ICONS} ${dir}
+    COMMAND ${CMAKE_COMMAND} -E touch ${site_stamp}
+    DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE} ${APP_ICONS}
+    COMMENT "Putting the page beside the game (${build_id})")
+  add_custom_target(${target}_site ALL DEPENDS ${site_stamp} ${target})
+
+  # The page told the sizes and sums of the game's files, and the service worker that keeps
+  # the site for offline play, both versioned by the site's files.
+  add_custom_command(OUTPUT ${dir}/sw.js
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/stamp-site.py ${dir}
+      ${CMAKE_SOURCE_DIR}/web/page/sw.js
+    DEPENDS ${site_stamp} ${target} ${CMAKE_SOURCE_DIR}/web/page/sw.js
+      ${CMAKE_SOURCE_DIR}/web/stamp-site.py
+    COMMENT "Versioning the site (${build_id})")
+  add_custom_target(${target}_worker ALL DEPENDS ${dir}/sw.js)
+  add_dependencies(${target}_worker ${target}_site)
+endfunction()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_web_site(skyscree ${SITE_DIR} release)
+add_executable(skyscree_next ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
+target_link_libraries(skyscree_next PRIVATE skyscree_game skyscree_handover)
+add_web_site(skyscree_next ${CMAKE_BINARY_DIR}/site-next next-build)

@@ -11,6 +11,9 @@ void setDesktopDefaults() {
     // At the screen's size on a display with several device pixels to the page's pixel too:
     // the library would otherwise enlarge the canvas and draw the game into a corner of it.
     setenv("SDL12COMPAT_HIGHDPI", "0", 0);
+    // Keys are heard on the page's root element, where the page's own handler comes first
+    // and keeps from the game the keys that are the browser's, or a field's or a button's.
+    setenv("SDL_EMSCRIPTEN_KEYBOARD_ELEMENT", "html", 0);
 #elif !SKYSCREE_CONSOLE
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);

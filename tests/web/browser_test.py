@@ -8,10 +8,15 @@ CHECK is one of:
   title      the title's canvas equals the desktop's title screen, pixel for pixel in RGB565,
              shown at a whole scale with sharp pixels
   keys       title, menu, play, pause, back to the menu and EXIT by keys; the page never
-             scrolls and takes no default action for the game's keys; no console error
+             scrolls and takes no default action for the game's keys; the sound starts after
+             an Escape first; keys typed in a text field do not play; the browser keeps its
+             own keys and Tab reaches the page's buttons during play; the page's parts are
+             named for assistive technology and "Play again" takes the focus; no console error
   replays    every golden replay says "matches" in #status and on the console (fast=1)
   rand       rand() in the page gives glibc's draws from the desktop test's table
-  addresses  bad addresses and broken sites: one line in #status, and no game starts
+  addresses  bad addresses, broken sites and a crash in the game: one line in #status with a
+             way on, and no game starts; a recording over the reader's limit is refused before
+             it is downloaded
 The site is copied into a fresh folder with the replays beside it, so the page fetches
 them from its own site. Exit status 0 when the check passes, 1 when it fails.
 """
@@ -43,9 +48,64 @@ def check(condition, what):
     return condition
 
 
+# Answers the server makes up instead of serving a file, by path: each takes the handler.
+routes = {}
+sent = {"bytes": 0}  # the bytes of the files served, all paths together
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        route = routes.get(self.path.split("?")[0])
+        if route:
+            route(self)
+        else:
+            super().do_GET()
+
+    def copyfile(self, source, outputfile):
+        data = source.read()
+        sent["bytes"] += len(data)
+        outputfile.write(data)
+
+
+def held_back(announce, first, release):
+    """A route answering with 200 MB of digits, the length announced or not, that sends the
+    first bytes and holds the rest back until release is set: a page that waits for all of
+    it never gets there."""
+    def answer(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/plain")
+        if announce:
+            handler.send_header("Content-Length", str(200 << 20))
+        handler.end_headers()
+        handler.close_connection = True
+        piece = b"0" * 65536
+        try:
+            for _ in range(first // len(piece)):
+                handler.wfile.write(piece)
+            handler.wfile.flush()
+            release.wait(30)
+            for _ in range(((200 << 20) - first) // len(piece)):
+                handler.wfile.write(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+    return answer
+
+
+def cut_midway(path):
+    """A route announcing the whole file at path but ending the connection halfway."""
+    def answer(handler):
+        with open(path, "rb") as file:
+            data = file.read()
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(data)))
+        handler.end_headers()
+        handler.wfile.write(data[:len(data) // 2])
+        handler.wfile.flush()
+        handler.close_connection = True
+    return answer
 
 
 def serve(folder):
@@ -84,7 +144,7 @@ def wait_for_status(driver, pattern, timeout):
     return text
 
 
-PLAYING = r"^(Arrows|The arrows) move"
+PLAYING = r"^Press (Space|A) to start\. The arrows move"
 
 
 def canvas565(driver):
@@ -169,7 +229,7 @@ def check_title(driver, base, args):
 def check_keys(driver, base, args):
     driver.get(base + "site/index.html?seed=1")
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
-    # Records, after the page's own handlers, whether the browser's action was prevented.
+    # Records, once every handler has seen a key, whether the browser's action was prevented.
     driver.execute_script("""
         window.keyDefaults = [];
         // Whether the last picture the game put on its canvas was all black.
@@ -178,7 +238,8 @@ def check_keys(driver, base, args):
             window.lastPictureBlack = new Uint32Array(image.data.buffer).every((v) => (v & 0xffffff) === 0);
             return plainPut.call(this, image, ...rest);
         };
-        window.addEventListener("keydown", (event) => window.keyDefaults.push([event.key, event.defaultPrevented]));
+        window.addEventListener("keydown", (event) => setTimeout(() =>
+            window.keyDefaults.push([event.key, event.ctrlKey, event.defaultPrevented])), true);
     """)
     time.sleep(0.3)
 
@@ -191,12 +252,54 @@ def check_keys(driver, base, args):
     audio = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
     before = driver.execute_script(audio)
     check(before == "suspended", f"the sound is {before!r} before the first key, not 'suspended'")
+    # Escape cannot start the sound (the browser does not count it), nor the title; the next key can.
+    press(driver, Keys.ESCAPE)
+    screen("title, after Escape", lambda p: region_has(p, 110, 90, 110, 15, WHITE))
     press(driver, Keys.SPACE)
     after = driver.execute_script(audio)
-    check(after == "running", f"the sound is {after!r} after the first key, not 'running'")
+    check(after == "running", f"the sound is {after!r} after Escape and Space, not 'running'")
     screen("menu (PLAY chosen)", lambda p: region_has(p, 59, 129, 35, 15, RED))
+
+    # A name typed in a text field of the page: the field has it and the game none of it.
+    driver.execute_script("""
+        const field = document.createElement("input");
+        field.id = "name";
+        document.body.appendChild(field);
+        field.focus();
+    """)
+    for key in ("z", "x", Keys.SPACE, Keys.ARROW_DOWN, Keys.BACKSPACE, "c"):
+        press(driver, key, hold=0.05)
+    typed = driver.execute_script("return document.getElementById('name').value")
+    check(typed == "zxc", f"the text field holds {typed!r}, not 'zxc'")
+    screen("menu (PLAY still chosen), after typing in a text field",
+           lambda p: region_has(p, 59, 129, 35, 15, RED))
+    driver.execute_script("document.getElementById('name').remove()")
     press(driver, Keys.SPACE)
     screen("play", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+
+    # During play the browser keeps its own keys, and Tab reaches the page's buttons.
+    driver.execute_script("window.keyDefaults = []")
+    for keys in ((Keys.F5,), (Keys.F12,), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "="),
+                 (Keys.CONTROL, "-"), (Keys.CONTROL, "0")):
+        chain = ActionChains(driver)
+        for key in keys:
+            chain.key_down(key)
+        for key in reversed(keys):
+            chain.key_up(key)
+        chain.perform()
+    time.sleep(0.3)
+    taken = [key for key in driver.execute_script("return window.keyDefaults") if key[0] != "Control" and key[2]]
+    check(not taken, f"keys taken from the browser during play: {taken}")
+    check(driver.execute_script("return window.scrollY === 0 && document.getElementById('canvas') !== null"),
+          "the page changed under the browser's keys")
+    focused = []
+    for _ in range(2):
+        press(driver, Keys.TAB)
+        focused.append(driver.execute_script("return document.activeElement.textContent"))
+    check(focused == ["Full screen", "Watch a recording"], f"Tab during play reached {focused}")
+    driver.execute_script("document.activeElement.blur(); window.keyDefaults = []")
+    screen("play, after Tab",
+           lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
     press(driver, Keys.ARROW_LEFT, hold=0.4)
     press(driver, Keys.ENTER)
     screen("pause", lambda p: region_has(p, 145, 110, 40, 15, RED))
@@ -207,15 +310,25 @@ def check_keys(driver, base, args):
     press(driver, Keys.SPACE)
     text = wait_for_status(driver, r"ended", 10)
     check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
-    check(driver.execute_script("return document.querySelector('#status button') !== null"),
-          "no way to play again after EXIT")
+    check(driver.execute_script("return document.activeElement === document.querySelector('#status button')"),
+          "no way to play again after EXIT, or it does not have the focus")
     check(driver.execute_script("return window.lastPictureBlack") is True,
           "the game's last picture before it ended was not black")
     check(all(v == BLACK for v in canvas565(driver)), "the canvas is not black after EXIT")
     keys = driver.execute_script("return window.keyDefaults")
-    check(len(keys) >= 7, f"the page saw {len(keys)} key presses, not 7")
-    check(all(prevented for key, prevented in keys if key != "Enter"),
+    check(len(keys) >= 5, f"the page saw {len(keys)} key presses after Tab, not 5")
+    check(all(prevented for key, _, prevented in keys if key != "Enter"),
           f"the browser's action was not prevented for some game keys: {keys}")
+    # What assistive technology is told of the picture, the recording's button and #status.
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    named = {(node["role"]["value"], node.get("name", {}).get("value", "")):
+             {p["name"]: p["value"].get("value") for p in node.get("properties", [])} for node in nodes}
+    check(("image", "SKYSCREE, the game") in named or ("img", "SKYSCREE, the game") in named,
+          f"the canvas has no accessible name: {[k for k in named if k[0] in ('image', 'img', 'canvas')]}")
+    check(named.get(("button", "Watch a recording"), {}).get("focusable") is True,
+          f"'Watch a recording' is not a focusable button: {named.get(('button', 'Watch a recording'))}")
+    live = [props.get("live") for (role, _), props in named.items() if role == "status"]
+    check(live == ["polite"], f"#status as a live region: {live}")
     check(driver.execute_script("return window.scrollY") == 0, "the page scrolled")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
@@ -256,44 +369,75 @@ def check_rand(driver, base, args):
     print(f"{len(rows)} draws compared", flush=True)
 
 
+# The game's main function crashing as it starts: the canvas it opens throws.
+CRASHING_MAIN = """
+    HTMLCanvasElement.prototype.getContext = () => { throw new Error("the canvas broke"); };
+"""
+
+PLAIN, RELOAD = " Play without the options", " Reload"  # the buttons of the ways on
+
+
 def check_addresses(driver, base, args):
+    site = os.path.join(args.work, "root", "site")
+    # A recording over the reader's limit: refused from its announced size with only the
+    # first MiB sent, or once 17 MiB have come without a size announced.
+    release = threading.Event()
+    routes["/large/sized.rec"] = held_back(True, 1 << 20, release)
+    routes["/large/unsized.rec"] = held_back(False, 17 << 20, release)
+    routes["/cut/skyscree.data"] = cut_midway(os.path.join(site, "skyscree.data"))
+    too_large = r"not replayed: (200 MB|over 16 MB), more than the 16 MB a recording can have"
+    # Each: the page's path and address, what #status must say, and its way on.
     cases = [
-        ("seed=abc", r"^skyscree: --seed wants a whole number from 0 to 4294967295, not abc$"),
-        ("seed=4294967296", r"^skyscree: --seed wants .* not 4294967296$"),
-        ("seed=-1", r"^skyscree: --seed wants .* not -1$"),
-        ("fast=1", r"^skyscree: --fast needs --replay$"),
-        ("fast=yes&replay=../replays/game-over.rec", r'^fast in the address wants 1, not "yes"$'),
-        ("seed=3&replay=../replays/game-over.rec", r"^skyscree: --seed cannot be used with --replay"),
-        ("record=x.rec", r"^the address has an option the game does not know: record$"),
-        ("replay=../replays/missing.rec", r"^skyscree: \.\./replays/missing\.rec: cannot read: 404 "),
-        ("replay=../replays/malformed.rec", r"^skyscree: \.\./replays/malformed\.rec:1: "),
-        ("replay=http://localhost:9/replays/game-over.rec",
-         r"^skyscree: http://localhost:9/replays/game-over\.rec: not replayed: only a file from this page's site"),
+        ("site/?seed=abc", r'^seed in the address wants a whole number from 0 to 4294967295, not "abc"\.', PLAIN),
+        ("site/?seed=4294967296", r'^seed in the address wants .* not "4294967296"\.', PLAIN),
+        ("site/?seed=-1", r'^seed in the address wants .* not "-1"\.', PLAIN),
+        ("site/?seed=", r'^seed in the address wants .* not ""\.', PLAIN),
+        ("site/?fast=1", r"^fast=1 in the address needs a replay beside it\.", PLAIN),
+        ("site/?fast=yes&replay=../replays/game-over.rec", r'^fast in the address wants 1, not "yes"\.', PLAIN),
+        ("site/?seed=3&replay=../replays/game-over.rec", r"^seed cannot be in the address with replay: ", PLAIN),
+        ("site/?record=x.rec", r"^The address has an option the game does not know: record\.", PLAIN),
+        ("site/?replay=", r'^replay in the address wants a recording\'s file, not ""\.', PLAIN),
+        ("site/?replay=.", r'^replay in the address wants a recording\'s file, not "\."\.', PLAIN),
+        ("site/?replay=/", r'^replay in the address wants a recording\'s file, not "/"\.', PLAIN),
+        ("site/?replay=../replays/missing.rec", r"^skyscree: \.\./replays/missing\.rec: cannot read: 404 ", PLAIN),
+        ("site/?replay=../replays/malformed.rec", r"^skyscree: \.\./replays/malformed\.rec:1: ", PLAIN),
+        ("site/?replay=http://localhost:9/replays/game-over.rec",
+         r"^skyscree: http://localhost:9/replays/game-over\.rec: not replayed: only a file from this page's site",
+         PLAIN),
+        ("site/?replay=../large/sized.rec", r"^skyscree: \.\./large/sized\.rec: " + too_large, PLAIN),
+        ("site/?replay=../large/unsized.rec", r"^skyscree: \.\./large/unsized\.rec: " + too_large, PLAIN),
+        # Sites with their files broken: one missing, one short, one cut off on the way.
+        ("broken/", r"^The game could not be loaded: skyscree\.wasm: 404 File not found\. Reload the page", RELOAD),
+        ("short/", r"^The game could not be loaded: skyscree\.data came cut short, [\d,]+ KB of [\d,]+ KB\.", RELOAD),
+        ("cut/", r"^The game could not be loaded: the download of skyscree\.data broke off at [\d,]+ KB of ", RELOAD),
     ]
-    for query, expected in cases:
-        driver.get(base + "site/index.html?" + query)
+    for page, expected, way in cases:
+        driver.get(base + page)
         time.sleep(0.2)
         text = wait_for_status(driver, expected, 15)
-        check(re.search(expected, text), f"?{query}: #status says {text!r}")
+        check(re.search(expected, text) and text.endswith(way), f"{page}: #status says {text!r}")
+        check("\n" not in text, f"{page}: more than one line: {text!r}")
         time.sleep(0.5)
-        check(status(driver) == text, f"?{query}: #status changed to {status(driver)!r}")
-        check(all(v == BLACK for v in canvas565(driver)), f"?{query}: something was drawn")
-        print(f"?{query}: {text}", flush=True)
+        check(status(driver) == text, f"{page}: #status changed to {status(driver)!r}")
+        check(all(v == BLACK for v in canvas565(driver)), f"{page}: something was drawn")
+        print(f"{page}: {text}", flush=True)
+    release.set()
     driver.get_log("browser")
 
-    # A site with a file missing, and a browser without WebAssembly.
-    driver.get(base + "broken/index.html")
-    text = wait_for_status(driver, r"could not be loaded", 15)
-    check(text == "The game could not be loaded: skyscree.wasm: 404 File not found.",
-          f"a missing skyscree.wasm: #status says {text!r}")
-    print(f"a missing skyscree.wasm: {text}", flush=True)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                           {"source": "delete window.WebAssembly;"})
-    driver.get(base + "site/index.html")
-    text = wait_for_status(driver, r"WebAssembly", 15)
-    check(text == "This browser cannot run the game: it has no WebAssembly.",
-          f"no WebAssembly: #status says {text!r}")
-    print(f"no WebAssembly: {text}", flush=True)
+    # A crash in the game's main function, a promise of the start rejected, and a browser
+    # without WebAssembly.
+    for source, expected in ((CRASHING_MAIN, r"^The game stopped on an error \(.*the canvas broke\)\. Reload the page"),
+                             ("WebAssembly.compile = () => Promise.reject(new Error('no room'));",
+                              r"^The game stopped on an error \(no room\)\. Reload the page"),
+                             ("delete window.WebAssembly;", r"^This browser cannot run the game: it has no WebAssembly\.")):
+        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        driver.get(base + "site/index.html")
+        text = wait_for_status(driver, expected, 15)
+        check(re.search(expected, text) and "\n" not in text, f"#status says {text!r}")
+        time.sleep(0.5)
+        check(status(driver) == text, f"#status changed to {status(driver)!r}")
+        print(text, flush=True)
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
 
 
 CHECKS = {"title": check_title, "keys": check_keys, "replays": check_replays, "rand": check_rand,
@@ -316,10 +460,13 @@ def main():
         args.work = work
         root = os.path.join(work, "root")
         shutil.copytree(args.site, os.path.join(root, "site"))
-        broken = os.path.join(root, "broken")
-        os.makedirs(broken)
-        for name in ("index.html", "skyscree.js", "skyscree.data"):
-            shutil.copy(os.path.join(args.site, name), broken)
+        shutil.copytree(args.site, os.path.join(root, "broken"))
+        os.remove(os.path.join(root, "broken", "skyscree.wasm"))
+        # The site with its skyscree.data 160 KB short, and one whose skyscree.data breaks off.
+        shutil.copytree(args.site, os.path.join(root, "short"))
+        os.truncate(os.path.join(root, "short", "skyscree.data"),
+                    os.path.getsize(os.path.join(args.site, "skyscree.data")) - 160 * 1024)
+        shutil.copytree(args.site, os.path.join(root, "cut"))
         replays = os.path.join(root, "replays")
         if args.replays:
             shutil.copytree(args.replays, replays)

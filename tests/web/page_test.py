@@ -4,35 +4,53 @@
     page_test.py CHECK --site DIR [--replays DIR] [--screenshot FILE]
 
 CHECK is one of:
-  touch     touches alone take a game from the title to play and back to the menu; a finger
-            sliding on the d-pad moves the held direction; opposite directions hold neither
+  touch     a touch laptop: the desktop's layout until the first touch shows the controls,
+            and a key hides them; touches alone take a game from the title to play and back
+            to the menu, with sound; a finger sliding on the d-pad moves the held direction;
+            opposite directions hold neither; two fingers zoom the page but not the controls
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
             and plugged in again; a pad without the standard mapping is named in #status
-  offline   after one visit, with the server stopped and the network off, a reload shows
-            the title and a key starts the menu; a new build first replaces the kept files
+  offline   two builds in two folders of one site, each visited once: with the server stopped
+            and the network off, each shows its own build's title and a key starts the menu
+  update    the next build (another emcc run) put on the server: a page loading while its
+            worker takes over gets its own build's files, the next load is the new build,
+            and the old build's files go once no page uses them
+  redirect  a host sending .../index.html on to .../: the page loads again with its worker
+  firstvisit  a first visit sends each file about once (at most 1.1 times the site's bytes),
+            all of which gzip to at most 600 KB; the score board's /api/ always reaches the
+            server and is never kept
   phone     a 390 x 844 portrait phone (3 device pixels to the CSS pixel): the picture at a
             whole scale and at least 80 % of the width, every control inside and none over
-            the picture, no scrolling (a screenshot of play to FILE); in landscape, the
-            controls either side of the picture
+            the picture, no scrolling, the free room above and below alike (a screenshot of
+            play to FILE); in landscape, the controls either side of the picture, which takes
+            at least 80 % of the height (a screenshot to FILE with -landscape in its name);
+            full screen takes the controls with the picture
   manifest  the web app manifest and its icons, loaded at their sizes
-  hidden    a hidden page runs no frames and stops the sound; shown again it goes on with
-            no burst of frames
+  hidden    a tab hidden for real (another tab brought to the front) runs no frames and
+            stops the sound; in front again it goes on with no burst of frames
   fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
             kept whole (4:3) with sharp pixels; the game takes no button from them
   loading   on a slow network the loading bar fills, then hides when the game starts
-  watch     a chosen file that is not a recording gets the reader's line and the game goes
-            on; a recording chosen is replayed with its verdict
+  watch     a chosen file that is not a recording gets the reader's line until the next key,
+            and the game goes on; a dropped one too large for the reader is refused by its size;
+            a recording chosen is replayed with its verdict; once it
+            ended, and on the error page that follows, a file chosen is tried; "Play again"
+            plays a game, not the replay again
   csp       the page carries web/csp.txt as its Content-Security-Policy, has no inline script,
             handler or style, and loads and plays with sound under it without a violation
 Exit status 0 when the check passes, 1 when it fails.
 """
 import argparse
+import gzip
+import hashlib
 import html.parser
+import http.server
 import os
 import re
 import shutil
 import sys
 import tempfile
+import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -40,7 +58,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from browser_test import (PLAYING, RED, WHITE, canvas565, check, console_errors, failures,
-                          press, region_has, serve, start_browser, status, wait_for_status)
+                          press, region_has, routes, sent, serve, start_browser, status,
+                          wait_for_status)
 
 
 def on_title(p):
@@ -69,11 +88,15 @@ def screen(driver, what, test):
     check(test(canvas565(driver)), f"not on the {what} screen")
 
 
-def centre(driver, button):
+def centre_of(driver, selector):
     return driver.execute_script("""
-        const r = document.querySelector(`#touch [data-button="${arguments[0]}"]`).getBoundingClientRect();
+        const r = document.querySelector(arguments[0]).getBoundingClientRect();
         return [r.left + r.width / 2, r.top + r.height / 2];
-    """, button)
+    """, selector)
+
+
+def centre(driver, button):
+    return centre_of(driver, f'#touch [data-button="{button}"]')
 
 
 def touch(driver, kind, points):
@@ -108,7 +131,37 @@ SPY_TOUCHES = """
 """
 
 
+def controls_shown(driver):
+    return driver.execute_script("return getComputedStyle(document.getElementById('touch')).display !== 'none'")
+
+
+def pinch(driver, x, y):
+    """Two fingers drawn apart around (x, y); the page's zoom after it."""
+    touch(driver, "touchStart", [(0, (x - 30, y)), (1, (x + 30, y))])
+    for step in range(1, 11):
+        time.sleep(0.02)
+        touch(driver, "touchMove", [(0, (x - 30 - 8 * step, y)), (1, (x + 30 + 8 * step, y))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.3)
+    return driver.execute_script("return visualViewport.scale")
+
+
 def check_touch(driver, base, args):
+    # A touch laptop: the keyboard's layout and help until a finger touches the screen; a
+    # key for the game gives them back.
+    start(driver, base + "site/index.html?seed=1")
+    check(not controls_shown(driver) and status(driver).startswith("Press Space"),
+          f"before a touch the touch controls show or the help says {status(driver)!r}")
+    touch(driver, "touchStart", [(0, (512, 20))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.2)
+    check(controls_shown(driver) and status(driver).startswith("Press A"),
+          f"after a touch the touch controls are hidden or the help says {status(driver)!r}")
+    check(rect(driver, "#touch .left")[2] <= rect(driver, "#canvas")[0], "the controls are over the picture")
+    press(driver, "x")
+    check(not controls_shown(driver) and status(driver).startswith("Press Space"),
+          f"after a key the touch controls show or the help says {status(driver)!r}")
+
     emulate_phone(driver, 390, 844)
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_TOUCHES)
@@ -117,6 +170,8 @@ def check_touch(driver, base, args):
     screen(driver, "title", on_title)
     tap(driver, 12)
     screen(driver, "menu (PLAY chosen)", on_menu)
+    sound = driver.execute_script("return Module.SDL2.audioContext.state")
+    check(sound == "running", f"the sound is {sound!r} after the first tap")
     tap(driver, 12)
     screen(driver, "play", on_play)
     tap(driver, 8)
@@ -144,15 +199,19 @@ def check_touch(driver, base, args):
     check(driver.execute_script("return window.scrollY") == 0, "the page scrolled under the touches")
 
     # A pad in use hides the controls; the next touch brings them back.
-    controls_shown = "return getComputedStyle(document.getElementById('touch')).display !== 'none'"
     driver.execute_script(STAND_IN_PAD, "standard")
     pad_press(driver, 13)
-    check(not driver.execute_script(controls_shown), "the touch controls show while a pad is in use")
+    check(not controls_shown(driver), "the touch controls show while a pad is in use")
     touch(driver, "touchStart", [(0, (195, 120))])
     touch(driver, "touchEnd", [])
     time.sleep(0.1)
-    check(driver.execute_script(controls_shown), "the touch controls did not come back at a touch")
+    check(controls_shown(driver), "the touch controls did not come back at a touch")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+
+    # Two fingers on the controls play; anywhere else they zoom the page.
+    scales = [pinch(driver, *centre(driver, 12)), pinch(driver, 195, 60)]
+    check(scales[0] == 1 and scales[1] > 1.5,
+          f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
 
 # A stand-in for the Gamepad API: window.pad.press(i) and release(i) on a pad in the
@@ -236,47 +295,201 @@ def check_pad(driver, base, args):
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
-def check_offline(driver, base, args, server):
-    start(driver, base + "site/index.html")
-    kept = driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        navigator.serviceWorker.ready.then(async () => {
-            const names = await caches.keys();
-            const cache = await caches.open(names[0]);
-            done([names, (await cache.keys()).length]);
-        });
-    """)
-    print(f"kept: {kept}", flush=True)
-    check(len(kept[0]) == 1 and kept[1] >= 10, f"the service worker kept {kept}")
+# The caches of the site's service worker once it is ready: [name, files kept] each.
+KEPT = """
+    const done = arguments[arguments.length - 1];
+    navigator.serviceWorker.ready.then(async () => {
+        const kept = [];
+        for (const name of await caches.keys()) kept.push([name, (await (await caches.open(name)).keys()).length]);
+        done(kept);
+    });
+"""
 
-    # A new build: another version and a changed page replace the kept files by themselves.
-    site = os.path.join(args.work, "root", "site")
-    for name, old, new in (("sw.js", kept[0][0][len("skyscree-"):], "new-build"),
-                           ("index.html", "<body>", '<body data-build="new">')):
-        with open(os.path.join(site, name)) as file:
-            text = file.read()
-        with open(os.path.join(site, name), "w") as file:
-            file.write(text.replace(old, new))
-    start(driver, base + "site/index.html")
-    names = []
+# Which build the page is of, and which build's game it runs.
+BUILDS = """
+    const at = window.Module && Module._skyscreeBuild ? Module._skyscreeBuild() : 0;
+    let end = at;
+    while (at && Module.HEAPU8[end] !== 0) end++;
+    return [document.querySelector('meta[name="skyscree-build"]').content,
+            at ? new TextDecoder().decode(Module.HEAPU8.subarray(at, end)) : null];
+"""
+
+
+def page_build(driver):
+    return driver.execute_script(BUILDS)
+
+
+def wait_kept(driver, folder):
+    """Waits until the worker of the page's site has kept the page's build, all of it;
+    returns the caches then."""
+    build = page_build(driver)[0]
+    files = len(os.listdir(folder)) - 1  # all but sw.js
+    kept = []
     for _ in range(100):
-        names = driver.execute_async_script(
-            "const done = arguments[arguments.length - 1]; caches.keys().then(done);")
-        if names == ["skyscree-new-build"]:
-            break
+        kept = driver.execute_async_script(KEPT)
+        if any(name.endswith(" " + build) and count == files for name, count in kept):
+            return kept
         time.sleep(0.1)
-    check(names == ["skyscree-new-build"], f"after a new build the kept files are {names}")
+    check(False, f"the worker did not keep build {build} ({files} files): {kept}")
+    return kept
+
+
+def go_offline(driver, server):
     server.shutdown()
     server.server_close()
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-    start(driver, base + "site/index.html")
-    build = driver.execute_script("return document.body.dataset.build")
-    check(build == "new", f"offline the page is the old build's ({build!r})")
-    screen(driver, "title, offline", on_title)
+
+
+def check_offline(driver, base, args, server):
+    # Two builds in two folders of one site, each kept by its own worker.
+    root = os.path.join(args.work, "root")
+    shutil.copytree(args.next_site, os.path.join(root, "next"))
+    builds = {}
+    for folder in ("site", "next"):
+        start(driver, base + folder + "/index.html")
+        builds[folder] = page_build(driver)
+        kept = wait_kept(driver, os.path.join(root, folder))
+        print(f"{folder}: build {builds[folder]}, kept {kept}", flush=True)
+    check(len(kept) == 2, f"the two folders' workers kept {kept}")
+    go_offline(driver, server)
+    for folder in ("site", "next"):
+        start(driver, base + folder + "/index.html")
+        check(page_build(driver) == builds[folder], f"offline {folder}/ runs {page_build(driver)}")
+        screen(driver, f"title of {folder}/, offline", on_title)
     press(driver, Keys.SPACE)
     screen(driver, "menu, offline", on_menu)
+
+
+# Holds the page's download of skyscree.wasm until a new worker has taken the page over, and
+# notes the SHA-256 of the game's files the page gets.
+HOLD_WASM = """
+    window.gotFiles = [];
+    const tookOver = new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve));
+    const plainFetch = window.fetch;
+    window.fetch = async (resource, ...rest) => {
+        const url = String(resource instanceof Request ? resource.url : resource);
+        if (url.includes("skyscree.wasm")) await tookOver;
+        const answer = await plainFetch(resource, ...rest);
+        const name = (url.match(/skyscree\\.(wasm|data)/) || [null])[0];
+        if (name) {
+            answer.clone().arrayBuffer().then((bytes) => crypto.subtle.digest("SHA-256", bytes)).then((sum) =>
+                window.gotFiles.push([name, [...new Uint8Array(sum)].map((b) => b.toString(16).padStart(2, "0")).join("")]));
+        }
+        return answer;
+    };
+"""
+
+
+def sha256(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
+
+
+def check_update(driver, base, args, server):
+    site = os.path.join(args.work, "root", "site")
+    start(driver, base + "site/index.html?seed=1")
+    wait_kept(driver, site)
+    old = page_build(driver)
+    sums = {name: sha256(os.path.join(args.site, name)) for name in ("skyscree.wasm", "skyscree.data")}
+    new_sums = {name: sha256(os.path.join(args.next_site, name)) for name in sums}
+    check(all(sums[name] != new_sums[name] for name in sums), f"the two builds' files are alike: {sums}")
+
+    # The next build goes on the server; its worker is held back until the old page loads.
+    release = threading.Event()
+
+    def held_worker(handler):
+        release.wait(30)
+        handler.path = "/site/sw.js"
+        http.server.SimpleHTTPRequestHandler.do_GET(handler)
+    routes["/site/sw.js"] = held_worker
+    for name in os.listdir(args.next_site):
+        shutil.copy(os.path.join(args.next_site, name), site)
+    hold = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOLD_WASM})
+    driver.get(base + "site/index.html?seed=1")
+    driver.execute_script("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+    release.set()
+    text = wait_for_status(driver, PLAYING + "|error|could not", 30)
+    got = dict(driver.execute_script("return window.gotFiles"))
+    print(f"the old page ({old}): {text!r}, files {got}, game {page_build(driver)}", flush=True)
+    check(re.search(PLAYING, text), f"the old page during the update: #status says {text!r}")
+    check(page_build(driver) == old, f"the old page runs {page_build(driver)}, not {old}")
+    check(got == sums, f"the old page got files summing to {got}, not its build's {sums}")
+    screen(driver, "title of the old page", on_title)
+    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", hold)
+
+    # The next load is the new build, and the old build's files go once no page uses them.
+    start(driver, base + "site/index.html?seed=1")
+    new = page_build(driver)
+    check(new[0] != old[0] and new[1] == "next-build", f"after the update the page runs {new}, before {old}")
+    kept = []
+    for _ in range(50):
+        kept = driver.execute_async_script(KEPT)
+        if len(kept) == 1 and kept[0][0].endswith(" " + new[0]):
+            break
+        time.sleep(0.1)
+    print(f"the new page: {new}, kept {kept}", flush=True)
+    check(len(kept) == 1 and kept[0][0].endswith(" " + new[0]), f"after the update the kept files are {kept}")
+    press(driver, Keys.SPACE)
+    screen(driver, "menu of the new build", on_menu)
+
+
+def check_redirect(driver, base, args, server):
+    # A host that sends .../index.html on to .../, keeping the address's options.
+    def to_folder(handler):
+        query = handler.path.partition("?")[2]
+        handler.send_response(301)
+        handler.send_header("Location", "/site/" + ("?" + query if query else ""))
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+    routes["/site/index.html"] = to_folder
+    start(driver, base + "site/index.html?seed=1")
+    wait_kept(driver, os.path.join(args.work, "root", "site"))
+    for page in ("site/index.html?seed=1", "site/", "site/?seed=2"):
+        start(driver, base + page)
+        screen(driver, f"title, at {page} with the worker", on_title)
+
+
+def check_firstvisit(driver, base, args, server):
+    site = os.path.join(args.work, "root", "site")
+    total = sum(os.path.getsize(os.path.join(site, name)) for name in os.listdir(site))
+    sent["bytes"] = 0
+    start(driver, base + "site/index.html")
+    wait_kept(driver, site)
+    print(f"first visit: {sent['bytes']} bytes sent for a site of {total}", flush=True)
+    check(sent["bytes"] <= 1.1 * total, f"the first visit sent {sent['bytes']} bytes for a site of {total}")
+    gzipped = 0
+    for name in os.listdir(site):
+        with open(os.path.join(site, name), "rb") as file:
+            gzipped += len(gzip.compress(file.read(), 9))
+    print(f"the site's files gzip to {gzipped} bytes", flush=True)
+    check(gzipped <= 600_000, f"the site's files gzip to {gzipped} bytes, over 600 KB")
+
+    # The score board's /api/ goes to the network every time and is never kept.
+    answers = iter(range(1, 100))
+
+    def board(handler):
+        body = str(next(answers)).encode()
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    routes["/api/board"] = board
+    routes["/site/api/board"] = board
+    got = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        (async () => {
+            const got = [navigator.serviceWorker.controller !== null];
+            for (const url of ["/api/board", "/api/board", "api/board"]) got.push(await (await fetch(url)).text());
+            for (const name of await caches.keys())
+                for (const request of await (await caches.open(name)).keys())
+                    if (request.url.includes("/api/")) got.push(request.url);
+            done(got);
+        })();
+    """)
+    check(got == [True, "1", "2", "3"], f"the board's answers through the worker, and what it kept: {got}")
 
 
 def rect(driver, selector):
@@ -289,46 +502,79 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def check_phone(driver, base, args):
-    emulate_phone(driver, 390, 844)
-    start(driver, base + "site/index.html")
+def whole_scale(width):
+    """Whether a picture width CSS px wide shows each game pixel as a whole block of device pixels."""
+    return abs(width * 3 / 320 - round(width * 3 / 320)) < 0.01 and width * 3 / 320 >= 1
+
+
+def check_layout(driver, what, width, height, shot):
+    """The picture at a whole scale, every control inside the screen and none over the picture
+    or its lines, no scrolling, the free room of the picture's column above and below alike."""
     picture = rect(driver, "#canvas")
-    width = picture[2] - picture[0]
-    print(f"portrait picture {picture}", flush=True)
-    check(width * 3 % 320 == 0 and width * 3 / 320 >= 1, f"the picture is {width} CSS px wide: not a whole scale")
-    check(width >= 0.8 * 390, f"the picture is {width} CSS px wide, under 80 % of 390")
-    check(abs((picture[3] - picture[1]) * 4 - width * 3) < 1, f"the picture {picture} is not 4:3")
+    print(f"{what}: picture {picture}", flush=True)
+    check(whole_scale(picture[2] - picture[0]), f"{what}: the picture {picture} is not at a whole scale")
+    check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 1,
+          f"{what}: the picture {picture} is not 4:3")
     controls = driver.execute_script("""
         return [...document.querySelectorAll('#touch [data-button]')].map((e) => {
             const r = e.getBoundingClientRect();
             return [e.dataset.button, r.left, r.top, r.right, r.bottom];
         });""")
     buttons = sorted(int(c[0]) for c in controls)
-    check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"the touch controls are {buttons}")
+    check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"{what}: the touch controls are {buttons}")
+    lines = [rect(driver, selector) for selector in ("#status", "#tools")]
     for button, *box in controls:
-        check(0 <= box[0] and box[2] <= 390 and 0 <= box[1] and box[3] <= 844,
-              f"control {button} at {box} is not inside the screen")
-        check(not overlaps(box, picture), f"control {button} at {box} is over the picture")
-    for selector in ("#status", "#tools"):
-        check(not overlaps(rect(driver, selector), picture), f"{selector} is over the picture")
+        check(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
+              f"{what}: control {button} at {box} is not inside the screen")
+        check(not any(overlaps(box, other) for other in [picture] + lines),
+              f"{what}: control {button} at {box} is over the picture or its lines")
+    for selector, box in zip(("#status", "#tools"), lines):
+        check(not overlaps(box, picture), f"{what}: {selector} is over the picture")
     scroll = driver.execute_script(
         "window.scrollTo(0, 200); return [window.scrollY, document.documentElement.scrollHeight, innerHeight]")
-    check(scroll[0] == 0 and scroll[1] <= scroll[2], f"the page scrolls: {scroll}")
+    check(scroll[0] == 0 and scroll[1] <= scroll[2], f"{what}: the page scrolls: {scroll}")
+    # The room left in the picture's column: above the picture, and below its lowest line
+    # down to the controls under it or the screen's edge.
+    column = [box for box in [picture] + lines if box[0] < picture[2] and picture[0] < box[2]]
+    under = rect(driver, "#touch")
+    floor = under[1] if under[1] >= picture[3] and under[3] > under[1] else height
+    above, below = picture[1], floor - max(box[3] for box in column)
+    check(abs(above - below) <= 24, f"{what}: {above:.0f} px free above the picture and {below:.0f} below")
+    if shot:
+        os.makedirs(os.path.dirname(os.path.abspath(shot)), exist_ok=True)
+        driver.save_screenshot(shot)
+    return picture
+
+
+def check_phone(driver, base, args):
+    emulate_phone(driver, 390, 844)
+    start(driver, base + "site/index.html")
+    picture = check_layout(driver, "portrait", 390, 844, None)
+    check(picture[2] - picture[0] >= 0.8 * 390,
+          f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
     if args.screenshot:
         tap(driver, 12)
         tap(driver, 12)
         time.sleep(1)
-        os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
-        driver.save_screenshot(args.screenshot)
+    check_layout(driver, "portrait in play", 390, 844, args.screenshot)
 
     emulate_phone(driver, 844, 390)
     time.sleep(0.5)
-    picture = rect(driver, "#canvas")
+    shot = args.screenshot and re.sub(r"(\.png)?$", "-landscape.png", args.screenshot, count=1)
+    picture = check_layout(driver, "landscape", 844, 390, shot)
     left, right = rect(driver, "#touch .left"), rect(driver, "#touch .right")
-    print(f"landscape picture {picture}, controls {left} and {right}", flush=True)
     check(left[2] <= picture[0] and picture[2] <= right[0],
           f"in landscape the controls {left} and {right} are not either side of the picture {picture}")
-    check((picture[2] - picture[0]) * 3 % 320 == 0, f"in landscape the picture {picture} is not at a whole scale")
+    check(picture[3] - picture[1] >= 0.8 * 390,
+          f"in landscape the picture is {picture[3] - picture[1]} CSS px high, under 80 % of 390")
+
+    # Full screen from a tap on the page's button: the controls go with the picture.
+    touch(driver, "touchStart", [(0, centre_of(driver, "#fullscreen"))])
+    touch(driver, "touchEnd", [])
+    time.sleep(0.5)
+    shown = driver.execute_script("return document.fullscreenElement && document.fullscreenElement.tagName")
+    check(shown == "HTML", f"full screen on a phone shows {shown!r}, not the whole page")
+    check_layout(driver, "landscape, full screen", *driver.execute_script("return [innerWidth, innerHeight]"), None)
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
@@ -362,7 +608,8 @@ def check_manifest(driver, base, args):
               f"the icons do not load at their sizes: {icons}")
 
 
-# Counts the frames shown (the canvas written) and lets the test hide and show the page.
+# Counts the frames shown (the canvas written), and logs each change of the page's
+# visibility and of the sound's state with the frames shown by then.
 FRAME_COUNTER = """
     window.framesShown = 0;
     const plainPut = CanvasRenderingContext2D.prototype.putImageData;
@@ -370,14 +617,11 @@ FRAME_COUNTER = """
         window.framesShown++;
         return plainPut.apply(this, rest);
     };
-    window.pageHidden = false;
-    Object.defineProperty(document, "hidden", {configurable: true, get: () => window.pageHidden});
-    Object.defineProperty(document, "visibilityState", {configurable: true,
-        get: () => window.pageHidden ? "hidden" : "visible"});
-    window.setHidden = (hidden) => {
-        window.pageHidden = hidden;
-        document.dispatchEvent(new Event("visibilitychange"));
-    };
+    window.changes = [];
+    document.addEventListener("visibilitychange", () =>
+        window.changes.push([document.visibilityState, window.framesShown]));
+    Module.SDL2.audioContext.addEventListener("statechange", () =>
+        window.changes.push([Module.SDL2.audioContext.state, window.framesShown]));
 """
 
 
@@ -389,6 +633,7 @@ def frames_in(driver, seconds):
 
 def check_hidden(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
+    game = driver.current_window_handle
     driver.execute_script(FRAME_COUNTER)
     audio = "return Module.SDL2.audioContext.state"
     press(driver, Keys.SPACE)
@@ -396,21 +641,26 @@ def check_hidden(driver, base, args):
     screen(driver, "play", on_play)
     check(driver.execute_script(audio) == "running", "the sound did not start")
     running = frames_in(driver, 0.5)
-    hidden = driver.execute_script("window.setHidden(true); return window.framesShown")
+    driver.execute_script("window.changes = []")
+    # Another tab in front for a second and a half, then the game's tab again.
+    driver.switch_to.new_window("tab")
     time.sleep(1.5)
-    hidden = driver.execute_script("return window.framesShown") - hidden
-    sound = driver.execute_script(audio)
-    picture = canvas565(driver)
-    driver.execute_script("window.setHidden(false)")
+    driver.close()
+    driver.switch_to.window(game)
+    driver.execute_cdp_cmd("Target.activateTarget", {"targetId": game})
+    time.sleep(0.1)
     after = frames_in(driver, 0.5)
-    print(f"frames in 0.5 s: {running} before hiding, {hidden} in 1.5 s hidden, {after} after", flush=True)
-    check(running > 0, "no frames ran before the page was hidden")
-    check(hidden == 0, f"{hidden} frames ran while the page was hidden")
-    check(sound == "suspended", f"the sound is {sound!r} while the page is hidden")
+    changes = driver.execute_script("return window.changes")
+    print(f"frames in 0.5 s: {running} before hiding, {after} after; changes {changes}", flush=True)
+    check(running > 0, "no frames ran before the tab was hidden")
+    states = [state for state, _ in changes]
+    check(states == ["hidden", "suspended", "visible", "running"],
+          f"hiding the tab and bringing it back changed the page and sound: {states}")
+    if len(changes) == 4:
+        check(changes[2][1] == changes[0][1], f"{changes[2][1] - changes[0][1]} frames ran while the tab was hidden")
     # About 31 frames in half a second; catching up the time hidden would add about 94.
-    check(0 < after <= 50, f"{after} frames in the half second after the page came back: a burst or none")
-    check(driver.execute_script(audio) == "running", "the sound did not come back")
-    check(on_play(picture), "the hidden page left the play screen")
+    check(0 < after <= 50, f"{after} frames in the half second after the tab came back: a burst or none")
+    check(on_play(canvas565(driver)), "the hidden tab left the play screen")
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
 
@@ -418,22 +668,51 @@ def check_watch(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
     press(driver, Keys.SPACE)
     screen(driver, "menu", on_menu)
+    # A dropped file over the reader's limit is refused by its size, unread.
+    text = driver.execute_script("""
+        window.filesRead = 0;
+        const plainRead = File.prototype.arrayBuffer;
+        File.prototype.arrayBuffer = function () { window.filesRead++; return plainRead.call(this); };
+        const drop = new DragEvent("drop", {dataTransfer: new DataTransfer(), cancelable: true});
+        drop.dataTransfer.items.add(new File([new Uint8Array(16 * 1024 * 1024 + 1)], "huge.rec"));
+        window.dispatchEvent(drop);
+        return document.getElementById("status").textContent;
+    """)
+    check(text == "skyscree: huge.rec: not watched: 17 MB, more than the 16 MB a recording can have"
+          and driver.execute_script("return window.filesRead") == 0, f"a dropped file of 16 MiB and a byte: {text!r}")
     chooser = driver.find_element(By.ID, "recording")
     bad = os.path.join(args.work, "notes.rec")
     with open(bad, "w") as file:
         file.write("this is not a recording\n")
+    good = os.path.abspath(os.path.join(args.replays, "pause-select.rec"))
     chooser.send_keys(bad)
     text = wait_for_status(driver, r"^skyscree: ", 5)
     check(re.match(r"^skyscree: notes\.rec:1: \S", text), f"a file that is not a recording: #status says {text!r}")
     press(driver, Keys.ARROW_DOWN)
     screen(driver, "menu (EXIT chosen), after the bad file", lambda p: on_menu(p, 149))
     check(driver.execute_script("return window.gameRunning()"), "the game stopped after the bad file")
+    check(re.search(PLAYING, status(driver)), f"after the next key #status says {status(driver)!r}")
 
-    chooser.send_keys(os.path.abspath(os.path.join(args.replays, "pause-select.rec")))
-    text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
-    check(re.match(r"replay dropped/pause-select\.rec: \d+ frames, matches", text),
-          f"a chosen recording: #status says {text!r}")
-    print(f"watched: {text}", flush=True)
+    # A recording chosen during play, then files chosen once the replay has ended and on the
+    # error page that follows: each is tried.
+    for chosen, expected in ((good, r"^replay dropped/pause-select\.rec: \d+ frames, matches"),
+                             (bad, r"^skyscree: dropped/notes\.rec:1: \S"),
+                             (good, r"^replay dropped/pause-select\.rec: \d+ frames, matches")):
+        driver.execute_script("window.leaving = true")
+        driver.find_element(By.ID, "recording").send_keys(chosen)
+        for _ in range(100):
+            if not driver.execute_script("return window.leaving === true"):
+                break
+            time.sleep(0.05)
+        text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
+        print(f"chose {os.path.basename(chosen)}: {text}", flush=True)
+        check(re.match(expected, text), f"chose {os.path.basename(chosen)}: #status says {text!r}")
+    focused = driver.execute_script("return document.activeElement.textContent")
+    check(focused == "Play again", f"after the replay the focus is on {focused!r}")
+    driver.find_element(By.CSS_SELECTOR, "#status button").click()
+    text = wait_for_status(driver, PLAYING, 20)
+    check(re.search(PLAYING, text) and driver.execute_script("return location.search") == "",
+          f"Play again after a replay: #status says {text!r} at {driver.current_url}")
 
 
 def check_fullscreen(driver, base, args):
@@ -545,7 +824,10 @@ def check_csp(driver, base, args):
 
 CHECKS = {"csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
-          "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch}
+          "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch,
+          "update": check_update, "redirect": check_redirect, "firstvisit": check_firstvisit}
+# The checks that stop or hold the server themselves.
+SERVER_CHECKS = ("offline", "update", "redirect", "firstvisit")
 
 
 def main():
@@ -554,7 +836,9 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--replays")
     parser.add_argument("--screenshot")
+    parser.add_argument("--next-site", help="the same site built under another build id")
     args = parser.parse_args()
+    args.next_site = args.next_site or os.path.join(os.path.dirname(os.path.abspath(args.site)), "site-next")
     if not os.path.isfile(os.path.join(args.site, "skyscree.wasm")):
         print(f"FAIL: no site in {args.site}: run make web", file=sys.stderr)
         return 1
@@ -565,8 +849,8 @@ def main():
         server, base = serve(root)
         driver = start_browser(os.path.join(work, "profile"))
         try:
-            if args.check == "offline":
-                check_offline(driver, base, args, server)
+            if args.check in SERVER_CHECKS:
+                CHECKS[args.check](driver, base, args, server)
             else:
                 CHECKS[args.check](driver, base, args)
         finally:

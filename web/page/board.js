@@ -101,20 +101,23 @@
     tabs, boardNote, table);
   document.body.append(panel);
 
+  // A button clicked or tapped gives the focus back to the game, as the page's own do.
+  for (const area of [line, panel]) {
+    area.addEventListener("click", (event) => {
+      const button = event.target.closest("button");
+      if (button && event.detail > 0) button.blur();
+    });
+  }
+
   function say(text) {
     runLine.textContent = text;
   }
 
-  // While the name field has the focus the keys are the field's: neither the game nor the
-  // page's key handling hears them. Registered before the page's and the game's own.
-  for (const type of ["keydown", "keyup", "keypress"]) {
-    window.addEventListener(type, (event) => {
-      if (!(event.target instanceof HTMLInputElement) || !event.target.closest("#board-line"))
-        return;
-      if (type === "keydown" && event.key === "Enter") submitOffered();
-      event.stopImmediatePropagation();
-    }, true);
-  }
+  // While the name field has the focus the keys are the field's (the page gives the game
+  // keys only while nothing of the page has the focus); Enter submits.
+  nameField.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") submitOffered();
+  });
 
   // The picture's room less this line and, where the panel stands beside it, the panel.
   const plainRoom = window.pictureRoom ||

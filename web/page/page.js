@@ -13,22 +13,64 @@
     if (!stopped) status.textContent = text;
   }
 
-  // One line that stays: an error, or nothing starts.
-  function stop(text) {
+  // The ways on from a line that stops the game: loading the page again, or the page
+  // without the options in its address.
+  const waysOn = {
+    reload: ["Reload", () => location.reload()],
+    plain: ["Play without the options", () => { location.href = location.pathname; }],
+  };
+
+  // One line that stays: an error, or nothing starts; with a button for the way on.
+  function stop(text, way) {
     if (stopped) return;
     document.getElementById("progress").hidden = true;
-    status.textContent = text;
+    status.textContent = /[.!?…]$/.test(text) ? text : text + ".";
+    if (way) {
+      const button = document.createElement("button");
+      button.type = "button";
+      [button.textContent, button.onclick] = waysOn[way];
+      status.append(" ", button);
+    }
     stopped = true;
   }
 
-  function offerAgain(text) {
+  // Anything that goes wrong without a line of its own: a script error, a rejected promise,
+  // the game crashing.
+  function failed(what) {
+    running = false;
+    const text = String(what && what.message ? what.message : what).split("\n")[0];
+    stop(`The game stopped on an error (${text}). Reload the page to try again.`, "reload");
+  }
+
+  // After a replay, playing again means a game of one's own: the address without the replay.
+  function offerAgain(text, replay) {
     status.textContent = text + " ";
     const again = document.createElement("button");
     again.textContent = "Play again";
-    again.onclick = () => location.reload();
+    again.onclick = () => {
+      if (replay) location.search = "";
+      else location.reload();
+    };
     status.appendChild(again);
+    again.focus();
     stopped = true;
   }
+
+  // How to play, for the controls in use: touch controls or the keyboard.
+  function helpLine() {
+    return document.body.classList.contains("touch")
+      ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
+        "Sound starts at your first touch."
+      : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
+        "game. Sound starts at your first key.";
+  }
+  let helping = false; // the game runs without a replay: #status may show the help line
+
+  // The help line again, after a passing line (a file that is not a recording, say), or for
+  // the other controls after the player changed to them.
+  window.showHelp = function () {
+    if (helping && !stopped) status.textContent = helpLine();
+  };
 
   // The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
   // in device pixels, so that each game pixel is a whole block of them.
@@ -41,16 +83,55 @@
     canvas.style.width = 320 * scale + "px";
     canvas.style.height = 240 * scale + "px";
   }
-  window.addEventListener("resize", fitCanvas);
+  window.addEventListener("resize", () => {
+    fitCanvas();
+    if (status.textContent.startsWith("Press ")) window.showHelp();
+  });
   fitCanvas();
 
-  // The arrows, Space and Backspace belong to the game: the page neither scrolls nor goes back.
-  const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", " ", "Backspace"]);
-  for (const type of ["keydown", "keyup", "keypress"]) {
-    window.addEventListener(type, (event) => {
-      if (gameKeys.has(event.key)) event.preventDefault();
-    }, true);
+  // The keys the game uses, by what they make, as the game hears them: the right Shift only.
+  // Every other key is the browser's: Tab, F5, Ctrl+R, the zoom keys and the rest.
+  const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape",
+    "Backspace", " ", "z", "x", "c", "+", "=", "-"]);
+
+  function gameKey(event) {
+    const key = event.key || ""; // none on the keydown that a browser's autofill sends
+    if (key === "Shift") return event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
+    return gameKeys.has(key.length === 1 ? key.toLowerCase() : key);
   }
+
+  // A key goes to the game only while no field or button of the page has the focus, and
+  // never with Ctrl, Alt or Meta, which make it the browser's.
+  function forGame(event) {
+    const focus = document.activeElement;
+    return gameKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey &&
+      (!focus || focus === document.body || focus === canvas);
+  }
+
+  // The game hears keys on the root element, after these handlers: a key
+  // that is not for the game stops here and keeps the browser's action. Letting go of a game
+  // key always goes through, so that no key stays held when the focus moves.
+  for (const type of ["keydown", "keypress", "keyup"]) {
+    document.documentElement.addEventListener(type, (event) => {
+      if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
+      else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
+    });
+  }
+
+  // A button clicked or tapped gives the focus back to the game; one reached by Tab keeps it.
+  document.getElementById("tools").addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (button && event.detail > 0) button.blur();
+  });
+
+  // The browser starts sound only from some of the player's actions (not Escape, a lone
+  // Shift or the start of a touch): each action that may start it tries again.
+  function resumeSound() {
+    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (audio && audio.state === "suspended" && !document.hidden) audio.resume().catch(() => {});
+  }
+  for (const type of ["touchend", "pointerup", "keydown", "click"])
+    window.addEventListener(type, resumeSound, true);
 
   // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
   // ?daily=1 asks the board for the day's seed.
@@ -61,11 +142,34 @@
       else if (name === "daily" && value === "1") continue;
       else if (name === "replay") args.push("--replay", value);
       else if (name === "fast" && value === "1") args.push("--fast");
-      else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}"`);
-      else throw new Error(`the address has an option the game does not know: ${name}`);
+      else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
+      else throw new Error(`The address has an option the game does not know: ${name}.`);
     }
+    const replay = params.get("replay");
+    const file = replay === null ? "" : replay.split("/").pop();
+    if (replay !== null && (file === "" || file === "." || file === ".."))
+      throw new Error(`replay in the address wants a recording's file, not "${replay}".`);
     return args;
   }
+
+  // The game's lines about its command line, as the page's address gives it.
+  const addressWords = [
+    [/^skyscree: --seed wants (.*), not (.*)$/, 'seed in the address wants $1, not "$2".'],
+    [/^skyscree: --seed cannot be used with --replay.*$/,
+      "seed cannot be in the address with replay: a replay takes the recording's seed."],
+    [/^skyscree: --fast needs --replay$/, "fast=1 in the address needs a replay beside it."],
+  ];
+
+  function addressLine(text) {
+    const line = text.replace(/ \(see --help\)$/, "");
+    for (const [pattern, words] of addressWords)
+      if (pattern.test(line)) return line.replace(pattern, words);
+    return line;
+  }
+
+  // The largest recording the game's reader takes; a larger one is refused before it is read.
+  const largest = window.largestRecording;
+  const megabytes = (bytes) => `${Math.ceil(bytes / (1024 * 1024))} MB`;
 
   // The recording to replay, from this page's own site only.
   async function fetchReplay(path) {
@@ -74,15 +178,42 @@
     const url = new URL(path, location.href);
     if (url.origin !== location.origin)
       throw new Error(`skyscree: ${path}: not replayed: only a file from this page's site can be`);
+    const tooLarge = (size) => new Error(
+      `skyscree: ${path}: not replayed: ${size}, more than the ${megabytes(largest)} a recording can have`);
+    const abort = new AbortController();
     let response;
     try {
-      response = await fetch(url);
+      response = await fetch(url, { signal: abort.signal });
     } catch (error) {
       throw new Error(`skyscree: ${path}: cannot read: the download failed`);
     }
     if (!response.ok)
       throw new Error(`skyscree: ${path}: cannot read: ${response.status} ${response.statusText}`);
-    return new Uint8Array(await response.arrayBuffer());
+    const announced = Number(response.headers.get("Content-Length") || 0);
+    if (announced > largest) {
+      abort.abort();
+      throw tooLarge(megabytes(announced));
+    }
+    // Without a size announced, read no more than the reader takes.
+    const pieces = [];
+    let length = 0;
+    const reader = response.body.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        length += value.length;
+        if (length > largest) {
+          abort.abort();
+          throw tooLarge(`over ${megabytes(largest)}`);
+        }
+        pieces.push(value);
+      }
+    } catch (error) {
+      if (length > largest) throw error;
+      throw new Error(`skyscree: ${path}: cannot read: the download broke off`);
+    }
+    return new Uint8Array(await new Blob(pieces).arrayBuffer());
   }
 
   // Puts the recording where the game opens it: path taken from the root folder.
@@ -100,35 +231,71 @@
     Module.FS_createDataFile("/" + folders.join("/"), name, bytes, true, false);
   }
 
+  // The build this page belongs to and the size and sum of each of the game's files, as the
+  // build wrote them in: the page runs one build's files or none.
+  const build = document.querySelector('meta[name="skyscree-build"]').content;
+  const sums = {};
+  for (const entry of document.querySelector('meta[name="skyscree-files"]').content.split("; ")) {
+    const [name, size, sum] = entry.split(" ");
+    if (sum) sums[name] = { size: Number(size), sum };
+  }
+  // The game's files are asked for by build: a service worker answers with that build's.
+  const address = (name) => build ? `${name}?build=${build}` : name;
+  const kilobytes = (bytes) => `${Math.round(bytes / 1024).toLocaleString("en")} KB`;
+
+  // Whether bytes are the build's file: its size, and its SHA-256 sum where the browser
+  // can work it out (on https and on this machine).
+  async function ofThisBuild(bytes, name) {
+    const wanted = sums[name];
+    if (!wanted) return true;
+    if (bytes.byteLength !== wanted.size) return false;
+    if (!window.crypto || !crypto.subtle) return true;
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+    return "sha256-" + btoa(String.fromCharCode(...digest)) === wanted.sum;
+  }
+
+  class LoadError extends Error {}
+
   let loaded = 0; // bytes downloaded so far
   let expected = 0; // bytes the downloads announced
   const progress = document.getElementById("progress");
   async function download(name) {
+    const cannot = "The game could not be loaded:";
+    const again = "Reload the page to try again.";
     let response;
     try {
-      response = await fetch(name);
+      response = await fetch(address(name));
     } catch (error) {
-      throw new Error(`The game could not be loaded: downloading ${name} failed.`);
+      throw new LoadError(`${cannot} downloading ${name} failed. Check the connection, then ${again.toLowerCase()}`);
     }
     if (!response.ok)
-      throw new Error(`The game could not be loaded: ${name}: ${response.status} ${response.statusText}.`);
-    expected += Number(response.headers.get("Content-Length"));
+      throw new LoadError(`${cannot} ${name}: ${response.status} ${response.statusText}. ${again}`);
+    const size = sums[name] ? sums[name].size : Number(response.headers.get("Content-Length"));
+    expected += size;
     if (expected > 0) progress.max = expected;
     const reader = response.body.getReader();
     const pieces = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      pieces.push(value);
-      loaded += value.length;
-      say(`Loading the game: ${Math.round(loaded / 1024)} KB so far…`);
-      progress.value = loaded;
+    let length = 0;
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        pieces.push(value);
+        length += value.length;
+        loaded += value.length;
+        say(`Loading the game: ${Math.round(loaded / 1024)} KB so far…`);
+        progress.value = loaded;
+      }
+    } catch (error) {
+      throw new LoadError(`${cannot} the download of ${name} broke off at ${kilobytes(length)} of ` +
+        `${kilobytes(size)}. Check the connection, then ${again.toLowerCase()}`);
     }
-    return await new Blob(pieces).arrayBuffer();
-  }
-
-  function shellLine(text) {
-    return text.replace(/ \(see --help\)$/, "");
+    const bytes = await new Blob(pieces).arrayBuffer();
+    if (sums[name] && length < size)
+      throw new LoadError(`${cannot} ${name} came cut short, ${kilobytes(length)} of ${kilobytes(size)}. ${again}`);
+    if (!(await ofThisBuild(bytes, name)))
+      throw new LoadError(`${cannot} the site's ${name} is of another version than this page. ${again}`);
+    return bytes;
   }
 
   window.Module = {
@@ -140,7 +307,7 @@
     },
     printErr(text) {
       console.error(text);
-      if (text.startsWith("skyscree: ")) stop(shellLine(text));
+      if (text.startsWith("skyscree: ")) stop(addressLine(text), running ? "reload" : "plain");
     },
     onExit(code) {
       const wasRunning = running;
@@ -155,28 +322,29 @@
         if (context) context.fillRect(0, 0, 320, 240);
       }
       if (stopped) return;
-      if (!wasRunning) return stop(`The game did not start (status ${code}).`);
+      if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
       const replay = new URLSearchParams(location.search).has("replay");
-      offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.");
+      offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.", replay);
     },
-    onAbort(what) {
-      running = false;
-      stop(`The game stopped on an error: ${what}`);
-    },
+    onAbort: failed,
   };
 
   window.gameRunning = () => running;
-  window.addEventListener("error", (event) => stop(`The game stopped on an error: ${event.message}`));
+  window.addEventListener("error", (event) => failed(event.error || event.message));
+  // A promise left rejected while the game runs is not the game's: it plays on.
+  window.addEventListener("unhandledrejection", (event) => {
+    if (!running) failed(event.reason);
+  });
 
   async function load() {
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function")
-      return stop("This browser cannot run the game: it has no WebAssembly.");
+      return stop("This browser cannot run the game: it has no WebAssembly. A newer browser can.");
     const params = new URLSearchParams(location.search);
     let args;
     try {
       args = commandLine(params);
     } catch (error) {
-      return stop(error.message);
+      return stop(error.message, "plain");
     }
     const replayPath = params.get("replay");
     try {
@@ -190,7 +358,8 @@
       Module.getPreloadedPackage = () => dataBytes;
       Module.instantiateWasm = (imports, done) => {
         WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
-          (error) => stop(`The game could not be started: ${error.message}`));
+          (error) => stop(`The game could not be started (${error.message}). Reload the page to try again.`,
+            "reload"));
         return {};
       };
       Module.preRun = [() => {
@@ -201,25 +370,32 @@
         running = true;
         progress.hidden = true;
         window.dispatchEvent(new Event("gamestarted"));
-        const touch = document.body.classList.contains("touch");
-        say(replayPath !== null ? `Replaying ${replayPath}…`
-          : touch ? "The arrows move, A jumps, START pauses, SELECT leaves a paused game. Sound starts at your first touch."
-          : "Arrows move, Space jumps, Return pauses, Backspace leaves a paused game. Sound starts at your first key.");
+        helping = replayPath === null;
+        say(helping ? helpLine() : `Replaying ${replayPath}…`);
         // Runs after the game's own first frame: the moment the first picture is there.
         requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
       }];
     } catch (error) {
-      return stop(error.message);
+      if (error instanceof LoadError) return stop(error.message, "reload");
+      if (error.message.startsWith("skyscree: ")) return stop(error.message, "plain");
+      return failed(error);
     }
     const script = document.createElement("script");
-    script.src = "skyscree.js";
-    script.onerror = () => stop("The game could not be loaded: downloading skyscree.js failed.");
+    script.src = address("skyscree.js");
+    if (sums["skyscree.js"]) script.integrity = sums["skyscree.js"].sum;
+    script.onerror = () => stop("The game could not be loaded: skyscree.js did not come, or is of another " +
+      "version than this page. Reload the page to try again.", "reload");
     document.body.appendChild(script);
   }
   load();
 
   // Once the game runs, its site's files are kept for playing without a network.
   window.addEventListener("gamestarted", () => {
-    if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+    if (!("serviceWorker" in navigator)) return;
+    // The worker keeps this page's build while the page is open.
+    const tell = () => navigator.serviceWorker.controller && navigator.serviceWorker.controller.postMessage({ build });
+    navigator.serviceWorker.addEventListener("controllerchange", tell);
+    tell();
+    navigator.serviceWorker.register("sw.js").catch(() => {});
   });
 })();

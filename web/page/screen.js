@@ -1,13 +1,17 @@
 "use strict";
 // Full screen from the page's button, Alt+Enter or F11, the picture kept at 4:3 with sharp
-// pixels; Escape or the browser's own way leaves it. A hidden page holds the game's frames
-// and its sound, and on return the game goes on from where it was.
+// pixels; Escape or the browser's own way leaves it. With the touch controls showing, the
+// whole page goes full screen, the controls with the picture, which then takes the largest
+// whole scale beside them. A hidden page holds the game's frames and its sound, and on
+// return the game goes on from where it was.
 (function () {
   const canvas = document.getElementById("canvas");
 
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
+    const touch = document.body.classList.contains("touch") && !document.body.classList.contains("pad");
+    const shown = touch ? document.documentElement : canvas;
+    if (shown.requestFullscreen) shown.requestFullscreen().catch(() => {});
   }
   document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
   window.addEventListener("keydown", (event) => {
@@ -17,44 +21,18 @@
   }, true);
   document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Event("resize")));
 
-  // While the page is hidden, animation callbacks wait, as a browser keeps them for a hidden
-  // tab: the game's frames stop. Its first frame back counts the time hidden as a stall,
-  // which the pacing drops rather than catching up.
-  const plainAnimationFrame = window.requestAnimationFrame.bind(window);
-  const plainCancel = window.cancelAnimationFrame.bind(window);
-  const pending = new Map(); // callbacks asked for and not yet run, by their number
-  let waiting = null; // the callbacks held while hidden
-  window.requestAnimationFrame = (callback) => {
-    if (waiting) {
-      waiting.push(callback);
-      return 0;
-    }
-    const id = plainAnimationFrame((time) => {
-      pending.delete(id);
-      callback(time);
-    });
-    pending.set(id, callback);
-    return id;
-  };
-  window.cancelAnimationFrame = (id) => {
-    pending.delete(id);
-    plainCancel(id);
-  };
+  // A hidden tab runs no animation callbacks, so the game's frames stop; its first frame back
+  // counts the time hidden as a stall, which the pacing drops rather than catching up. The
+  // sound waits with it.
   let soundWasOn = false; // the sound ran when the page was hidden
   document.addEventListener("visibilitychange", () => {
     const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
-    if (document.hidden && !waiting) {
-      // Even the callbacks already asked for wait: no frame runs once the page is hidden.
-      waiting = [...pending.values()];
-      for (const id of pending.keys()) plainCancel(id);
-      pending.clear();
+    if (document.hidden) {
       soundWasOn = Boolean(audio) && audio.state === "running";
       if (soundWasOn) audio.suspend();
-    } else if (!document.hidden && waiting) {
-      const held = waiting;
-      waiting = null;
-      for (const callback of held) window.requestAnimationFrame(callback);
-      if (soundWasOn) audio.resume();
+    } else if (soundWasOn) {
+      soundWasOn = false;
+      audio.resume();
     }
   });
 })();

@@ -1,22 +1,24 @@
 "use strict";
-// The touch controls, on touch screens only: each element with data-button stands for that
-// console button. Every finger holds the control under it, sliding included; two fingers on
-// opposite directions hold neither. The game hears them as a pad's buttons. While a pad is
-// in use the controls hide, and the next touch brings them back. Also tells the page's
-// layout how much room the picture has beside them.
+// The touch controls: each element with data-button stands for that console button. Every
+// finger holds the control under it, sliding included; two fingers on opposite directions
+// hold neither. The game hears them as a pad's buttons. A phone or tablet shows them from
+// the start, a touch laptop at its first touch; a key for the game hides them, as a pad in
+// use does, and the next touch brings them back. Also tells the page's layout how much room
+// the picture has beside them.
 (function () {
   const controls = document.getElementById("touch");
-  const touchScreen = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
   const opposites = [[0, 4], [2, 6]]; // up and down, left and right
 
   function shown() {
-    return touchScreen && !document.body.classList.contains("pad");
+    return document.body.classList.contains("touch") && !document.body.classList.contains("pad");
   }
 
-  // Room for the picture: the window less the status lines and, where they show, the controls.
+  // Room for the picture: the window less the lines in its column (the status, and the tools
+  // unless they stand beside it) and, where they show, the controls.
   window.pictureRoom = function () {
-    const lines = document.getElementById("status").offsetHeight +
-      document.getElementById("tools").offsetHeight + 16;
+    const tools = document.getElementById("tools");
+    const lines = document.getElementById("status").offsetHeight + 16 +
+      (getComputedStyle(tools).position === "fixed" ? 0 : tools.offsetHeight);
     if (!shown()) return [window.innerWidth, window.innerHeight - lines];
     if (window.innerWidth > window.innerHeight)
       return [window.innerWidth - 2 * controls.querySelector(".side").offsetWidth,
@@ -24,9 +26,18 @@
     return [window.innerWidth, window.innerHeight - lines - controls.offsetHeight];
   };
 
-  if (!touchScreen) return;
-  document.body.classList.add("touch");
-  controls.hidden = false;
+  // The touch layout on or off; the page lays itself out again.
+  function useTouch(on) {
+    const pad = on && document.body.classList.contains("pad");
+    if (on === document.body.classList.contains("touch") && !pad) return;
+    document.body.classList.toggle("touch", on);
+    document.body.classList.remove("pad");
+    controls.hidden = !on;
+    window.dispatchEvent(new Event("resize"));
+  }
+  useTouch(matchMedia("(pointer: coarse)").matches);
+  window.addEventListener("touchstart", () => useTouch(true), { capture: true, passive: true });
+  window.addEventListener("gamekey", () => useTouch(false));
 
   const fingers = new Map(); // a touch's identifier: the button under it, or null
   let held = new Set();
@@ -67,14 +78,7 @@
 
   for (const type of ["touchstart", "touchmove", "touchend", "touchcancel"])
     controls.addEventListener(type, onTouch, { passive: false });
-  // No zoom, scrolling, selection or menu from a finger on the picture or the controls.
-  for (const element of [controls, document.getElementById("canvas")]) {
-    element.addEventListener("contextmenu", (event) => event.preventDefault());
-    element.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
-  }
-  window.addEventListener("touchstart", () => {
-    if (!document.body.classList.contains("pad")) return;
-    document.body.classList.remove("pad");
-    window.dispatchEvent(new Event("resize"));
-  }, { capture: true, passive: true });
+  // No zoom, scrolling, selection or menu from a finger on the controls; elsewhere two
+  // fingers may still zoom the page.
+  controls.addEventListener("contextmenu", (event) => event.preventDefault());
 })();

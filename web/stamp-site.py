@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Stamps a built browser site with its build: run after every build of the site.
+
+    stamp-site.py SITE_DIR SW_TEMPLATE
+
+The build is a hash of all the site's files. index.html is told the build and the size
+and SHA-256 of each of the game's files (skyscree.js, skyscree.wasm, skyscree.data), so the
+page loads one build's files or refuses them; it asks for them with ?build= in their
+addresses, which its service worker reads, and loads skyscree.js with its sum as the
+script's integrity. sw.js is written from its template with the build, the files it keeps
+and the same sums.
+"""
+import base64
+import hashlib
+import json
+import os
+import re
+import sys
+
+GAME_FILES = ("skyscree.js", "skyscree.wasm", "skyscree.data")
+BUILD_META = re.compile(r'(<meta name="skyscree-build" content=")[^"]*(">)')
+FILES_META = re.compile(r'(<meta name="skyscree-files" content=")[^"]*(">)')
+PRELOAD = re.compile(r'<link rel="preload" href="skyscree\.js[^"]*"[^>]*>')
+
+
+def main():
+    site, template = sys.argv[1], sys.argv[2]
+    page_path = os.path.join(site, "index.html")
+    with open(page_path) as file:
+        page = file.read()
+    if not BUILD_META.search(page) or not FILES_META.search(page):
+        sys.exit(f"stamp-site: {page_path} lacks the skyscree-build or skyscree-files meta tag")
+    # The page as it was copied, so that stamping it again gives the same build.
+    plain = FILES_META.sub(r"\1\2", BUILD_META.sub(r"\1\2", page))
+    plain = PRELOAD.sub('<link rel="preload" href="skyscree.js" as="script">', plain)
+
+    names = sorted(name for name in os.listdir(site)
+                   if name != "sw.js" and os.path.isfile(os.path.join(site, name)))
+    hashes = []
+    for name in names:
+        if name == "index.html":
+            data = plain.encode()
+        else:
+            with open(os.path.join(site, name), "rb") as file:
+                data = file.read()
+        hashes.append(f"{name} {hashlib.sha256(data).hexdigest()}\n")
+    build = hashlib.sha256("".join(hashes).encode()).hexdigest()[:16]
+
+    sums = {}
+    for name in GAME_FILES:
+        with open(os.path.join(site, name), "rb") as file:
+            data = file.read()
+        sums[name] = [len(data), "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode()]
+    listed = "; ".join(f"{name} {size} {sri}" for name, (size, sri) in sums.items())
+    page = BUILD_META.sub(rf"\g<1>{build}\2", plain)
+    page = FILES_META.sub(rf"\g<1>{listed}\2", page)
+    page = PRELOAD.sub(f'<link rel="preload" href="skyscree.js?build={build}" as="script" '
+                       f'integrity="{sums["skyscree.js"][1]}">', page)
+    with open(page_path, "w") as file:
+        file.write(page)
+
+    # The worker asks for the game's files by the addresses the page uses.
+    kept = [f"{name}?build={build}" if name in GAME_FILES else name for name in names]
+    with open(template) as file:
+        worker = file.read()
+    worker = worker.replace("@SITE_BUILD@", build)
+    worker = worker.replace("@SITE_FILES@", ", ".join(json.dumps(name) for name in kept))
+    worker = worker.replace("@GAME_FILES@", json.dumps(sums))
+    with open(os.path.join(site, "sw.js"), "w") as file:
+        file.write(worker)
+
+
+if __name__ == "__main__":
+    main()
