@@ -27,12 +27,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     ~Session() { --openConnections; }
 
+    // Reads the first request; when too many connections are open, it is answered 503 and
+    // the connection closed (read first, so that the client sees the answer).
     void start(bool overloaded) {
-        if (overloaded) {
-            Response busy =
-                errorResponse(503, "the server is busy; try again shortly", retryAfterSeconds);
-            return send(busy, false, 11, false);
-        }
+        overloaded_ = overloaded;
         read();
     }
 
@@ -57,6 +55,10 @@ class Session : public std::enable_shared_from_this<Session> {
             return send(errorResponse(431, "the header is over 8 KiB"), false, 11, false);
         if (error) return send(errorResponse(400, "the request cannot be read"), false, 11, false);
         auto &message = parser_->get();
+        if (overloaded_)
+            return send(
+                errorResponse(503, "the server is busy; try again shortly", retryAfterSeconds),
+                false, message.version(), false);
         Request request;
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
@@ -100,13 +102,14 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::string_body>> parser_;
     Board &board_;
     const Listening &listening_;
+    bool overloaded_ = false;
 };
 
 void accept(tcp::acceptor &acceptor, Board &board, const Listening &listening) {
     acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
         if (!error)
             std::make_shared<Session>(std::move(socket), board, listening)
-                ->start(openConnections > maxConnections);
+                ->start(openConnections > listening.maxConnections);
         if (acceptor.is_open()) accept(acceptor, board, listening);
     });
 }

@@ -10,8 +10,9 @@ namespace server {
 struct Listening {
     std::string address = "127.0.0.1";
     int port = 8000;
-    int threads = 2;          // threads answering requests
-    std::string trustedProxy; // the proxy whose X-Real-IP is believed, or ""
+    int threads = 2;                            // threads answering requests
+    std::string trustedProxy;                   // the proxy whose X-Real-IP is believed, or ""
+    int maxConnections = defaultMaxConnections; // open at once; more are answered 503
 };
 
 // Serves `board` until SIGINT or SIGTERM; false (with a line on standard error) when it

@@ -38,10 +38,12 @@ const char *usage =
     "                         rather than SQLite in the data folder\n"
     "  --worker               only check runs from the database's queue; no HTTP\n"
     "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
-    "  --checkers N           check N runs at once (the number of cores)\n"
+    "  --checkers N           check N runs at once (the number of cores); 0 for none\n"
     "  --threads N            answer requests on N threads (2)\n"
     "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
     "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
+    "  --connections N        connections open at once; more are answered 503 (512)\n"
+    "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
     "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
     "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
     "  --help                 show this help\n"
@@ -58,6 +60,7 @@ struct Options {
     int leaseSeconds = defaultLeaseSeconds;
     int rateLimit = defaultRequestsPerMinute;
     std::string clockOffsetFile;
+    int queueLimit = int(defaultMaxQueued);
 };
 
 [[noreturn]] void refuse(const std::string &why) {
@@ -109,13 +112,17 @@ Options readOptions(int argc, char **argv) {
         else if (option == "--checker")
             options.checker = value;
         else if (option == "--checkers")
-            options.checkers = wholeNumber(option, value, 1, 256);
+            options.checkers = wholeNumber(option, value, 0, 256);
         else if (option == "--threads")
             options.listening.threads = wholeNumber(option, value, 1, 256);
         else if (option == "--lease")
             options.leaseSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--rate-limit")
             options.rateLimit = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--connections")
+            options.listening.maxConnections = wholeNumber(option, value, 1, 1000000);
+        else if (option == "--queue-limit")
+            options.queueLimit = wholeNumber(option, value, 1, 100000000);
         else if (option == "--trusted-proxy")
             options.listening.trustedProxy = value;
         else if (option == "--clock-offset-file")
@@ -199,6 +206,7 @@ int main(int argc, char **argv) {
     board.seedLimits.perMinute = options.rateLimit;
     board.runLimits.perMinute = options.rateLimit;
     board.site = options.site;
+    board.maxQueued = options.queueLimit;
     board.csp = SKYSCREE_CSP;
 
     // A worker waits for its stop signal with sigwait: blocked before any thread starts, so

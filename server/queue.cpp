@@ -44,7 +44,9 @@ bool checkOneJob(Database &db, const WorkerSettings &settings) {
         outcome.reason = "differs";
         outcome.note = check.failure;
     }
-    finishJob(db, *job, outcome, settings.name, nowMs());
+    if (!finishJob(db, *job, outcome, settings.name, nowMs()))
+        std::fprintf(stderr, "skyscree-server: run %s: the lease ran out; the result is dropped\n",
+                     job->id.c_str());
     return true;
 }
 

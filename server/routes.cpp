@@ -130,7 +130,7 @@ Response takeRun(Board &board, const Request &request) {
     if (!isRecordingText(request.body)) return errorResponse(400, "the recording is not text");
     std::optional<RecordingHeader> header = readHeader(request.body);
     if (!header) return errorResponse(400, "the recording has no header line");
-    if (jobsWaiting(*board.db) >= maxQueuedJobs)
+    if (jobsWaiting(*board.db) >= board.maxQueued)
         return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     std::optional<std::string> token;
     if (query->count("token")) token = query->at("token");

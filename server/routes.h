@@ -18,6 +18,7 @@ struct Board {
     RateLimiter runLimits;   // per address, on POST /api/runs
     std::string site;        // the browser site's folder, or "" for none
     std::string csp;         // the site's Content-Security-Policy
+    std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
 };
 
 // One request as read.

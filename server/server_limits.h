@@ -12,8 +12,8 @@ namespace server {
 inline constexpr std::size_t maxBodyBytes = 1 << 20;      // a request's body, bytes
 inline constexpr std::size_t maxHeaderBytes = 8 << 10;    // a request's header block, bytes
 inline constexpr std::chrono::seconds requestTimeout{10}; // to read one whole request
-inline constexpr int maxConnections = 512;                // open at once; more get 503
-inline constexpr std::int64_t maxQueuedJobs = 10000;      // runs waiting to be checked
+inline constexpr int defaultMaxConnections = 512;         // open at once; more get 503
+inline constexpr std::int64_t defaultMaxQueued = 10000;   // runs waiting; more get 503
 inline constexpr int retryAfterSeconds = 5;               // Retry-After on a 503
 inline constexpr int maxNameCodePoints = 16;              // a player's name after NFC
 inline constexpr std::int64_t frameMs = 16;               // one frame of play, milliseconds

@@ -2,9 +2,11 @@
 // that breaks is reset on its next use, and until then its callers get StoreUnavailable.
 #include "store.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <libpq-fe.h>
 #include <mutex>
+#include <thread>
 
 namespace server {
 namespace {
@@ -37,26 +39,15 @@ class Postgres : public Database {
             PGconn *conn;
             ~Giver() { self->give(conn); }
         } giver{this, conn};
-        if (PQstatus(conn) != CONNECTION_OK) {
-            PQreset(conn);
-            if (PQstatus(conn) != CONNECTION_OK) throw StoreUnavailable("the database is down");
-            quiet(conn);
+        PGresult *result = execute(conn, sql, params);
+        // A connection broken by a restart is noticed only when used: reset it and try once
+        // more. Every statement here may run twice (inserts do nothing on a second run).
+        if (!succeeded(result) && PQstatus(conn) != CONNECTION_OK) {
+            PQclear(result);
+            result = execute(conn, sql, params);
         }
-        std::vector<std::string> texts(params.size());
-        std::vector<const char *> values(params.size());
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (auto *number = std::get_if<std::int64_t>(&params[i]))
-                texts[i] = std::to_string(*number);
-            else if (auto *text = std::get_if<std::string>(&params[i]))
-                texts[i] = *text;
-            values[i] =
-                std::holds_alternative<std::monostate>(params[i]) ? nullptr : texts[i].c_str();
-        }
-        PGresult *result = PQexecParams(conn, sql.c_str(), int(params.size()), nullptr,
-                                        values.data(), nullptr, nullptr, 0);
-        ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            std::string why = PQresultErrorMessage(result);
+        if (!succeeded(result)) {
+            std::string why = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
             const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
             std::string code = state ? state : "";
             PQclear(result);
@@ -89,6 +80,33 @@ class Postgres : public Database {
     bool postgres() const override { return true; }
 
   private:
+    static bool succeeded(PGresult *result) {
+        ExecStatusType status = PQresultStatus(result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+
+    // Runs one statement, first reconnecting a connection known to be broken.
+    static PGresult *execute(PGconn *conn, const std::string &sql,
+                             const std::vector<Param> &params) {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            PQreset(conn);
+            if (PQstatus(conn) != CONNECTION_OK) return nullptr;
+            quiet(conn);
+        }
+        std::vector<std::string> texts(params.size());
+        std::vector<const char *> values(params.size());
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (auto *number = std::get_if<std::int64_t>(&params[i]))
+                texts[i] = std::to_string(*number);
+            else if (auto *text = std::get_if<std::string>(&params[i]))
+                texts[i] = *text;
+            bool null = std::holds_alternative<std::monostate>(params[i]);
+            values[i] = null ? nullptr : texts[i].c_str();
+        }
+        return PQexecParams(conn, sql.c_str(), int(params.size()), nullptr, values.data(), nullptr,
+                            nullptr, 0);
+    }
+
     static void quiet(PGconn *conn) {
         PQsetNoticeProcessor(
             conn, [](void *, const char *) {}, nullptr);
@@ -119,8 +137,16 @@ class Postgres : public Database {
 
 std::unique_ptr<Database> openPostgres(const std::string &url, int connections) {
     auto db = std::make_unique<Postgres>(url, connections);
-    makeTables(*db);
-    return db;
+    // Servers and workers started together may race to make the tables: the loser tries again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            makeTables(*db);
+            return db;
+        } catch (const std::runtime_error &) {
+            if (attempt == 3) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
+    }
 }
 
 } // namespace server

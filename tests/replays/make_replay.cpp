@@ -11,8 +11,11 @@
 //   ten-minutes   37,500 frames of climbing level after level, a new game after each lost
 //   climb         climbs to the door on each level until level 3 starts, by the shortest
 //                 way, then plays on for 60 frames without input
-// Every script but climb and ten-minutes then chooses EXIT on the menu, which ends the
-// recording; those two stop where they are and the recording closes with that state.
+//   one-game-over, two-game-overs
+//                 game-over once or twice, then stops on the menu: a session of play as a
+//                 page sends it after each game over; the first is where the second begins
+// Every other script then chooses EXIT on the menu, which ends the recording; climb,
+// ten-minutes and these two stop where they are and the recording closes with that state.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
 // as long as it is not hit (only a hit draws from the random generator besides the rocks),
@@ -88,6 +91,12 @@ void chooseExit() {
 bool gameOver() {
     startGame();
     return until([] { return screenState == Menu; }, 100000);
+}
+
+bool gameOvers(int count) {
+    for (int i = 0; i < count; i++)
+        if (!gameOver()) return false;
+    return true;
 }
 
 bool pauseSelect() {
@@ -298,7 +307,10 @@ bool tenMinutes() {
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s game-over|pause-select|volume|climb|ten-minutes SEED FILE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s game-over|pause-select|volume|climb|ten-minutes|one-game-over|"
+                     "two-game-overs SEED FILE\n",
+                     argv[0]);
         return 2;
     }
     const std::string script = argv[1];
@@ -312,13 +324,16 @@ int main(int argc, char **argv) {
     if (int status = openSession(options, seed); status >= 0) return status;
     if (!startUp(seed)) return 2;
     beginSession();
-    bool played = script == "game-over"      ? gameOver()
-                  : script == "pause-select" ? pauseSelect()
-                  : script == "volume"       ? volumeSweep()
-                  : script == "climb"        ? climb()
-                  : script == "ten-minutes"  ? tenMinutes()
-                                             : false;
-    bool ended = script == "climb" || script == "ten-minutes";
+    bool played = script == "game-over"        ? gameOver()
+                  : script == "pause-select"   ? pauseSelect()
+                  : script == "volume"         ? volumeSweep()
+                  : script == "climb"          ? climb()
+                  : script == "ten-minutes"    ? tenMinutes()
+                  : script == "one-game-over"  ? gameOvers(1)
+                  : script == "two-game-overs" ? gameOvers(2)
+                                               : false;
+    bool ended = script == "climb" || script == "ten-minutes" || script == "one-game-over" ||
+                 script == "two-game-overs";
     if (played && !ended) chooseExit();
     if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());

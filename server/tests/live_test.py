@@ -1,0 +1,742 @@
+#!/usr/bin/env python3
+"""The score server as players and operators meet it: the real skyscree-server, the real
+checker and recordings made by the scripted player, with SQLite or with a throw-away
+PostgreSQL cluster that this file starts itself (never the machine's own cluster).
+
+  live_test.py --backend sqlite|postgresql --server BIN --checker BIN --make-replay BIN
+               --game-dir DIR --replays DIR --csp FILE --version V [unittest options]
+"""
+import argparse
+import http.client
+import json
+import os
+import pwd
+import random
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+ARGS = None  # the command line, read before the tests run
+PG = None  # the throw-away PostgreSQL cluster, when the back end is postgresql
+FRAME_MS = 16
+LATE_BOX_MS = 10 * 60 * 1000
+FAST_LIMIT = 1000000  # --rate-limit for tests that send many requests
+PG_BIN = "/usr/lib/postgresql/15/bin"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(condition, what, timeout=20.0, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def checker_report(data):
+    """The checker's own report on a recording, to compare the server's outcome with."""
+    with tempfile.NamedTemporaryFile(suffix=".rec") as f:
+        f.write(data)
+        f.flush()
+        out = subprocess.run([ARGS.checker, "--json", f.name], capture_output=True, text=True)
+    return json.loads(out.stdout.splitlines()[0])
+
+
+def recording(script, seed):
+    """A recording made by the scripted player for a seed."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "run.rec")
+        subprocess.run([ARGS.make_replay, script, str(seed), path], cwd=ARGS.game_dir,
+                       check=True, capture_output=True)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def golden(name):
+    with open(os.path.join(ARGS.replays, name), "rb") as f:
+        return f.read()
+
+
+class Postgres:
+    """A cluster of its own in a temporary folder, on its own socket and port; made with
+    initdb as an unprivileged user when the tests run as root."""
+
+    def __init__(self):
+        for tool in ("initdb", "pg_ctl", "psql", "createdb"):
+            if not os.access(os.path.join(PG_BIN, tool), os.X_OK):
+                raise RuntimeError("PostgreSQL 15 is missing: no " + tool + " in " + PG_BIN)
+        self.folder = tempfile.mkdtemp(prefix="skyscree-pg-")
+        self.data = os.path.join(self.folder, "data")
+        self.port = free_port()
+        self.user = pwd.getpwuid(os.getuid()).pw_name
+        self.prefix = []
+        if os.getuid() == 0:
+            self.user = "nobody"
+            self.prefix = ["runuser", "-u", "nobody", "--"]
+            os.chown(self.folder, pwd.getpwnam("nobody").pw_uid, -1)
+        os.chmod(self.folder, 0o700)
+        self.tool("initdb", "-D", self.data, "--auth=trust", "-U", self.user, "-E", "UTF8",
+                  "--no-locale")
+        self.start()
+        self.tool("createdb", "-h", self.folder, "-p", str(self.port), "board")
+        self.url = "postgresql:///board?host=%s&port=%d&user=%s" % (self.folder, self.port,
+                                                                     self.user)
+
+    def tool(self, name, *args):
+        subprocess.run(self.prefix + [os.path.join(PG_BIN, name)] + list(args), check=True,
+                       capture_output=True, cwd="/")
+
+    def start(self):
+        options = "-c listen_addresses='' -c unix_socket_directories=%s -p %d -c fsync=on" % (
+            self.folder, self.port)
+        self.tool("pg_ctl", "-D", self.data, "-o", options, "-w", "-l",
+                  os.path.join(self.folder, "log"), "start")
+
+    def stop(self):
+        self.tool("pg_ctl", "-D", self.data, "-m", "fast", "-w", "stop")
+
+    def query(self, sql):
+        out = subprocess.run(self.prefix + [os.path.join(PG_BIN, "psql"), "-h", self.folder,
+                                            "-p", str(self.port), "-d", "board", "-At", "-c",
+                                            sql], check=True, capture_output=True, text=True,
+                             cwd="/")
+        return [line.split("|") for line in out.stdout.splitlines()]
+
+    def remove(self):
+        try:
+            self.stop()
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Server:
+    """One skyscree-server (or --worker) process on the board's database."""
+
+    def __init__(self, data, *extra, worker=False, checker=None, clock=None):
+        self.port = free_port()
+        self.data = data
+        command = [ARGS.server, "--data", data, "--checker", checker or ARGS.checker]
+        if worker:
+            command.append("--worker")
+        else:
+            command += ["--port", str(self.port)]
+        if PG:
+            command += ["--database", PG.url]
+        if clock:
+            command += ["--clock-offset-file", clock]
+        command += list(extra)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT)
+        self.name = socket.gethostname() + ":" + str(self.process.pid)
+        if not worker:
+            wait_for(self.listening, "the server to listen", 10)
+
+    def listening(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the server stopped: " + self.output())
+        try:
+            socket.create_connection(("127.0.0.1", self.port), 0.2).close()
+            return True
+        except OSError:
+            return False
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def request(self, method, path, body=None, headers=None, timeout=10):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            response = conn.getresponse()
+            raw = response.read()
+            kind = response.getheader("Content-Type", "")
+            data = json.loads(raw) if kind.startswith("application/json") else raw
+            return response.status, response, data
+        finally:
+            conn.close()
+
+    def submit(self, data, name="Ann", token=None, timeout=10):
+        path = "/api/runs?name=" + name + ("&token=" + token if token else "")
+        return self.request("POST", path, data, {"Content-Type": "text/plain"}, timeout)
+
+    def run(self, run_id):
+        return self.request("GET", "/api/runs/" + run_id)[2]
+
+    def settled(self, run_id, timeout=20):
+        def done():
+            run = self.run(run_id)
+            return run if run["state"] in ("counted", "refused") else None
+        return wait_for(done, "run %s to be checked" % run_id, timeout)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def rows(data, sql):
+    """The board's own rows, read beside the server."""
+    if PG:
+        return PG.query(sql)
+    db = sqlite3.connect(os.path.join(data, "board.sqlite"), timeout=10)
+    try:
+        return [[str(v) for v in row] for row in db.execute(sql).fetchall()]
+    finally:
+        db.close()
+
+
+def variant(data, n):
+    """The recording with its first input moved by n frames: other bytes, still a recording."""
+    lines = data.split(b"\n")
+    frame, rest = lines[1].split(b" ", 1)
+    lines[1] = str(int(frame) + n).encode() + b" " + rest
+    return b"\n".join(lines)
+
+
+class BoardCase(unittest.TestCase):
+    """A fresh data folder (and for PostgreSQL an emptied board) and a clock for each class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="skyscree-board-")
+        cls.data = os.path.join(cls.folder, "data")
+        cls.clock = os.path.join(cls.folder, "clock")
+        cls.servers = []
+        if PG:
+            PG.query("DROP TABLE IF EXISTS runs")
+        cls.move_clock(0)
+
+    @classmethod
+    def tearDownClass(cls):
+        for server in cls.servers:
+            server.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    @classmethod
+    def start(cls, *extra, **options):
+        server = Server(cls.data, *extra, **options)
+        cls.servers.append(server)
+        return server
+
+    @classmethod
+    def move_clock(cls, ms):
+        with open(cls.clock, "w") as f:
+            f.write(str(int(ms)))
+
+
+class Counting(BoardCase):
+    """What counts, on which board, and every reason for a refusal."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--checkers", "2", "--rate-limit", str(FAST_LIMIT),
+                              clock=cls.clock)
+
+    def setUp(self):
+        self.move_clock(0)
+
+    def token(self, path="/api/seeds"):
+        status, _, body = self.board.request("POST", path)
+        self.assertEqual(status, 200, body)
+        return body
+
+    def test_the_servers_version(self):
+        out = subprocess.run([ARGS.server, "--version"], capture_output=True, text=True)
+        self.assertEqual(out.stdout.strip(), "skyscree-server " + ARGS.version)
+
+    def test_a_finished_game_counts_on_the_open_board_with_the_checkers_score(self):
+        data = golden("game-over.rec")
+        best = max(checker_report(data)["games"], key=lambda g: g["score"])
+        status, _, sent = self.board.submit(data, "Ann")
+        self.assertEqual(status, 202, sent)
+        self.assertRegex(sent["id"], "^[0-9a-f]+$")
+        run = self.board.settled(sent["id"])
+        self.assertEqual((run["state"], run["board"], run["score"], run["level"]),
+                         ("counted", "open", best["score"], best["level"]))
+        self.assertGreaterEqual(run["place"], 1)
+        _, response, text = self.board.request("GET", "/api/runs/%s.rec" % sent["id"])
+        self.assertEqual(text, data)
+        self.assertTrue(response.getheader("Content-Type").startswith("text/plain"))
+        runs = self.board.request("GET", "/api/boards/open?limit=1000")[2]["runs"]
+        listed = [r for r in runs if r["id"] == sent["id"]]
+        self.assertEqual(len(listed), 1)
+        self.assertEqual((listed[0]["name"], listed[0]["score"], listed[0]["place"]),
+                         ("Ann", best["score"], run["place"]))
+        self.assertEqual(self.board.submit(data, "Ann")[2]["id"], sent["id"])
+
+    def test_recordings_that_do_not_replay_to_a_finished_game_are_refused(self):
+        data = golden("game-over.rec")
+        closing = data.rstrip(b"\n").rsplit(b"\n", 1)[1]
+        one_byte = data.replace(closing, closing[:-1] + (b"0" if closing[-1:] != b"0" else b"1"))
+        cases = [
+            ("ends mid-game", golden("climb-big-rocks.rec"), "no finished game"),
+            ("the input that starts the game taken out",
+             data.replace(b"\n78 +12 !12\n81 -12", b""), "differs"),
+            ("one byte of the closing line", one_byte, "differs"),
+            ("a version it cannot check", data.replace(b"version 1.0.0", b"version 0.9.0"),
+             "version"),
+        ]
+        for name, body, reason in cases:
+            with self.subTest(name):
+                status, _, sent = self.board.submit(body, "Bo")
+                self.assertEqual(status, 202, sent)
+                run = self.board.settled(sent["id"])
+                self.assertEqual((run["state"], run.get("reason")), ("refused", reason))
+                self.assertNotIn("score", run)
+
+    def test_a_session_counts_on_the_ranked_board_as_one_run_with_its_better_game(self):
+        given = self.token()
+        self.assertEqual(given["board"], "ranked")
+        first = recording("one-game-over", given["seed"])
+        second = recording("two-game-overs", given["seed"])
+        games = checker_report(second)["games"]
+        self.assertEqual(len(games), 2)
+        self.move_clock(checker_report(first)["frames"] * FRAME_MS)
+        status, _, sent = self.board.submit(first, "Cy", given["token"])
+        self.assertEqual(status, 202, sent)
+        run = self.board.settled(sent["id"])
+        self.assertEqual((run["state"], run["board"], run["score"]),
+                         ("counted", "ranked", games[0]["score"]))
+        self.move_clock(checker_report(second)["frames"] * FRAME_MS)
+        status, _, again = self.board.submit(second, "Cy", given["token"])
+        self.assertEqual((status, again["id"]), (202, sent["id"]))
+        run = self.board.settled(sent["id"])
+        self.assertEqual((run["state"], run["board"], run["score"]),
+                         ("counted", "ranked", max(g["score"] for g in games)))
+        # The token again with a recording that does not extend the session's.
+        other = recording("game-over", given["seed"])
+        status, _, stray = self.board.submit(other, "Cy", given["token"])
+        self.assertEqual(status, 202, stray)
+        self.assertNotEqual(stray["id"], sent["id"])
+        self.assertEqual(self.board.settled(stray["id"]).get("reason"), "bad token")
+        self.assertEqual(self.board.run(sent["id"])["score"], max(g["score"] for g in games))
+        runs = self.board.request("GET", "/api/boards/ranked")[2]["runs"]
+        self.assertEqual([r["id"] for r in runs].count(sent["id"]), 1)
+
+    def test_tokens_and_time_boxes(self):
+        def case(name, body, token, clock_ms):
+            self.move_clock(clock_ms)
+            status, _, sent = self.board.submit(body, "Di", token)
+            self.assertEqual(status, 202, sent)
+            return self.board.settled(sent["id"])
+
+        given = self.token()
+        data = recording("one-game-over", given["seed"])
+        play_ms = checker_report(data)["frames"] * FRAME_MS
+        forged = given["token"][:-1] + ("0" if given["token"][-1] != "0" else "1")
+        other = self.token()
+        with self.subTest("forged"):
+            self.assertEqual(case("forged", data, forged, play_ms).get("reason"), "bad token")
+        with self.subTest("for another seed"):
+            self.assertEqual(case("other", data, other["token"], play_ms).get("reason"),
+                             "bad token")
+        with self.subTest("faster than it was played"):
+            run = case("fast", data, given["token"], play_ms // 2)
+            self.assertEqual((run["state"], run.get("reason")), ("refused", "too fast"))
+        self.move_clock(0)
+        late = self.token()
+        late_data = recording("one-game-over", late["seed"])
+        late_ms = checker_report(late_data)["frames"] * FRAME_MS + LATE_BOX_MS + 60000
+        with self.subTest("after its box"):
+            run = case("late", late_data, late["token"], late_ms)
+            self.assertEqual((run["state"], run["board"], run.get("note")),
+                             ("counted", "open", "too slow"))
+
+    def test_the_daily_seed_and_its_board(self):
+        first, second = self.token("/api/daily"), self.token("/api/daily")
+        self.assertEqual(first["seed"], second["seed"])
+        self.assertNotEqual(first["token"], second["token"])
+        self.assertEqual(first["board"], "daily/" + first["day"])
+        self.assertRegex(first["day"], r"^\d{4}-\d\d-\d\d$")
+        data = recording("one-game-over", first["seed"])
+        self.move_clock(checker_report(data)["frames"] * FRAME_MS)
+        sent = self.board.submit(data, "Ed", first["token"])[2]
+        run = self.board.settled(sent["id"])
+        self.assertEqual((run["state"], run["board"]), ("counted", first["board"]))
+        runs = self.board.request("GET", "/api/boards/" + first["board"])[2]["runs"]
+        self.assertEqual([r["id"] for r in runs], [sent["id"]])
+
+
+class BadInput(BoardCase):
+    """Whatever a client sends: a clear 4xx or a cut connection, and the server unharmed."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.site = os.path.join(cls.folder, "site")
+        os.makedirs(cls.site)
+        for name, text in (("index.html", "<p>board</p>"), ("sw.js", "// worker"),
+                           ("game.wasm", "\0asm" + "x" * 4000)):
+            with open(os.path.join(cls.site, name), "w") as f:
+                f.write(text)
+        cls.board = cls.start("--site", cls.site, "--rate-limit", str(FAST_LIMIT))
+
+    def assert_unharmed(self):
+        status, _, body = self.board.request("GET", "/api/boards/open")
+        self.assertEqual(status, 200)
+        self.assertIn("runs", body)
+
+    def test_bodies(self):
+        rng = random.Random(19)
+        data = golden("game-over.rec")
+        cases = [
+            ("empty", b"", 400),
+            ("over 1 MiB", data + b"9" * (1 << 20), 413),
+            ("truncated header", data[:12], 400),
+            ("binary", bytes(rng.randrange(256) for _ in range(2000)), 400),
+            ("a NUL inside", data.replace(b"\n", b"\0", 1), 400),
+        ]
+        for name, body, expected in cases:
+            with self.subTest(name):
+                try:
+                    status, _, answer = self.board.submit(body)
+                    self.assertEqual(status, expected, answer)
+                    self.assertIn("error", answer)
+                except (ConnectionError, http.client.HTTPException):
+                    self.assertEqual(expected, 413, "only an oversized body may be cut off")
+        for n in range(40):
+            fuzzed = bytearray(data)
+            for _ in range(rng.randrange(1, 8)):
+                fuzzed[rng.randrange(len(fuzzed))] = rng.randrange(256)
+            with self.subTest(fuzz=n):
+                status, _, answer = self.board.submit(bytes(fuzzed))
+                self.assertIn(status, (202, 400), answer)
+        self.assert_unharmed()
+
+    def test_methods_paths_and_queries(self):
+        cases = [
+            ("GET", "/api/runs", 405), ("DELETE", "/api/runs/00ff", 405),
+            ("PUT", "/api/seeds", 405), ("GET", "/api/seeds", 405), ("POST", "/api/boards/open", 405),
+            ("GET", "/api/nothing", 404), ("GET", "/api/runs/XYZ", 404),
+            ("GET", "/api/runs/00ff", 404), ("GET", "/api/runs/00ff.rec", 404),
+            ("GET", "/api/runs/..%2f..%2fsecret.key", 404),
+            ("GET", "/api/boards/daily/2026-13", 404), ("GET", "/api/boards/elsewhere", 404),
+            ("GET", "/api/boards/open?limit=-1", 400), ("GET", "/api/boards/open?limit=abc", 400),
+            ("GET", "/api/boards/open?limit=5000", 400), ("GET", "/api/boards/open?offset=%zz", 400),
+            ("POST", "/api/runs?name=%zz", 400),
+        ]
+        for method, path, expected in cases:
+            with self.subTest(method=method, path=path):
+                status, response, body = self.board.request(method, path)
+                self.assertEqual(status, expected, body)
+                self.assertIsInstance(body, dict)
+                self.assertTrue(body["error"])
+                if status == 405:
+                    self.assertTrue(response.getheader("Allow"))
+        # A seed request's body is not read: bad JSON there changes nothing.
+        status, _, body = self.board.request("POST", "/api/seeds", b"{bad json",
+                                             {"Content-Type": "application/json"})
+        self.assertEqual(status, 200)
+        self.assertIn("token", body)
+
+    def test_names(self):
+        data = golden("game-over.rec")
+        cases = ["%3Cscript%3Ealert(1)%3C%2Fscript%3E", "x%27)%3B%20DROP%20TABLE%20runs%3B--",
+                 "evil%E2%80%AEgnp", "a" * 1000, "", "%20%20", "tab%09here", "%F0%9F%98%80"]
+        for name in cases:
+            with self.subTest(name=name[:40]):
+                status, _, body = self.board.submit(data, name)
+                self.assertEqual(status, 400, body)
+                self.assertIn("name", body["error"])
+        status, _, body = self.board.submit(variant(data, 9), "%20%C3%89mile%20N%C3%BA%C3%B1ez")
+        self.assertEqual(status, 202, body)
+        self.assertEqual(self.board.run(body["id"])["name"], "Émile Núñez")
+        self.assert_unharmed()
+
+    def test_the_site(self):
+        with open(ARGS.csp) as f:
+            csp = f.read().strip()
+        cases = [("/", "text/html", "no-cache"), ("/sw.js", "text/javascript", "no-store"),
+                 ("/game.wasm", "application/wasm", "no-cache")]
+        for path, kind, cache in cases:
+            with self.subTest(path):
+                status, response, _ = self.board.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertTrue(response.getheader("Content-Type").startswith(kind))
+                self.assertEqual(response.getheader("Cache-Control"), cache)
+                self.assertEqual(response.getheader("Content-Security-Policy"), csp)
+        with open(os.path.join(self.data, "secret.key")) as f:
+            key = f.read().strip()
+        self.assertEqual(os.stat(os.path.join(self.data, "secret.key")).st_mode & 0o777, 0o600)
+        for path in ("/../data/secret.key", "/%2e%2e/data/secret.key", "/.%2e/data/secret.key",
+                     "/missing.html"):
+            with self.subTest(path):
+                status, _, body = self.board.request("GET", path)
+                self.assertEqual(status, 404)
+                self.assertNotIn(key, json.dumps(body))
+        self.assertNotIn(key, self.board.output())
+
+    def test_a_full_queue_and_too_many_connections(self):
+        full = self.start("--checkers", "0", "--queue-limit", "2", "--connections", "3")
+        data = golden("game-over.rec")
+        for n in range(2):
+            self.assertEqual(full.submit(variant(data, 200 + n))[0], 202)
+        status, response, body = full.submit(variant(data, 202))
+        self.assertEqual(status, 503, body)
+        self.assertTrue(response.getheader("Retry-After"))
+        idle = [socket.create_connection(("127.0.0.1", full.port)) for _ in range(3)]
+        time.sleep(0.2)
+        status, response, body = full.request("GET", "/api/boards/open")
+        self.assertEqual(status, 503, body)
+        self.assertTrue(response.getheader("Retry-After"))
+        for s in idle:
+            s.close()
+        wait_for(lambda: full.request("GET", "/api/boards/open")[0] == 200, "a free connection")
+
+    def test_oversized_headers(self):
+        try:
+            status, _, _ = self.board.request("GET", "/api/boards/open",
+                                              headers={"X-Padding": "p" * 9000})
+            self.assertEqual(status, 431)
+        except (ConnectionError, http.client.HTTPException):
+            pass
+        self.assert_unharmed()
+
+    def test_a_client_sending_one_byte_a_second_is_cut_off(self):
+        slow = socket.create_connection(("127.0.0.1", self.board.port))
+        request = b"POST /api/runs?name=Slow HTTP/1.1\r\nHost: x\r\nContent-Length: 400\r\n\r\n"
+        started = time.monotonic()
+        cut = None
+        for i in range(30):
+            try:
+                slow.sendall(request[i % len(request):i % len(request) + 1])
+                slow.settimeout(1.0)
+                if slow.recv(1) == b"":
+                    cut = time.monotonic() - started
+                    break
+            except socket.timeout:
+                pass
+            except OSError:
+                cut = time.monotonic() - started
+                break
+            # Others are served meanwhile.
+            self.assertEqual(self.board.request("GET", "/api/boards/open", timeout=2)[0], 200)
+        slow.close()
+        self.assertIsNotNone(cut, "the slow client was never cut off")
+        self.assertLess(cut, 15)
+
+    def test_rate_limits_and_the_trusted_proxy(self):
+        limited = self.start("--rate-limit", "3", "--trusted-proxy", "127.0.0.1")
+        untrusted = self.start("--rate-limit", "3", "--trusted-proxy", "192.0.2.1")
+        for server in (limited, untrusted):
+            for _ in range(3):
+                self.assertEqual(server.request("POST", "/api/seeds")[0], 200)
+            status, response, body = server.request("POST", "/api/seeds")
+            self.assertEqual(status, 429, body)
+            self.assertGreaterEqual(int(response.getheader("Retry-After")), 1)
+        behind = {"X-Real-IP": "203.0.113.7"}
+        self.assertEqual(limited.request("POST", "/api/seeds", headers=behind)[0], 200)
+        self.assertEqual(untrusted.request("POST", "/api/seeds", headers=behind)[0], 429)
+        self.assertEqual(limited.submit(golden("game-over.rec"))[0], 202)
+
+
+class Faults(BoardCase):
+    """Workers killed or stopped mid-job, and submissions racing each other."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--checkers", "0", "--lease", "2", "--rate-limit", str(FAST_LIMIT))
+        cls.slow = os.path.join(cls.folder, "slow-checker")
+        with open(cls.slow, "w") as f:
+            f.write("#!/bin/sh\nsleep 3\nexec '%s' \"$@\"\n" % ARGS.checker)
+        os.chmod(cls.slow, 0o755)
+
+    def claimed_by_slow_worker(self, data):
+        slow = self.start("--checkers", "1", "--lease", "2", worker=True, checker=self.slow)
+        sent = self.board.submit(data)[2]
+        wait_for(lambda: self.board.run(sent["id"])["state"] == "checking", "a claim")
+        return slow, sent["id"]
+
+    def checks(self, run_id):
+        return rows(self.data, "SELECT state, checks, checked_by FROM runs WHERE id = '%s'"
+                    % run_id)[0]
+
+    def test_a_worker_killed_mid_job(self):
+        slow, run_id = self.claimed_by_slow_worker(variant(golden("game-over.rec"), 1))
+        slow.process.kill()
+        slow.process.wait()
+        other = self.start("--checkers", "1", "--lease", "2", worker=True)
+        run = self.board.settled(run_id)
+        self.assertEqual(run["state"], "counted")
+        self.assertEqual(self.checks(run_id), ["counted", "1", other.name])
+        other.stop()
+
+    def test_a_worker_stopped_past_its_lease_changes_nothing_when_let_go(self):
+        slow, run_id = self.claimed_by_slow_worker(variant(golden("game-over.rec"), 2))
+        slow.process.send_signal(signal.SIGSTOP)
+        other = self.start("--checkers", "1", "--lease", "2", worker=True)
+        run = self.board.settled(run_id)
+        self.assertEqual(run["state"], "counted")
+        slow.process.send_signal(signal.SIGCONT)
+        wait_for(lambda: "the lease ran out" in slow.output(), "the late worker's result", 15)
+        self.assertEqual(self.checks(run_id), ["counted", "1", other.name])
+        self.assertEqual(self.board.run(run_id), run)
+        other.stop()
+        slow.stop()
+
+    def test_identical_submissions_at_once_make_one_run(self):
+        data = variant(golden("game-over.rec"), 3)
+        answers = []
+        start = threading.Barrier(8)
+
+        def send():
+            start.wait()
+            answers.append(self.board.submit(data))
+
+        threads = [threading.Thread(target=send) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual({a[0] for a in answers}, {202})
+        ids = {a[2]["id"] for a in answers}
+        self.assertEqual(len(ids), 1)
+        run_id = ids.pop()
+        worker = self.start("--checkers", "2", worker=True)
+        self.assertEqual(self.board.settled(run_id)["state"], "counted")
+        self.assertEqual(rows(self.data, "SELECT COUNT(*), MAX(checks) FROM runs WHERE "
+                                         "recording = (SELECT recording FROM runs WHERE id = '%s')"
+                              % run_id), [["1", "1"]])
+        worker.stop()
+
+
+def send_for(server, seconds, answers, start_n):
+    """Sends distinct recordings for a while, keeping every answer."""
+    data = golden("game-over.rec")
+    deadline = time.monotonic() + seconds
+    n = start_n
+    while time.monotonic() < deadline:
+        n += 7
+        try:
+            status, response, body = server.submit(variant(data, n), timeout=5)
+            answers.append((status, response.getheader("Retry-After"), body))
+        except (OSError, http.client.HTTPException):
+            answers.append((None, None, None))
+
+
+class SqliteCrash(BoardCase):
+    """kill -9 of the server under load: every acknowledged run is there afterwards."""
+
+    def test_killed_under_load(self):
+        server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
+        answers = []
+        senders = [threading.Thread(target=send_for, args=(server, 1.5, answers, i * 100000))
+                   for i in range(4)]
+        for t in senders:
+            t.start()
+        time.sleep(1.0)
+        server.process.kill()
+        server.process.wait()
+        for t in senders:
+            t.join()
+        kept = [body["id"] for status, _, body in answers if status == 202]
+        self.assertGreater(len(kept), 10)
+        db = sqlite3.connect(os.path.join(self.data, "board.sqlite"))
+        self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+        db.close()
+        again = self.start("--checkers", "1")
+        for run_id in kept:
+            self.assertEqual(again.request("GET", "/api/runs/" + run_id)[0], 200, run_id)
+
+
+class PostgresRestart(BoardCase):
+    """PostgreSQL restarted while runs arrive: 503 meanwhile, every 202 kept."""
+
+    def test_restarted_while_runs_arrive(self):
+        server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
+        before, during, after = [], [], []
+        send_for(server, 0.5, before, 0)
+        PG.stop()
+        try:
+            send_for(server, 1.0, during, 100000)
+        finally:
+            PG.start()
+        send_for(server, 1.0, after, 200000)
+        self.assertTrue(during)
+        for status, retry, body in during:
+            self.assertIn(status, (202, 503), body)
+            if status == 503:
+                self.assertTrue(retry)
+        self.assertIn(503, [a[0] for a in during])
+        self.assertEqual({a[0] for a in after[1:]}, {202})
+        kept = [body["id"] for status, _, body in before + during + after if status == 202]
+        for run_id in kept:
+            self.assertEqual(server.request("GET", "/api/runs/" + run_id)[0], 200, run_id)
+        present = {r[0] for r in PG.query("SELECT id FROM runs")}
+        self.assertLessEqual(set(kept), present)
+
+
+class ManyServers(BoardCase):
+    """Two servers and two workers on one PostgreSQL board share its key, seeds and queue."""
+
+    def test_two_servers_two_workers(self):
+        first = self.start("--checkers", "0")
+        second = self.start("--checkers", "0")
+        workers = [self.start("--checkers", "1", worker=True) for _ in range(2)]
+        self.assertEqual(first.request("POST", "/api/daily")[2]["seed"],
+                         second.request("POST", "/api/daily")[2]["seed"])
+        given = first.request("POST", "/api/seeds")[2]
+        data = recording("one-game-over", given["seed"])
+        self.move_clock(0)
+        sent = second.submit(data, "Fay", given["token"])[2]
+        run = first.settled(sent["id"])
+        # No test clock here: the run arrives sooner than it could have been played.
+        self.assertEqual((run["state"], run["reason"]), ("refused", "too fast"))
+        ids = [second.submit(variant(golden("game-over.rec"), 50 + n))[2]["id"] for n in range(6)]
+        for run_id in ids:
+            self.assertEqual(first.settled(run_id)["state"], "counted")
+        checked_by = {r[0] for r in PG.query("SELECT DISTINCT checked_by FROM runs "
+                                             "WHERE checked_by IS NOT NULL")}
+        self.assertLessEqual(checked_by, {w.name for w in workers})
+
+
+def main():
+    global ARGS, PG
+    parser = argparse.ArgumentParser()
+    for option in ("backend", "server", "checker", "make-replay", "game-dir", "replays", "csp",
+                   "version"):
+        parser.add_argument("--" + option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    # The HTTP side is the same on both back ends: its bad input is sent once, with SQLite.
+    cases = [Counting, Faults]
+    if ARGS.backend == "postgresql":
+        PG = Postgres()
+        cases += [PostgresRestart, ManyServers]
+    else:
+        cases += [BadInput, SqliteCrash]
+    try:
+        loader = unittest.TestLoader()
+        if rest:
+            loader.testNamePatterns = rest
+        suite = unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in cases)
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+    finally:
+        if PG:
+            PG.remove()
+    sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
+
+
+if __name__ == "__main__":
+    main()

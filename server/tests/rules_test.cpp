@@ -1,0 +1,157 @@
+// The board's rules alone: time boxes, sessions, headers, the checker's report and judging.
+#include "rules.h"
+
+#include <gtest/gtest.h>
+
+using namespace server;
+
+namespace {
+
+const std::string header = "skyscree-recording 2 seed 7 version 1.1.0\n";
+
+CheckerReport matching(std::vector<FinishedGame> games, std::int64_t frames = 6000) {
+    CheckerReport report;
+    report.verdict = "matches";
+    report.seed = 7;
+    report.version = "1.1.0";
+    report.frames = frames;
+    report.games = std::move(games);
+    return report;
+}
+
+RunFacts timed(std::int64_t takenMs) {
+    return {true, "ranked", 7, 1000000, 1000000 + takenMs};
+}
+
+} // namespace
+
+TEST(TimeBox, EdgesOfTheBox) {
+    // 1000 frames are 16 s of play: at least 15.68 s after the token, at most 10 min 16 s.
+    struct Case {
+        std::int64_t takenMs;
+        TimeVerdict expected;
+    } cases[] = {
+        {0, TimeVerdict::tooFast},     {15679, TimeVerdict::tooFast},
+        {15680, TimeVerdict::inBox},   {16000, TimeVerdict::inBox},
+        {616000, TimeVerdict::inBox},  {616001, TimeVerdict::tooSlow},
+        {-5000, TimeVerdict::tooFast},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.takenMs);
+        EXPECT_EQ(timeVerdict(1000, 1000 + c.takenMs, 1000), c.expected);
+    }
+}
+
+TEST(Sessions, LaterRecordingsExtendTheEarlierOnesPlayedLines) {
+    std::string first = header + "10 +1\n20 -1\nend frames 20 score 0\n";
+    std::string second = header + "10 +1\n20 -1\n400 +4\nend frames 400 score 9\n";
+    EXPECT_TRUE(extendsRecording(first, second));
+    EXPECT_TRUE(extendsRecording(first, first));
+    EXPECT_FALSE(extendsRecording(second, first)) << "a shorter recording replaces nothing";
+    std::string edited = header + "11 +1\n20 -1\n400 +4\nend frames 400 score 9\n";
+    EXPECT_FALSE(extendsRecording(first, edited));
+    std::string otherSeed = "skyscree-recording 2 seed 8 version 1.1.0\n10 +1\n20 -1\n";
+    EXPECT_FALSE(extendsRecording(first, otherSeed));
+}
+
+TEST(Recordings, HeaderAndText) {
+    auto read = readHeader(header + "1 +1\n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->format, 2);
+    EXPECT_EQ(read->seed, 7u);
+    EXPECT_EQ(read->version, "1.1.0");
+    for (std::string bad : {"", "hello\n", "skyscree-recording 2 seed x version 1\n",
+                            "skyscree-recording 2 seed -1 version 1.1.0\n",
+                            "skyscree-recording 2 seed 4294967296 version 1.1.0\n",
+                            "skyscree-recording 2 seeds 1 version 1.1.0\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(readHeader(bad));
+    }
+    EXPECT_TRUE(isRecordingText(header + "1 +1\r\n\tend é\n"));
+    EXPECT_FALSE(isRecordingText(header + std::string("1 \0+1\n", 6)));
+    EXPECT_FALSE(isRecordingText(header + "\x1b[2J"));
+    EXPECT_FALSE(isRecordingText(header + "\xff\xfe"));
+    EXPECT_FALSE(isRecordingText(header + "\xc3")) << "a cut UTF-8 sequence";
+}
+
+TEST(CheckerReport, ReadsTheJsonLine) {
+    auto report = readCheckerLine(
+        R"({"file": "a.rec", "verdict": "matches", "format": 2, "seed": 123, "version": "1.1.0",)"
+        R"( "frames": 6612, "screen": 1, "level": 3, "lives": 0, "score": 12, "checksum": "0123",)"
+        R"( "games": [{"frame": 3000, "score": 12, "level": 2}, {"frame": 5100, "score": 30, "level": 3}]})");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->verdict, "matches");
+    EXPECT_EQ(report->seed, 123u);
+    EXPECT_EQ(report->frames, 6612);
+    ASSERT_EQ(report->games.size(), 2u);
+    EXPECT_EQ(report->games[1].score, 30);
+    EXPECT_EQ(report->games[1].level, 3);
+    auto refused =
+        readCheckerLine(R"({"file": "-", "verdict": "not a recording", "why": "1: no header"})");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->seed);
+    EXPECT_EQ(refused->why, "1: no header");
+    for (std::string bad : {"", "matches", "{}", R"({"verdict": 3})",
+                            R"({"verdict": "matches", "games": [{"score": 1}]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(readCheckerLine(bad));
+    }
+}
+
+TEST(Judging, RefusalsAndTheBoardARunLandsOn) {
+    CheckerReport differs = matching({{100, 5, 1}});
+    differs.verdict = "differs";
+    CheckerReport cut = matching({});
+    cut.verdict = "cut short";
+    CheckerReport oldVersion = matching({{100, 5, 1}});
+    oldVersion.version = "0.9.0";
+    oldVersion.verdict = "differs";
+    CheckerReport otherSeed = matching({{100, 5, 1}});
+    otherSeed.seed = 8;
+    CheckerReport none = matching({});
+    RunFacts open{false, "open", 0, 0, 0};
+    struct Case {
+        const char *name;
+        CheckerReport report;
+        RunFacts facts;
+        std::string state, board, reason, note;
+    } cases[] = {
+        {"differs", differs, timed(96000), "refused", "ranked", "differs", ""},
+        {"cut short", cut, timed(96000), "refused", "ranked", "cut short", ""},
+        {"version", oldVersion, timed(96000), "refused", "ranked", "version", ""},
+        {"other seed", otherSeed, timed(96000), "refused", "ranked", "bad token", ""},
+        {"no game", none, timed(96000), "refused", "ranked", "no finished game", ""},
+        {"too fast", matching({{100, 5, 1}}), timed(1000), "refused", "ranked", "too fast", ""},
+        {"too slow", matching({{100, 5, 1}}), timed(96000 + 600001), "counted", "open", "",
+         "too slow"},
+        {"in box", matching({{100, 5, 1}}), timed(96000), "counted", "ranked", "", ""},
+        {"open, any seed, any time", otherSeed, open, "counted", "open", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = judge(c.report, c.facts);
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.board, c.board);
+        EXPECT_EQ(outcome.reason, c.reason);
+        if (c.state == "counted") {
+            EXPECT_EQ(outcome.note, c.note);
+        }
+    }
+}
+
+TEST(Judging, TheBestFinishedGameCounts) {
+    Outcome outcome =
+        judge(matching({{100, 12, 2}, {3000, 30, 3}, {5000, 30, 4}, {6000, 7, 1}}), timed(96000));
+    EXPECT_EQ(outcome.state, "counted");
+    EXPECT_EQ(outcome.score, 30);
+    EXPECT_EQ(outcome.level, 3) << "the first game with the best score";
+}
+
+TEST(RunIds, FromTheBytesAndTheBoard) {
+    std::string body = header + "1 +1\n";
+    EXPECT_EQ(openRunId(body), openRunId(body));
+    EXPECT_NE(openRunId(body), openRunId(body + "2 -1\n"));
+    EXPECT_NE(sessionRunId("ranked", "t"), sessionRunId("daily/2026-12-16", "t"));
+    EXPECT_NE(strayRunId("ranked", "t", body), sessionRunId("ranked", "t"));
+    EXPECT_EQ(openRunId(body).find_first_not_of("0123456789abcdef"), std::string::npos);
+}

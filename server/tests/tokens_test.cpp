@@ -1,0 +1,71 @@
+// Signed tokens, the day's seed, and the per-address limits.
+#include "routes.h"
+#include "server_limits.h"
+#include "tokens.h"
+
+#include <gtest/gtest.h>
+
+using namespace server;
+
+TEST(Tokens, OnlyTheBoardsSignatureIsAccepted) {
+    std::string key(64, 'k');
+    Token given{true, 12345, 1797433595317};
+    std::string token = makeToken(key, given);
+    auto read = readToken(key, token);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->daily);
+    EXPECT_EQ(read->seed, 12345u);
+    EXPECT_EQ(read->issuedMs, 1797433595317);
+    EXPECT_NE(makeToken(key, given), token) << "each token is fresh";
+
+    EXPECT_FALSE(readToken(std::string(64, 'o'), token)) << "another board's key";
+    std::string otherSeed = token;
+    otherSeed.replace(2, 5, "12346");
+    EXPECT_FALSE(readToken(key, otherSeed));
+    std::string ranked = token;
+    ranked[0] = 'r';
+    EXPECT_FALSE(readToken(key, ranked));
+    for (std::string bad : {std::string(""), std::string("...."), token + ".x",
+                            token.substr(0, token.size() - 1), std::string("r.1.2.3.4")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(readToken(key, bad));
+    }
+}
+
+TEST(Tokens, TheDaysSeedComesFromTheKeyAndTheDate) {
+    std::string key(64, 'k');
+    EXPECT_EQ(dailySeed(key, "2026-12-16"), dailySeed(key, "2026-12-16"));
+    EXPECT_NE(dailySeed(key, "2026-12-16"), dailySeed(key, "2026-12-17"));
+    EXPECT_NE(dailySeed(key, "2026-12-16"), dailySeed(std::string(64, 'j'), "2026-12-16"));
+    EXPECT_EQ(utcDay(1797433595317), "2026-12-16");
+    EXPECT_EQ(utcTime(0), "1970-01-01T00:00:00Z");
+}
+
+TEST(RateLimits, ABucketPerAddressRefilledOverAMinute) {
+    RateLimiter limiter;
+    limiter.perMinute = 3;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(takeRequest(limiter, "a", 0), 0);
+    int wait = takeRequest(limiter, "a", 0);
+    EXPECT_GE(wait, 19);
+    EXPECT_LE(wait, 20);
+    EXPECT_EQ(takeRequest(limiter, "b", 0), 0) << "another address has its own bucket";
+    EXPECT_EQ(takeRequest(limiter, "a", 20000), 0) << "a third of a minute gives one back";
+    EXPECT_GT(takeRequest(limiter, "a", 20000), 0);
+}
+
+TEST(Addresses, XRealIpOnlyFromTheTrustedProxy) {
+    EXPECT_EQ(clientAddress("127.0.0.1", "203.0.113.9", "127.0.0.1"), "203.0.113.9");
+    EXPECT_EQ(clientAddress("198.51.100.7", "203.0.113.9", "127.0.0.1"), "198.51.100.7");
+    EXPECT_EQ(clientAddress("127.0.0.1", "203.0.113.9", ""), "127.0.0.1");
+    EXPECT_EQ(clientAddress("127.0.0.1", "", "127.0.0.1"), "127.0.0.1");
+}
+
+TEST(Addresses, PercentDecoding) {
+    EXPECT_EQ(percentDecoded("A%20b+c", true), "A b c");
+    EXPECT_EQ(percentDecoded("A%20b+c", false), "A b+c");
+    EXPECT_EQ(percentDecoded("%E6%9D%B1", true), "東");
+    for (std::string bad : {"%", "%4", "%zz", "a%-1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(percentDecoded(bad, true));
+    }
+}
