@@ -16,8 +16,8 @@ CHECK is one of:
   kept     the server stopped at submit: the run is kept on the device, still there after a
            reload, and sent once the server is back, after its time box (the server's clock
            moved on): it goes to the open board, and the page says so
-  limits   a 429 from the server's rate limit (a small one) and a 503 from its database held
-           by another writer: the run is kept and sent once the server takes it
+  limits   a 429 from the server's rate limit and a 503 from its full queue (both set small):
+           the run is kept and sent once the server takes it
   offline  with the board gone and the network off, the kept site still plays, unranked
 Exit status 0 when the check passes, 1 when it fails.
 """
@@ -26,7 +26,6 @@ import json
 import os
 import re
 import socket
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -68,6 +67,11 @@ class Board:
             except OSError:
                 time.sleep(0.05)
         raise RuntimeError("the score server did not start")
+
+    def restart(self, options):
+        self.stop()
+        self.command = self.command[:self.command.index("--clock-offset-file") + 2] + options
+        self.start()
 
     def stop(self):
         self.process.terminate()
@@ -328,19 +332,19 @@ def check_limits(driver, board, args):
     check(kept.startswith("Kept on this device: the board asks for a pause."), f"after a 429: {kept!r}")
     counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
     check(counted == "Counted: place 1 on the open board.", f"once the 429 has passed: {counted!r}")
-    # 503: the board's database held by another writer; the bucket has one run again first.
-    time.sleep(60 / LIMIT + 0.5)
-    lock = sqlite3.connect(os.path.join(board.data, "board.sqlite"), isolation_level=None)
-    lock.execute("BEGIN EXCLUSIVE")
+    # 503: the queue full, with nothing checking it; the server back with its checkers empties it.
+    board.restart(["--rate-limit", str(LIMIT), "--queue-limit", "1", "--checkers", "0"])
+    with open(os.path.join(args.replays, "pause-select.rec"), "rb") as file:
+        urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=Ed", file.read(),
+                                                      method="POST"))
     send_own_game(driver)
-    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 40)
-    lock.rollback()
-    lock.close()
+    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
     check(kept.startswith("Kept on this device: the board is busy."), f"after a 503: {kept!r}")
+    board.restart(["--rate-limit", str(LIMIT), "--queue-limit", "1"])
     counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
     check(counted == "Counted: place 1 on the open board.", f"once the 503 has passed: {counted!r}")
-    runs = board.get("api/boards/open")["runs"]
-    check(len(runs) == 1 and runs[0]["name"] == "Di", f"the same file twice is not one run: {runs}")
+    names = [run["name"] for run in board.get("api/boards/open")["runs"]]
+    check(names.count("Di") == 1, f"the same file sent twice is not one run: {names}")
 
 
 def check_offline(driver, board, args):
