@@ -123,15 +123,17 @@ def press(driver, key):
 
 
 GAME_OVER = "return document.getElementById('game-over').textContent"
+GAME_LIMIT = 240  # seconds: a hero standing still loses three lives in about a minute, rarely more
 
 
 def play_to_game_over(driver, begin):
     """From the title (or the menu), into play and standing still until the last life goes:
-    rocks land on a hero who never moves. Returns (score, level) from the page's line."""
+    rocks land on a hero who never moves, and each life starts somewhere new. Returns (score,
+    level) from the page's line."""
     before = driver.execute_script(GAME_OVER)
     begin()
     text = wait_for(driver, f"const t = document.getElementById('game-over').textContent;"
-                            f" return t !== {json.dumps(before)} && t", 90)
+                            f" return t !== {json.dumps(before)} && t", GAME_LIMIT)
     found = re.fullmatch(r"Game over: score (\d+), level (\d+)", text or "")
     check(found, f"no game-over line after standing still: {text!r}")
     return (int(found[1]), int(found[2])) if found else (None, None)
