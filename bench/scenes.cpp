@@ -44,7 +44,7 @@ void walkRight() {
 // steps from a fixed seed, the hero standing on whatever is under it, the next rock in
 // mid-air and no explosion.
 void setUpPlayTypical() {
-    std::srand(5);
+    seedRandom(5);
     lives = 2;
     level = 4;
     score = 0;
@@ -69,7 +69,7 @@ void setUpPlayTypical() {
 // frames 0 to 5, the next rock in mid-air, and the hero walking along the tops, where
 // every collision test goes through all 400 rocks.
 void setUpPlayWorst() {
-    std::srand(12);
+    seedRandom(12);
     lives = 3;
     level = 11;
     score = 137;

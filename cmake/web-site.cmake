@@ -29,7 +29,6 @@ file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 # Makes TARGET, the game, into a site in DIR under the build id BUILD_ID.
 function(add_web_site target dir build_id)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/web/build.cpp)
@@ -62,8 +61,7 @@ function(add_web_site target dir build_id)
     -sDYNAMIC_EXECUTION=0
     # JavaScript helpers SDL2 calls: the first starts the browser's audio at the first key or click.
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_LIBRARY_FUNCS}
-    # rand and srand let the browser test check the random sequence in the game itself.
-    "-sEXPORTED_FUNCTIONS=['_main','_rand','_srand']"
+    "-sEXPORTED_FUNCTIONS=['_main']"
     --preload-file ${data_dir}/data@/data)
 
   set(site_stamp ${CMAKE_BINARY_DIR}/${target}-site.stamp)

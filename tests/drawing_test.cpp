@@ -7,7 +7,6 @@
 #include "shell/state.h"
 #include "support.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -22,17 +21,16 @@ struct Snapshot {
 };
 
 Snapshot snapshot() {
-    // A draw from the generator tells where it stands; it is put back by seeding afresh.
     return {stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX, menuBigRockY,
                            menuRocks, explosions, 0}),
             {screenState, quitRequested, level, lives, score, highlightedScore, rockKind, rockSize,
              volume, menuStarted, menuChoice, pauseStartArmed, playStartArmed, facingRight,
-             int32_t(shownExplosions.size()), std::rand()},
+             int32_t(shownExplosions.size()), nextRandomDraw()},
             highScores};
 }
 
 TEST_F(GameTest, DrawingAnyScreenChangesNothingOfTheGame) {
-    std::srand(7);
+    seedRandom(7);
     startLevel();
     landedRocks = {{0, 208, 0}, {32, 208, 0}};
     explosions = {{64, 48, 0}, {96, 48, 5}, {128, 48, 6}};
@@ -44,9 +42,7 @@ TEST_F(GameTest, DrawingAnyScreenChangesNothingOfTheGame) {
     for (ScreenState shown : {Intro, Menu, Play, Pause}) {
         SCOPED_TRACE(shown);
         screenState = shown;
-        std::srand(11);
         const Snapshot before = snapshot();
-        std::srand(11);
         drawScreen(shown);
         drawScreen(shown);
         EXPECT_EQ(snapshot(), before);

@@ -149,16 +149,16 @@ template <typename Plain> testing::AssertionResult frameAsPlain(Plain plain, boo
 // A level of a kind with every column holding a few rocks from a seed, the next rock in the
 // air and the door at the top of a pile.
 void pileUp(RockKind kind, unsigned seed) {
-    std::srand(seed);
+    seedRandom(seed);
     level = 4;
     startLevel();
     rockKind = kind;
     rockSize = kind == Big ? 32 : kind == Medium ? 16 : 8;
     landedRocks.clear();
     for (int x = 0; x < 320; x += rockSize)
-        for (int height = std::rand() % 6; height > 0; height--)
+        for (int height = randomDraw() % 6; height > 0; height--)
             landedRocks.push_back({x, 224 - 16 * height, 0});
-    fallingRocks = {{(std::rand() % (320 / rockSize)) * rockSize, 40, 1}};
+    fallingRocks = {{(randomDraw() % (320 / rockSize)) * rockSize, 40, 1}};
     exitDoor = {96, 150};
 }
 
@@ -192,7 +192,7 @@ TEST_F(GameTest, KeptFieldDrawsAsPlainWithTheHeroBehindThePileAndExplosions) {
 }
 
 TEST_F(GameTest, KeptFieldFollowsLandingsNewLevelsAndChangedRocks) {
-    std::srand(7);
+    seedRandom(7);
     lives = 3;
     level = 0;
     startLevel();
@@ -277,7 +277,7 @@ TEST_F(GameTest, KeptScreensDrawAsPlainOnTitleMenuAndPause) {
             },
             true));
     }
-    std::srand(11);
+    seedRandom(11);
     screenState = Menu;
     highlightedScore = 3;
     for (int frame = 0; frame < 6; frame++) {

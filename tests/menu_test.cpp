@@ -16,7 +16,7 @@ const Rgb yellow = {255, 255, 0};
 const Rgb red = {255, 0, 0};
 
 int randomColumn() {
-    return (std::rand() % 20) * 16;
+    return (randomDraw() % 20) * 16;
 }
 
 void menuFrame() {
@@ -63,18 +63,18 @@ void expectMenuDrawn() {
 TEST_F(PlainPicturesTest, MenuRocksComeOnePerFrameUpToThreeFromTheirRandomDraws) {
     // The same draws the menu must make, in its order: the first rock y then x, each
     // added rock x then y.
-    std::srand(11);
+    seedRandom(11);
     std::vector<Rock> expected;
-    int32_t firstY = std::rand() % 200;
+    int32_t firstY = randomDraw() % 200;
     expected.push_back({randomColumn(), firstY, 1});
     std::vector<Rock> added;
     for (int i = 0; i < 3; i++) {
         int32_t x = randomColumn();
-        added.push_back({x, std::rand() % 200, 1});
+        added.push_back({x, randomDraw() % 200, 1});
     }
-    const int nextDraw = std::rand();
+    const int nextDraw = randomDraw();
 
-    std::srand(11);
+    seedRandom(11);
     for (int frame = 1; frame <= 10; frame++) {
         SCOPED_TRACE(testing::Message() << "frame " << frame);
         if (frame <= 3) expected.push_back(added[frame - 1]);
@@ -89,7 +89,7 @@ TEST_F(PlainPicturesTest, MenuRocksComeOnePerFrameUpToThreeFromTheirRandomDraws)
         }
         expectRocksAt(expected);
     }
-    EXPECT_EQ(std::rand(), nextDraw) << "the menu drew more random numbers than its rocks need";
+    EXPECT_EQ(randomDraw(), nextDraw) << "the menu drew more random numbers than its rocks need";
 }
 
 TEST_F(PlainPicturesTest, MenuRocksPastTheBottomComeBackAboveTheTopInANewColumn) {
@@ -99,13 +99,13 @@ TEST_F(PlainPicturesTest, MenuRocksPastTheBottomComeBackAboveTheTopInANewColumn)
     menuRocks = {{16, 239, 1}, {32, 240, 1}, {48, 100, 1}};
 
     // Rocks wrap in drawing order: the first rock, then the list's in list order.
-    std::srand(3);
+    seedRandom(3);
     const int32_t firstColumn = randomColumn();  // the first rock, this frame
     const int32_t thirdColumn = randomColumn();  // the list's second rock, this frame
     const int32_t secondColumn = randomColumn(); // the list's first rock, next frame
     ASSERT_NE(firstColumn, thirdColumn) << "pick a seed whose columns tell the order apart";
 
-    std::srand(3);
+    seedRandom(3);
     menuFrame();
     std::vector<Rock> expected = {
         {firstColumn, -16, 1}, {16, 240, 1}, {thirdColumn, -16, 1}, {48, 101, 1}};
@@ -175,9 +175,9 @@ TEST_F(PlainPicturesTest, MenuActsOnEveryPressOfAFrameInTurn) {
 
 TEST_F(PlainPicturesTest, PlayTwiceInOneFrameStartsFromTheSecondSetUp) {
     // What two set-ups make after the menu's first two draws.
-    std::srand(21);
-    std::rand();
-    std::rand();
+    seedRandom(21);
+    randomDraw();
+    randomDraw();
     startLevel();
     const RockKind firstKind = rockKind;
     const int32_t firstDoorX = exitDoor.x;
@@ -191,7 +191,7 @@ TEST_F(PlainPicturesTest, PlayTwiceInOneFrameStartsFromTheSecondSetUp) {
     const std::vector<Rock> rocks = fallingRocks;
 
     resetGlobals();
-    std::srand(21);
+    seedRandom(21);
     pushButton(12, true);
     pushButton(13, true);
     menuFrame();

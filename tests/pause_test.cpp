@@ -22,7 +22,7 @@ const Rgb black = {0, 0, 0};
 void pauseALevel() {
     for (int button = 0; button < buttonCount; button++) pushButton(button, false);
     drainEvents();
-    std::srand(5);
+    seedRandom(5);
     startLevel();
     fallingRocks[0].y = 60;
     screenState = Pause;

@@ -131,7 +131,7 @@ void PlayTest::TearDown() {
 }
 
 void PlayTest::startGame(unsigned seed) {
-    std::srand(seed);
+    seedRandom(seed);
     lives = 3;
     level = 0;
     score = 0;

@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "shell/session.h"
+#include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -434,22 +436,26 @@ TEST(Record, AStartUpThatFailsLeavesNoFile) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
+// SIGTERM, or SIGHUP from a closed terminal.
 TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
-    std::string path = freshPath("stopped.rec");
-    ShowingGame game = startShowingGame(GAME_BINARY, {"--seed", "42", "--record", path});
-    bool running = waitForFrames(game, 2); // the main loop is running by then
-    kill(game.pid, running ? SIGTERM : SIGKILL);
-    bool black = false;
-    int status = waitForEnd(game, black);
-    ASSERT_TRUE(running) << "the game showed no title screen";
-    EXPECT_EQ(status, 128 + SIGTERM);
-    std::string text = readFile(path);
-    EXPECT_EQ(text.rfind("skyscree-recording 2 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
-    EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
-    GameRun replay = runGame("--replay " + path + " --fast");
-    EXPECT_EQ(replay.status, 0) << replay.errors;
-    EXPECT_NE(replay.output.find("frames, matches"), std::string::npos) << replay.output;
-    std::remove(path.c_str());
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::string path = freshPath("stopped.rec");
+        ShowingGame game = startShowingGame(GAME_BINARY, {"--seed", "42", "--record", path});
+        bool running = waitForFrames(game, 2); // the main loop is running by then
+        kill(game.pid, running ? signal : SIGKILL);
+        bool black = false;
+        int status = waitForEnd(game, black);
+        ASSERT_TRUE(running) << "the game showed no title screen";
+        EXPECT_EQ(status, 128 + signal);
+        std::string text = readFile(path);
+        EXPECT_EQ(text.rfind("skyscree-recording 2 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
+        EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
+        GameRun replay = runGame("--replay " + path + " --fast");
+        EXPECT_EQ(replay.status, 0) << replay.errors;
+        EXPECT_NE(replay.output.find("frames, matches"), std::string::npos) << replay.output;
+        std::remove(path.c_str());
+    }
 }
 
 // Two keys on START: letting go of one while the other is held changes nothing the game
@@ -478,6 +484,18 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
                               "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
                               "highscores 5 4 3 2 1 checksum 00000000deadbeef\n");
     std::remove(path.c_str());
+}
+
+// The final state takes no draw of its own: asked again it is the same, and the game's
+// next draw is still the one its checksum sums up.
+TEST_F(GameTest, TheFinalStateCanBeAskedForAgain) {
+    screenState = Menu;
+    for (int i = 0; i < 300; i++) runFrame(); // the menu's rocks draw as they fall
+    const int32_t next = nextRandomDraw();
+    const FinalState first = finalState();
+    EXPECT_EQ(finalState(), first);
+    EXPECT_EQ(randomDraw(), next);
+    EXPECT_NE(finalState(), first);
 }
 
 // Games with real input, played by the scripted player on the game's frames with the

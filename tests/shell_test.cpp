@@ -115,6 +115,9 @@ TEST(CommandLine, RefusesWhatItCannotTakeWithOneLine) {
         {"--seed 99999999999999999999999", "not 99999999999999999999999"},
         {"--fast", "--fast needs --replay"},
         {"--record a --replay b", "cannot be used together"},
+        {"--record ''", "--record wants a file name, not an empty one"},
+        {"--replay '' --fast", "--replay wants a file name, not an empty one"},
+        {"--record=", "--record wants a file name"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -156,9 +159,9 @@ TEST(StartUpFailure, EndsWithStatusTwoAndSaysWhatFailed) {
 }
 
 // A stop signal ends the game through its shutdown, whose black frame is the last shown, and
-// then the process by that signal, as it ends any program.
+// then the process by that signal, as it ends any program; a closed terminal's SIGHUP too.
 TEST(Signals, EndTheGameThroughShutdownThenTheProcess) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         ShowingGame game = startShowingGame(GAME_BINARY, {});
         bool running = waitForFrames(game, 2); // the main loop is running by then

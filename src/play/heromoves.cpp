@@ -2,7 +2,6 @@
 #include "shell/state.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 const int32_t heroStep = 2;
 PlayInput playInput = {0, 0, 0};
@@ -27,7 +26,7 @@ void respawnHero() {
     // neighbours; rocks are not looked at.
     do {
         hero.y = exitDoor.y;
-        hero.x = (std::rand() % 20) * 16;
+        hero.x = (randomDraw() % 20) * 16;
     } while (heroNearExit());
 }
 

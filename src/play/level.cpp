@@ -1,8 +1,6 @@
 #include "play/rules.h"
 #include "shell/state.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Width in px of each rock kind, indexed by RockKind.
@@ -16,11 +14,11 @@ void startLevel() {
     landedRocks.clear();
     fallingRocks.clear();
     explosions.clear();
-    rockKind = RockKind(std::rand() % 3);
+    rockKind = RockKind(randomDraw() % 3);
     level = level + 1;
     rockSize = rockSizes[rockKind];
     exitDoor.y = 48;
-    exitDoor.x = (std::rand() % 20) * 16;
+    exitDoor.x = (randomDraw() % 20) * 16;
     // Only the position: a jump in progress and the picture go on in the new level.
     hero.x = 160;
     hero.y = 176;
@@ -28,7 +26,7 @@ void startLevel() {
 }
 
 void spawnRock() {
-    int32_t r = std::rand();
+    int32_t r = randomDraw();
     int32_t columns = 320 / rockSize;
     fallingRocks.push_back({(r % columns) * rockSize, -16, 1});
 }

@@ -3,8 +3,6 @@
 #include "screens/screens.h"
 #include "shell/state.h"
 
-#include <cstdlib>
-
 int32_t menuStarted = 0;
 int32_t menuChoice = 0;
 int32_t menuBigRockX = 0;
@@ -17,12 +15,12 @@ constexpr size_t extraRockCount = 3; // decorative rocks besides the first one
 
 // A random column for a decorative rock: 0 to 304 px, a multiple of 16.
 int32_t randomColumn() {
-    return (std::rand() % 20) * 16;
+    return (randomDraw() % 20) * 16;
 }
 
 // Places the first decorative rock; the draws come y first, then x.
 void setUpMenu() {
-    menuBigRockY = std::rand() % 200;
+    menuBigRockY = randomDraw() % 200;
     menuBigRockX = randomColumn();
     menuRocks.clear();
     menuStarted = 1;
@@ -65,7 +63,7 @@ void addMenuRock() {
     if (menuRocks.size() >= extraRockCount) return;
     Rock rock;
     rock.x = randomColumn();
-    rock.y = std::rand() % 200;
+    rock.y = randomDraw() % 200;
     rock.falling = 1;
     menuRocks.push_back(rock);
 }

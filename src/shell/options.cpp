@@ -84,10 +84,13 @@ int readOptions(int argc, char **argv, Options &options) {
                 return refuse("--seed wants a whole number from 0 to 4294967295, not ", optarg);
             options.seedGiven = true;
             break;
+        // An empty name is no file at all, not the absence of the option.
         case Record:
+            if (*optarg == '\0') return refuse("--record wants a file name, not an empty one", "");
             options.record = optarg;
             break;
         case Replay:
+            if (*optarg == '\0') return refuse("--replay wants a file name, not an empty one", "");
             options.replay = optarg;
             break;
         case Fast:

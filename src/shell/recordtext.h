@@ -11,7 +11,7 @@
 // input may go on over several lines with the same number. C is stateChecksum (state.h) of
 // the play state at the end, 16 lowercase hex digits: the hero, the door, the falling,
 // landed and menu rocks, the explosions, and the random generator's next draw after the
-// game, a draw made only for the checksum, which stands for the number of draws the game
+// game, taken from a copy of the generator, which stands for the number of draws the game
 // made (a different number of draws gives another next draw, but for a chance of about
 // one in two billion). Format 1 is the same without "checksum C"; it is still read.
 #pragma once

@@ -3,13 +3,13 @@
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "platform/signals.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/options.h"
 #include "shell/state.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,31 +19,14 @@
 
 namespace {
 
-std::string replayPath;                    // the recording being replayed, or empty
-std::string replayText;                    // the recording's text
-Recording replay;                          // the recording being replayed, as read from it
-InputCursor replayCursor;                  // where the replay stands in the text
-std::string recordPath;                    // the file to record to, or empty
-uint32_t recordSeed = 0;                   // the seed its header gives
-bool recordingOn = false;                  // a recording is being written
-bool recordingRefused = false;             // the file could not be created after start-up
-volatile std::sig_atomic_t stopSignal = 0; // SIGINT or SIGTERM caught
-
-void onStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-// SIGINT and SIGTERM end the loop after the current frame instead of the process, so that
-// the game shuts down as on EXIT: the recording is closed or the replay's verdict given, and
-// the console's menu takes over. Caught before SDL starts, since SDL 1.2 turns signals that
-// are left at their default into quit events.
-void catchStopSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+std::string replayPath;        // the recording being replayed, or empty
+std::string replayText;        // the recording's text
+Recording replay;              // the recording being replayed, as read from it
+InputCursor replayCursor;      // where the replay stands in the text
+std::string recordPath;        // the file to record to, or empty
+uint32_t recordSeed = 0;       // the seed its header gives
+bool recordingOn = false;      // a recording is being written
+bool recordingRefused = false; // the file could not be created after start-up
 
 int refuseRecording(const std::string &path, int64_t line, const std::string &problem) {
     std::fprintf(stderr, "skyscree: %s:%lld: %s\n", path.c_str(), static_cast<long long>(line),
@@ -81,14 +64,17 @@ void giveNextFrame() {
 } // namespace
 
 FinalState finalState() {
-    // The generator's next draw stands for the number of draws made; nothing in the game
-    // draws after this.
+    // The generator's next draw stands for the number of draws made; it comes from a copy,
+    // so the state can be asked for again with the same result.
     uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
-                                       menuBigRockY, menuRocks, explosions, std::rand()});
+                                       menuBigRockY, menuRocks, explosions, nextRandomDraw()});
     return {inputFrames(), screenState, level, lives, score, volume, highScores, checksum};
 }
 
 int openSession(const Options &options, uint32_t &seed) {
+    // A stop signal ends the loop after the current frame instead of the process, so that
+    // the game shuts down as on EXIT: the recording is closed or the replay's verdict given,
+    // and the console's menu takes over.
     catchStopSignals();
     if (options.seedGiven) seed = options.seed;
     if (!options.replay.empty()) {
@@ -107,9 +93,7 @@ int openSession(const Options &options, uint32_t &seed) {
         }
         recordPath = options.record;
         recordSeed = seed;
-        // Past a file-size limit a write then fails, and the recorder says so, instead of the
-        // signal ending the game.
-        std::signal(SIGXFSZ, SIG_IGN);
+        ignoreFileSizeSignal();
     }
     return -1;
 }
@@ -127,7 +111,7 @@ void beginSession() {
 }
 
 bool sessionGoesOn() {
-    return !recordingRefused && !stopSignal && !replayFinished();
+    return !recordingRefused && !stopSignalCaught() && !replayFinished();
 }
 
 void endFrame() {
@@ -145,7 +129,7 @@ int closeSession() {
     if (!replaying()) return -1;
     const char *path = replayPath.c_str();
     const FinalState now = finalState();
-    if (closeRequested() || (stopSignal && !replayFinished())) {
+    if (closeRequested() || (stopSignalCaught() && !replayFinished())) {
         std::printf("replay %s: stopped at frame %lld of %lld\n", path,
                     static_cast<long long>(now.frames), static_cast<long long>(replay.frames));
         return 1;
@@ -167,10 +151,4 @@ int closeSession() {
     }
     std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));
     return 0;
-}
-
-void endByStopSignal() {
-    if (!stopSignal) return;
-    std::signal(stopSignal, SIG_DFL);
-    std::raise(stopSignal);
 }

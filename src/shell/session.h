@@ -7,9 +7,9 @@
 struct Options;
 struct FinalState;
 
-// Before start-up: catches SIGINT and SIGTERM, which from then on end the main loop after
-// the frame under way; loads the recording to replay, or checks that the file to record to
-// does not exist yet; and sets seed to --seed's or the recording's when there is one.
+// Before start-up: catches the stop signals (platform/signals.h), which from then on end
+// the main loop after the frame under way; loads the recording to replay, or checks that the file
+// to record to does not exist yet; and sets seed to --seed's or the recording's when there is one.
 // Returns the status to end with at once (2, after a line on standard error), or -1 to go on.
 int openSession(const Options &options, uint32_t &seed);
 
@@ -19,7 +19,7 @@ int openSession(const Options &options, uint32_t &seed);
 void beginSession();
 
 // The game's state for a recording's closing line or a replay's verdict, its checksum
-// included; takes one draw from the random generator, so it is called once, after the loop.
+// included; it leaves the game as it is, so it gives the same whenever it is asked again.
 FinalState finalState();
 
 // Whether the main loop may run another frame: neither a replay's end nor a stop signal.
@@ -33,6 +33,3 @@ void endFrame();
 // Returns a replay's verdict (0 it matches, 1 it differs or was stopped, 2 it had no
 // closing line), 2 when the recorder failed, or -1 otherwise.
 int closeSession();
-
-// Ends the process by the stop signal that ended the game, if one did; called last.
-void endByStopSignal();

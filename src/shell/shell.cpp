@@ -5,6 +5,7 @@
 #include "media/text.h"
 #include "platform/controls.h"
 #include "platform/handover.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "play/play.h"
 #include "screens/screens.h"
@@ -42,7 +43,7 @@ uint32_t clockSeed() {
 
 bool startUp(uint32_t seed) {
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    // SIGINT and SIGTERM are the session's, or left at their default: SDL must not turn
+    // The stop signals are the session's, or left at their default: SDL must not turn
     // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
     // under sdl12-compat, is told.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
@@ -59,7 +60,7 @@ bool startUp(uint32_t seed) {
     openFont();
     loadImages();
     loadSounds();
-    std::srand(seed);
+    seedRandom(seed);
     frameStart = Clock::now();
     return true;
 }

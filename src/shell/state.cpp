@@ -19,6 +19,20 @@ int32_t highlightedScore = -1;
 RockKind rockKind = Big;
 int32_t rockSize = 32;
 const int32_t fallStep = 2;
+GlibcRandom randomSource = {};
+
+void seedRandom(uint32_t seed) {
+    seedGlibcRandom(randomSource, seed);
+}
+
+int32_t randomDraw() {
+    return nextGlibcRandom(randomSource);
+}
+
+int32_t nextRandomDraw() {
+    GlibcRandom copy = randomSource;
+    return nextGlibcRandom(copy);
+}
 
 namespace {
 

@@ -2,6 +2,8 @@
 // rules built on them can be compiled and tested alone.
 #pragma once
 
+#include "shell/glibcrandom.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -52,6 +54,17 @@ extern std::vector<Rock> fallingRocks;    // rocks in flight: exactly one during
 extern std::vector<Rock> landedRocks;     // rocks at rest, in landing order
 extern std::vector<Explosion> explosions; // running explosions, oldest first
 
+extern GlibcRandom randomSource; // the one generator the rules draw from, seeded by seedRandom
+
+// Seeds the game's generator: the draws then follow glibc's rand() after srand(seed).
+void seedRandom(uint32_t seed);
+
+// The game's next random draw, 0 to 2147483647.
+int32_t randomDraw();
+
+// The draw randomDraw would give next, taken from a copy: the generator stays where it is.
+int32_t nextRandomDraw();
+
 // The high-score table every run starts from, best first.
 inline constexpr int32_t defaultHighScores[5] = {1000, 800, 600, 400, 200};
 
@@ -66,7 +79,7 @@ struct SummedState {
     int32_t menuBigRockY;
     std::span<const Rock> menuRocks;
     std::span<const Explosion> explosions;
-    int32_t nextDraw; // what rand() gives after the game's last draw
+    int32_t nextDraw; // what the generator gives after the game's last draw
 };
 
 // FNV-1a 64 over the fields in the order declared, each list after its length, every

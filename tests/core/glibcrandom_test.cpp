@@ -1,5 +1,6 @@
 // The desktop C library's random sequence, made without it for the browser build.
-#include "platform/glibcrandom.h"
+#include "shell/glibcrandom.h"
+#include "shell/state.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -97,3 +98,21 @@ TEST(GlibcRandom, FollowsThisCLibrarysRand) {
     }
 }
 #endif
+
+// The rules draw from the game's own generator: the C library's rand() drawing in between
+// shifts nothing, and looking at the next draw takes none.
+TEST(GameRandom, OwnSequenceUntouchedByRandAndByLooking) {
+    GlibcRandom reference;
+    seedGlibcRandom(reference, 77);
+    seedRandom(77);
+    std::srand(5);
+    for (int i = 0; i < 100; i++) {
+        SCOPED_TRACE(i);
+        [[maybe_unused]] int libraryDraw = std::rand();
+        const int32_t next = nextRandomDraw();
+        EXPECT_EQ(nextRandomDraw(), next);
+        const int32_t drawn = randomDraw();
+        EXPECT_EQ(drawn, next);
+        EXPECT_EQ(drawn, nextGlibcRandom(reference));
+    }
+}

@@ -194,7 +194,7 @@ TEST(Respawn, NeverInTheDoorsColumnOrNextToIt) {
         std::set<int32_t> refused;
     };
     const Case cases[] = {{96, {80, 96, 112}}, {0, {0, 16}}, {304, {288, 304}}};
-    std::srand(11);
+    seedRandom(11);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "door at " << c.doorX);
         setUpField();

@@ -10,9 +10,9 @@ TEST(Level, DrawsKindDoorAndFirstRockInThatOrder) {
     std::set<int32_t> kindsSeen;
     for (unsigned seed = 1; seed <= 30; seed++) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        std::srand(seed);
+        seedRandom(seed);
         int draws[4];
-        for (int &draw : draws) draw = std::rand();
+        for (int &draw : draws) draw = randomDraw();
 
         setUpField();
         hero = {3, 100, 5, 12}; // a jump in progress and a walking picture
@@ -22,7 +22,7 @@ TEST(Level, DrawsKindDoorAndFirstRockInThatOrder) {
         landedRocks = {{0, 208, 0}};
         fallingRocks = {{32, 100, 1}};
         explosions = {{64, 48, 2}};
-        std::srand(seed);
+        seedRandom(seed);
         startLevel();
 
         int32_t kind = draws[0] % 3;
@@ -54,7 +54,7 @@ TEST(Level, DrawsKindDoorAndFirstRockInThatOrder) {
 
 TEST(Level, RocksStayInsideTheColumnsOfEverySize) {
     setUpField();
-    std::srand(7);
+    seedRandom(7);
     for (int32_t size : {32, 16, 8}) {
         rockSize = size;
         std::set<int32_t> columns;

@@ -26,9 +26,9 @@ TEST(RockFall, EmptyColumnRestsOnTheFloorOnThe112thCall) {
     EXPECT_EQ(fallingRocks[0].y, 206);
     EXPECT_TRUE(landedRocks.empty());
 
-    std::srand(3);
-    int next = std::rand(); // the draw the landing's spawn is about to make
-    std::srand(3);
+    seedRandom(3);
+    int next = randomDraw(); // the draw the landing's spawn is about to make
+    seedRandom(3);
     EXPECT_EQ(stepRocks(), RockEvent::Landed);
     EXPECT_EQ(landedRocks, (std::vector<Rock>{{64, 208, 0}}));
     EXPECT_EQ(fallingRocks, (std::vector<Rock>{{(next % 10) * 32, -16, 1}}));

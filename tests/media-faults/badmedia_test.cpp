@@ -609,7 +609,7 @@ TEST_P(BadMedia, PlaysAThousandFramesLeavingOutWhatFailed) {
     // A header declaring gigabytes of pixels in a file of a few hundred bytes must be
     // refused, not allocated: the game itself needs some tens of megabytes.
     EXPECT_LT(peakMegabytes(), 1024);
-    std::srand(5); // the same rocks on every run
+    seedRandom(5); // the same rocks on every run
     PlayRecord record = play1000Frames();
     EXPECT_EQ(record.framesOfPlay, 1000);
     EXPECT_GE(record.gamesStarted, 1);

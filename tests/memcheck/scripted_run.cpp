@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (!startUp()) return 2;
-    std::srand(1); // the same rocks on every run
+    seedRandom(1); // the same rocks on every run
     std::vector<int> held;
     for (const Step &step : script) {
         holdOnly(held, step.held);

@@ -65,7 +65,7 @@ void startPlaying() {
     menuStarted = 0;
     menuChoice = 0;
     highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
-    std::srand(1);
+    seedRandom(1);
     press(ButtonActionFirst);
     EXPECT_EQ(updateFrame(), Intro);
     press(ButtonActionFirst);

@@ -89,7 +89,7 @@ void finishGame() {
 }
 
 int32_t randomIn(int32_t low, int32_t high) {
-    return low + std::rand() % (high - low + 1);
+    return low + randomDraw() % (high - low + 1);
 }
 
 // A level of a game under way, as the menu or a door starts one.
@@ -135,7 +135,7 @@ void prepareDoor() {
     buildPile([&](int32_t x) {
         return x + rockSize > door - 32 && x < door + 48 ? tall : randomIn(0, 10);
     });
-    int32_t aside = door == 0 || (door < 304 && std::rand() % 2) ? door + 16 : door - 16;
+    int32_t aside = door == 0 || (door < 304 && randomDraw() % 2) ? door + 16 : door - 16;
     standHero(tall == 10 ? aside : door);
 }
 
@@ -198,7 +198,7 @@ void restart(unsigned seed) {
     collectTakenInput(); // letting go of the last input's buttons is not this input's
     resetGlobals();
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    std::srand(seed);
+    seedRandom(seed);
     Start start = Start(seed >> 30);
     frameLimit = start == Start::Title ? titleFrames : preparedFrames;
     prepare(start);

@@ -364,7 +364,7 @@ void startGame(Player &player, uint32_t seed) {
     collectTakenInput(); // letting go of the last game's buttons is not this game's input
     resetGlobals();
     for (int32_t value : defaultHighScores) highScores.push_back(value);
-    std::srand(seed);
+    seedRandom(seed);
     std::remove(recordingPath.c_str());
     std::string problem;
     if (!startRecording(recordingPath.c_str(), seed, SKYSCREE_VERSION, problem)) {

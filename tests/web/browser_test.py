@@ -13,7 +13,8 @@ CHECK is one of:
              own keys and Tab reaches the page's buttons during play; the page's parts are
              named for assistive technology and "Play again" takes the focus; no console error
   replays    every golden replay says "matches" in #status and on the console (fast=1)
-  rand       rand() in the page gives glibc's draws from the desktop test's table
+  rand       the game's random sequence in the page gives glibc's draws from the desktop
+             test's table, and the C library's rand() is the page's own, not the game's
   addresses  bad addresses, broken sites and a crash in the game: one line in #status with a
              way on, and no game starts; a recording over the reader's limit is refused before
              it is downloaded
@@ -356,13 +357,10 @@ def check_rand(driver, base, args):
     check(len(rows) >= 20, f"only {len(rows)} rows read from {args.rand_table}")
     driver.get(base + "site/index.html?seed=1")
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    overridden = driver.execute_script("return typeof Module._rand + ' ' + typeof Module._srand;")
+    check(overridden == "undefined undefined", f"the page exports rand and srand: {overridden}")
     draws = driver.execute_script("""
-        return arguments[0].map(([seed, n]) => {
-            Module._srand(seed);
-            let value = -1;
-            for (let i = 0; i < n; i++) value = Module._rand();
-            return value;
-        });
+        return arguments[0].map(([seed, n]) => Module._skyscreeRandomDraw(seed, n));
     """, [[s, n] for s, n, _ in rows])
     for (seed, n, value), drawn in zip(rows, draws):
         check(drawn == value, f"seed {seed}, draw {n}: {drawn} in the page, {value} from glibc")

@@ -1,7 +1,9 @@
 // What the page hands the game besides keys: its touch controls and the pads it reads
 // through the browser's Gamepad API, as events in SDL's queue, so the controls take them as
-// they take a pad's and a recording keeps them; and a dropped recording checked by the reader.
+// they take a pad's and a recording keeps them; a dropped recording checked by the reader;
+// and the game's random sequence, for the page's tests.
 #include "platform/controls.h"
+#include "shell/glibcrandom.h"
 #include "shell/recordtext.h"
 
 #include <SDL.h>
@@ -66,5 +68,15 @@ EMSCRIPTEN_KEEPALIVE const char *skyscreeRecordingProblem() {
     else
         answer.clear();
     return answer.c_str();
+}
+
+// The n-th draw (from 1) of the game's random sequence after seeding it with seed, made by
+// a generator of its own so that a game running in the page is not moved on.
+EMSCRIPTEN_KEEPALIVE int skyscreeRandomDraw(unsigned seed, int n) {
+    GlibcRandom random;
+    seedGlibcRandom(random, seed);
+    int value = -1;
+    for (int i = 0; i < n; i++) value = nextGlibcRandom(random);
+    return value;
 }
 }

@@ -1,6 +1,6 @@
-// The desktop C library's rand(): glibc's additive feedback generator (its random() of
-// type 3), so that a seed gives the same game wherever the game runs. Plain state and pure
-// functions; the browser build puts rand() and srand() on top of it.
+// The game's random sequence: glibc's additive feedback generator (its random() of type 3,
+// which rand() gives after srand), made by the game itself so that a seed gives the same
+// game wherever the game runs. Plain state and pure functions.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/glibcrandom.h"
+#include "shell/glibcrandom.h"
 
 namespace {
 
