@@ -40,13 +40,13 @@ void startFresh(uint32_t seed) {
     menuRocks.clear();
     pauseStartArmed = 0;
     openControls();
-    std::srand(seed);
+    seedRandom(seed);
 }
 
 // The state the closing line sums up, as the game gives it at its end.
 FinalState finalState(int64_t frames) {
     uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
-                                       menuBigRockY, menuRocks, explosions, std::rand()});
+                                       menuBigRockY, menuRocks, explosions, nextRandomDraw()});
     return {frames, screenState, level, lives, score, volume, highScores, checksum};
 }
 
