@@ -89,8 +89,8 @@
   document.getElementById("status").after(line);
 
   const boardsButton = element("button", { id: "boards-button", type: "button" }, "Boards");
-  const dailyButton = element("button", { id: "daily-button", type: "button" }, "Daily game");
-  document.getElementById("tools").prepend(boardsButton, dailyButton);
+  document.getElementById("tools").prepend(boardsButton);
+  const dailyButton = element("button", { id: "daily-button", type: "button" }, "Play the daily game");
   dailyButton.onclick = () => { location.search = "?daily=1"; };
 
   const tabs = element("div", { className: "tabs" });
@@ -98,7 +98,7 @@
   const boardNote = element("p", { id: "boards-note" });
   const closeButton = element("button", { id: "boards-close", type: "button" }, "Close");
   const panel = element("aside", { id: "boards" }, element("h2", {}, "Boards", closeButton),
-    tabs, boardNote, table);
+    tabs, boardNote, table, dailyButton);
   document.body.append(panel);
 
   // A button clicked or tapped gives the focus back to the game, as the page's own do.
