@@ -85,7 +85,8 @@
   const submitButton = element("button", { id: "board-submit", type: "button" }, "Submit to the board");
   const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
   const runLine = element("div", { id: "run-state" });
-  const line = element("div", { id: "board-line" }, gameOver, offer, runLine);
+  // Hidden until there is something to say, so that it takes no room from the picture.
+  const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine);
   document.getElementById("status").after(line);
 
   const boardsButton = element("button", { id: "boards-button", type: "button" }, "Boards");
@@ -109,8 +110,15 @@
     });
   }
 
+  function show() {
+    if (!line.hidden) return;
+    line.hidden = false;
+    window.dispatchEvent(new Event("resize"));
+  }
+
   function say(text) {
     runLine.textContent = text;
+    show();
   }
 
   // While the name field has the focus the keys are the field's (the page gives the game
@@ -183,7 +191,7 @@
     gameOver.textContent = `Game over: score ${score}, level ${level}`;
     submitButton.textContent = session.token ? "Submit to the board" : "Submit to the open board";
     offer.hidden = !text;
-    window.dispatchEvent(new Event("resize"));
+    show();
     if (text) keepBest({ text, score, level, date: new Date().toISOString(), seed: Number(session.seed),
       board: session.board || "unranked" }).catch(() => {});
   }
@@ -313,6 +321,7 @@
     play.onclick = () => { location.href = location.pathname; };
     gameOver.textContent = "";
     gameOver.append(play);
+    show();
     const path = params.get("replay");
     const fromBoard = /^\/api\/runs\/([0-9a-f]+)\.rec$/.exec(path);
     if (fromBoard) tellRun(fromBoard[1]);
@@ -405,6 +414,7 @@
     gameOver.textContent = `Your game of ${game.date.slice(0, 10)}: score ${game.score}, level ${game.level}`;
     submitButton.textContent = "Submit to the open board";
     offer.hidden = false;
+    show();
     if (!panel.classList.contains("docked")) openPanel(false);
     if (!nameField.value.trim()) {
       say("Give a name for the board.");
