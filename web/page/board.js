@@ -90,7 +90,7 @@
   document.getElementById("status").after(line);
 
   const boardsButton = element("button", { id: "boards-button", type: "button" }, "Boards");
-  document.getElementById("tools").prepend(boardsButton);
+  document.getElementById("tools").append(boardsButton);
   const dailyButton = element("button", { id: "daily-button", type: "button" }, "Play the daily game");
   dailyButton.onclick = () => { location.search = "?daily=1"; };
 
