@@ -63,7 +63,7 @@ asan-build: setup
 fuzz-build: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DSKYSCREE_FUZZ=ON
-	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_dispatch fuzz_recording
+	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_dispatch fuzz_recording fuzz_verify
 
 # A million frames (four and a half hours of play) of the soak, sanitized; SEED=N repeats a run.
 SEED ?= $(shell date +%s)
@@ -73,10 +73,10 @@ soak: setup
 	cd $(ASAN_BUILD)/game && $(SANITIZER_ENV) ../tests/stress/soak $(SEED) 1000000
 
 # Ten minutes of fuzzing the game's input (FUZZ_TIME=seconds), then a tenth of that time
-# fuzzing the recording reader. An input that breaks the game is written to
-# tests/fuzz/regressions/, which make test replays once it is kept; FUZZ_RECORD=FILE with the
-# fuzzer run on that one input turns it into a recording for `skyscree --replay FILE`, when
-# the input starts from the title; FUZZ_COUNT=1 prints the explosions and level changes reached.
+# fuzzing the recording reader, and as long the checker's whole run. An input that breaks the
+# game is written to tests/fuzz/regressions/, which make test replays once it is kept;
+# FUZZ_RECORD=FILE with the fuzzer run on that one input turns it into a recording for
+# `skyscree --replay FILE`, when the input starts from the title; FUZZ_COUNT=1 prints the explosions and level changes reached.
 FUZZ_TIME ?= 600
 fuzz: fuzz-build
 	mkdir -p tests/fuzz/regressions
@@ -88,6 +88,10 @@ fuzz: fuzz-build
 		-max_total_time=$$(( $(FUZZ_TIME) / 10 )) -max_len=4096 -print_final_stats=1 \
 		-artifact_prefix=$(CURDIR)/tests/fuzz/regressions/recording- \
 		$(FUZZ_BUILD)/tests/stress/recording-corpus $(CURDIR)/tests/replays
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/stress/fuzz_verify \
+		-max_total_time=$$(( $(FUZZ_TIME) / 10 )) -max_len=4096 -print_final_stats=1 \
+		-artifact_prefix=$(CURDIR)/tests/fuzz/regressions/verify- \
+		$(FUZZ_BUILD)/tests/stress/verify-corpus $(CURDIR)/tests/replays
 
 # The title, menu, play and pause screens for the README, taken by the end-to-end test.
 screenshots: build

@@ -9,7 +9,7 @@
 # Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
 # profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
 # otherwise idle machine; the load average is printed before each timed run.
-# BENCH_RUN chooses what to run (default "frames count window record"), for instance to repeat
+# BENCH_RUN chooses what to run (default "frames count window record verify"), for instance to repeat
 # only the timed runs once the machine is quiet.
 set -u
 set -o pipefail
@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 game_dir=$build/game
 out=$build/bench-out
 counted_frames=${BENCH_COUNTED_FRAMES:-100}
-chosen=" ${BENCH_RUN:-frames count window record} "
+chosen=" ${BENCH_RUN:-frames count window record verify} "
 mkdir -p "$out" || exit 1
 scenes="bare title menu play-typical play-worst pause-worst"
 
@@ -77,6 +77,7 @@ main() {
     [[ $chosen == *" count "* ]] && count
     [[ $chosen == *" window "* ]] && window
     [[ $chosen == *" record "* ]] && record
+    [[ $chosen == *" verify "* ]] && verify
     return 0
 }
 
@@ -169,6 +170,49 @@ record() {
         cd "$game_dir" || exit 1
         "$build/bench/record_cost" 20 "$out/record-cost.rec"
     ) || echo "FAIL: record_cost"
+    echo "  (load average afterwards $(load))"
+    echo
+}
+
+# Seconds of CPU (user and system) that a command takes, its output thrown away.
+cpu_seconds() {
+    local TIMEFORMAT='%U %S'
+    { time "$@" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+
+verify() {
+    local replays=$here/../tests/replays ten=$here/ten-minutes.rec runs=50
+    local worst=$replays/climb-little-rocks.rec
+    echo "== The checker, skyscree-verify (load average $(load)) =="
+    echo "  in one process, reading each file included (CPU time, at least 2 s a file):"
+    (cd "$replays" && "$build/bench/verify_speed" 2 *.rec) || echo "FAIL: verify_speed"
+    (cd "$here" && "$build/bench/verify_speed" 2 ten-minutes.rec) || echo "FAIL: verify_speed"
+    echo "  worst case, the field piled high with little rocks (level 1 of climb-little-rocks.rec):"
+    (cd "$replays" && "$build/bench/verify_speed" 2 climb-little-rocks.rec) || echo "FAIL: verify_speed"
+    local total e2e
+    e2e=$(cpu_seconds bash -c "for i in \$(seq $runs); do '$build/skyscree-verify' '$ten'; done")
+    local bare
+    bare=$(cpu_seconds bash -c "for i in \$(seq $runs); do /bin/true; done")
+    awk -v t="$e2e" -v b="$bare" -v n="$runs" 'BEGIN {
+        printf "  end to end, process start included: skyscree-verify ten-minutes.rec, %.2f ms of CPU " \
+            "a run (%d runs from a shell loop; /bin/true the same way: %.2f ms)\n", 1e3 * t / n, n,
+            1e3 * b / n }'
+    rm -f "$out/callgrind.verify"*
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.verify" \
+        "$build/bench/verify_speed" 0 "$ten" 2>"$out/callgrind.verify.log" ||
+        echo "FAIL: callgrind of verify_speed (see $out/callgrind.verify.log)"
+    total=$(sed -n 's/^totals: //p' "$out/callgrind.verify")
+    awk -v t="$total" 'BEGIN { printf "  callgrind: %d instructions in all, %.0f a frame over " \
+        "ten-minutes.rec (37,500 frames; start-up and reading included)\n", t, t / 37500 }'
+    echo "  the game itself: skyscree --replay ten-minutes.rec --fast on SDL's dummy drivers" \
+        "(load average $(load)):"
+    local game checker
+    checker=$(awk -v t="$e2e" -v n="$runs" 'BEGIN { print t / n }')
+    game=$(cd "$game_dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        cpu_seconds ./skyscree --replay "$ten" --fast)
+    awk -v g="$game" -v c="$checker" 'BEGIN {
+        printf "    %.2f s of CPU, %.0f frames a second; skyscree-verify %.2f ms: %.0f times faster\n",
+            g, 37500 / g, 1e3 * c, (c > 0 ? g / c : 0) }'
     echo "  (load average afterwards $(load))"
     echo
 }

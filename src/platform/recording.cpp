@@ -1,5 +1,6 @@
 #include "platform/recording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -194,16 +195,18 @@ bool readRecordingFile(const std::string &path, std::string &text, std::string &
         return false;
     }
     // Room for the whole file at once (only what is read takes memory), so that it is never
-    // copied while it grows: a file's size when it has one, else the most the reader takes.
+    // copied while it grows: a file's size when it has one, else one byte past the most the
+    // reader takes, which is as far as it is read.
+    const size_t most = largestRecording + 1;
     struct stat status;
-    size_t room = largestRecording + 1;
+    size_t room = most;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && size_t(status.st_size) < room)
         room = size_t(status.st_size) + 1;
     text.clear();
     text.reserve(room);
     char piece[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, piece, sizeof piece);
+    while (text.size() < most) {
+        ssize_t n = read(fd, piece, std::min(sizeof piece, most - text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = std::string("cannot read: ") + std::strerror(errno);
@@ -212,8 +215,6 @@ bool readRecordingFile(const std::string &path, std::string &text, std::string &
         }
         if (n == 0) break;
         text.append(piece, size_t(n));
-        // One byte past the limit is enough for the reader to refuse it.
-        if (text.size() > largestRecording) break;
     }
     close(fd);
     return true;

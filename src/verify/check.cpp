@@ -7,8 +7,6 @@
 #include "shell/frame.h"
 #include "shell/state.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Every global of the rules back at its start value, and the generator seeded, as a fresh
