@@ -41,6 +41,23 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->header_limit(maxHeaderBytes);
         // The whole request must arrive within the time: a client that trickles is cut off.
         stream_.expires_after(requestTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+    }
+
+    // A client that asks first (curl does, for a recording over 1 KiB) is told to go on.
+    void onHeader(beast::error_code error, std::size_t) {
+        if (error) return onRead(error, 0);
+        if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
+        auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(stream_, *goOn,
+                          [self = shared_from_this(), goOn](beast::error_code error, std::size_t) {
+                              if (error) return self->close();
+                              self->readBody();
+                          });
+    }
+
+    void readBody() {
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }

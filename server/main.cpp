@@ -63,8 +63,17 @@ struct Options {
     int queueLimit = int(defaultMaxQueued);
 };
 
+// One line on standard error, then status 2 (a library's message of several lines is joined).
 [[noreturn]] void refuse(const std::string &why) {
-    std::fprintf(stderr, "skyscree-server: %s\n", why.c_str());
+    std::string line;
+    for (char c : why) {
+        if (c != '\n' && c != '\t')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::fprintf(stderr, "skyscree-server: %s\n", line.c_str());
     std::exit(2);
 }
 

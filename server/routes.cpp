@@ -133,7 +133,7 @@ Response takeRun(Board &board, const Request &request) {
     if (jobsWaiting(*board.db) >= board.maxQueued)
         return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     std::optional<std::string> token;
-    if (query->count("token")) token = query->at("token");
+    if (query->count("token") && !query->at("token").empty()) token = query->at("token");
     NewRun run = newRun(board, request.body, *header, name.name, token);
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {

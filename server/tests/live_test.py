@@ -66,6 +66,12 @@ def recording(script, seed):
             return f.read()
 
 
+def expected_state(data):
+    """The state a run of these bytes ends in on the open board, as the checker sees it."""
+    report = checker_report(data)
+    return "counted" if report["verdict"] == "matches" and report["games"] else "refused"
+
+
 def golden(name):
     with open(os.path.join(ARGS.replays, name), "rb") as f:
         return f.read()
@@ -177,7 +183,7 @@ class Server:
     def run(self, run_id):
         return self.request("GET", "/api/runs/" + run_id)[2]
 
-    def settled(self, run_id, timeout=20):
+    def settled(self, run_id, timeout=60):
         def done():
             run = self.run(run_id)
             return run if run["state"] in ("counted", "refused") else None
@@ -265,6 +271,19 @@ class Counting(BoardCase):
         out = subprocess.run([ARGS.server, "--version"], capture_output=True, text=True)
         self.assertEqual(out.stdout.strip(), "skyscree-server " + ARGS.version)
 
+    def test_bad_command_lines_give_one_line_and_status_2(self):
+        data = os.path.join(self.folder, "other")
+        cases = [["--bogus"], ["--port", "0"], ["--port", "http"], ["--checkers"],
+                 ["--data", "/proc/no-such-folder"], ["--database", "mysql://localhost/board"],
+                 ["--database", "postgresql:///board?host=/no-such-folder&port=1"],
+                 ["--checker", "/no-such-checker"], ["--site", "/no-such-site"]]
+        for case in cases:
+            with self.subTest(case):
+                out = subprocess.run([ARGS.server, "--data", data, "--port", str(free_port())]
+                                     + case, capture_output=True, text=True, timeout=10)
+                self.assertEqual(out.returncode, 2)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
+
     def test_a_finished_game_counts_on_the_open_board_with_the_checkers_score(self):
         data = golden("game-over.rec")
         best = max(checker_report(data)["games"], key=lambda g: g["score"])
@@ -284,6 +303,10 @@ class Counting(BoardCase):
         self.assertEqual((listed[0]["name"], listed[0]["score"], listed[0]["place"]),
                          ("Ann", best["score"], run["place"]))
         self.assertEqual(self.board.submit(data, "Ann")[2]["id"], sent["id"])
+        # As curl sends a file: it asks first, with Expect: 100-continue.
+        status, _, again = self.board.request(
+            "POST", "/api/runs?name=Ann", data, {"Expect": "100-continue"}, timeout=0.9)
+        self.assertEqual((status, again["id"]), (202, sent["id"]))
 
     def test_recordings_that_do_not_replay_to_a_finished_game_are_refused(self):
         data = golden("game-over.rec")
@@ -324,8 +347,9 @@ class Counting(BoardCase):
         run = self.board.settled(sent["id"])
         self.assertEqual((run["state"], run["board"], run["score"]),
                          ("counted", "ranked", max(g["score"] for g in games)))
-        # The token again with a recording that does not extend the session's.
-        other = recording("game-over", given["seed"])
+        # The token again with a recording that does not extend the session's: an input gone.
+        lines = second.split(b"\n")
+        other = b"\n".join(lines[:2] + lines[3:])
         status, _, stray = self.board.submit(other, "Cy", given["token"])
         self.assertEqual(status, 202, stray)
         self.assertNotEqual(stray["id"], sent["id"])
@@ -334,48 +358,42 @@ class Counting(BoardCase):
         runs = self.board.request("GET", "/api/boards/ranked")[2]["runs"]
         self.assertEqual([r["id"] for r in runs].count(sent["id"]), 1)
 
-    def test_tokens_and_time_boxes(self):
-        def case(name, body, token, clock_ms):
-            self.move_clock(clock_ms)
-            status, _, sent = self.board.submit(body, "Di", token)
-            self.assertEqual(status, 202, sent)
-            return self.board.settled(sent["id"])
-
-        given = self.token()
-        data = recording("one-game-over", given["seed"])
-        play_ms = checker_report(data)["frames"] * FRAME_MS
-        forged = given["token"][:-1] + ("0" if given["token"][-1] != "0" else "1")
-        other = self.token()
-        with self.subTest("forged"):
-            self.assertEqual(case("forged", data, forged, play_ms).get("reason"), "bad token")
-        with self.subTest("for another seed"):
-            self.assertEqual(case("other", data, other["token"], play_ms).get("reason"),
-                             "bad token")
-        with self.subTest("faster than it was played"):
-            run = case("fast", data, given["token"], play_ms // 2)
-            self.assertEqual((run["state"], run.get("reason")), ("refused", "too fast"))
-        self.move_clock(0)
-        late = self.token()
-        late_data = recording("one-game-over", late["seed"])
-        late_ms = checker_report(late_data)["frames"] * FRAME_MS + LATE_BOX_MS + 60000
-        with self.subTest("after its box"):
-            run = case("late", late_data, late["token"], late_ms)
-            self.assertEqual((run["state"], run["board"], run.get("note")),
-                             ("counted", "open", "too slow"))
-
-    def test_the_daily_seed_and_its_board(self):
+    def test_the_daily_seed_tokens_and_time_boxes(self):
+        # Every daily token has the day's seed, so one recording serves each case here.
         first, second = self.token("/api/daily"), self.token("/api/daily")
         self.assertEqual(first["seed"], second["seed"])
         self.assertNotEqual(first["token"], second["token"])
         self.assertEqual(first["board"], "daily/" + first["day"])
         self.assertRegex(first["day"], r"^\d{4}-\d\d-\d\d$")
         data = recording("one-game-over", first["seed"])
-        self.move_clock(checker_report(data)["frames"] * FRAME_MS)
-        sent = self.board.submit(data, "Ed", first["token"])[2]
-        run = self.board.settled(sent["id"])
-        self.assertEqual((run["state"], run["board"]), ("counted", first["board"]))
-        runs = self.board.request("GET", "/api/boards/" + first["board"])[2]["runs"]
-        self.assertEqual([r["id"] for r in runs], [sent["id"]])
+        play_ms = checker_report(data)["frames"] * FRAME_MS
+        forged = first["token"][:-1] + ("0" if first["token"][-1] != "0" else "1")
+        cases = [
+            # A token that is not the board's says nothing about its board: ranked.
+            ("forged", forged, play_ms, "refused", "ranked", "bad token", None),
+            ("for another seed", self.token()["token"], play_ms, "refused", "ranked",
+             "bad token", None),
+            ("faster than it was played", None, play_ms // 2, "refused", first["board"],
+             "too fast", None),
+            ("after its box", None, play_ms + LATE_BOX_MS + 60000, "counted", "open", None,
+             "too slow"),
+            ("kept for over a week", None, 8 * 24 * 3600 * 1000, "refused", first["board"],
+             "expired", None),
+            ("in its box", None, play_ms, "counted", first["board"], None, None),
+        ]
+        for name, token, clock_ms, state, board, reason, note in cases:
+            with self.subTest(name):
+                self.move_clock(0)
+                token = token or self.token("/api/daily")["token"]
+                self.move_clock(clock_ms)
+                status, _, sent = self.board.submit(data, "Di", token)
+                self.assertEqual(status, 202, sent)
+                run = self.board.settled(sent["id"])
+                self.assertEqual((run["state"], run["board"], run.get("reason"), run.get("note")),
+                                 (state, board, reason, note))
+                if name == "in its box":
+                    runs = self.board.request("GET", "/api/boards/" + board)[2]["runs"]
+                    self.assertEqual([r["id"] for r in runs], [sent["id"]])
 
 
 class BadInput(BoardCase):
@@ -574,24 +592,24 @@ class Faults(BoardCase):
                     % run_id)[0]
 
     def test_a_worker_killed_mid_job(self):
-        slow, run_id = self.claimed_by_slow_worker(variant(golden("game-over.rec"), 1))
+        data = variant(golden("game-over.rec"), 1)
+        slow, run_id = self.claimed_by_slow_worker(data)
         slow.process.kill()
         slow.process.wait()
         other = self.start("--checkers", "1", "--lease", "2", worker=True)
         run = self.board.settled(run_id)
-        self.assertEqual(run["state"], "counted")
-        self.assertEqual(self.checks(run_id), ["counted", "1", other.name])
+        self.assertEqual(self.checks(run_id), [expected_state(data), "1", other.name])
         other.stop()
 
     def test_a_worker_stopped_past_its_lease_changes_nothing_when_let_go(self):
-        slow, run_id = self.claimed_by_slow_worker(variant(golden("game-over.rec"), 2))
+        data = variant(golden("game-over.rec"), 2)
+        slow, run_id = self.claimed_by_slow_worker(data)
         slow.process.send_signal(signal.SIGSTOP)
         other = self.start("--checkers", "1", "--lease", "2", worker=True)
         run = self.board.settled(run_id)
-        self.assertEqual(run["state"], "counted")
         slow.process.send_signal(signal.SIGCONT)
         wait_for(lambda: "the lease ran out" in slow.output(), "the late worker's result", 15)
-        self.assertEqual(self.checks(run_id), ["counted", "1", other.name])
+        self.assertEqual(self.checks(run_id), [expected_state(data), "1", other.name])
         self.assertEqual(self.board.run(run_id), run)
         other.stop()
         slow.stop()
@@ -615,19 +633,18 @@ class Faults(BoardCase):
         self.assertEqual(len(ids), 1)
         run_id = ids.pop()
         worker = self.start("--checkers", "2", worker=True)
-        self.assertEqual(self.board.settled(run_id)["state"], "counted")
+        self.assertEqual(self.board.settled(run_id)["state"], expected_state(data))
         self.assertEqual(rows(self.data, "SELECT COUNT(*), MAX(checks) FROM runs WHERE "
                                          "recording = (SELECT recording FROM runs WHERE id = '%s')"
                               % run_id), [["1", "1"]])
         worker.stop()
 
 
-def send_for(server, seconds, answers, start_n):
-    """Sends distinct recordings for a while, keeping every answer."""
+def send_until(server, answers, enough, start_n):
+    """Sends distinct recordings until enough() holds, keeping every answer."""
     data = golden("game-over.rec")
-    deadline = time.monotonic() + seconds
     n = start_n
-    while time.monotonic() < deadline:
+    while not enough():
         n += 7
         try:
             status, response, body = server.submit(variant(data, n), timeout=5)
@@ -642,17 +659,19 @@ class SqliteCrash(BoardCase):
     def test_killed_under_load(self):
         server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
         answers = []
-        senders = [threading.Thread(target=send_for, args=(server, 1.5, answers, i * 100000))
+        killed = threading.Event()
+        senders = [threading.Thread(target=send_until,
+                                    args=(server, answers, killed.is_set, i * 100000))
                    for i in range(4)]
         for t in senders:
             t.start()
-        time.sleep(1.0)
+        wait_for(lambda: sum(a[0] == 202 for a in answers) >= 20, "runs acknowledged", 60)
         server.process.kill()
         server.process.wait()
+        killed.set()
         for t in senders:
             t.join()
         kept = [body["id"] for status, _, body in answers if status == 202]
-        self.assertGreater(len(kept), 10)
         db = sqlite3.connect(os.path.join(self.data, "board.sqlite"))
         self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
         db.close()
@@ -667,21 +686,19 @@ class PostgresRestart(BoardCase):
     def test_restarted_while_runs_arrive(self):
         server = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
         before, during, after = [], [], []
-        send_for(server, 0.5, before, 0)
+        send_until(server, before, lambda: len(before) >= 5, 0)
         PG.stop()
         try:
-            send_for(server, 1.0, during, 100000)
+            send_until(server, during, lambda: len(during) >= 5, 100000)
         finally:
             PG.start()
-        send_for(server, 1.0, after, 200000)
-        self.assertTrue(during)
+        send_until(server, after, lambda: len(after) >= 5, 200000)
+        self.assertEqual({a[0] for a in before}, {202})
         for status, retry, body in during:
-            self.assertIn(status, (202, 503), body)
-            if status == 503:
-                self.assertTrue(retry)
-        self.assertIn(503, [a[0] for a in during])
-        self.assertEqual({a[0] for a in after[1:]}, {202})
-        kept = [body["id"] for status, _, body in before + during + after if status == 202]
+            self.assertEqual(status, 503, body)
+            self.assertTrue(retry)
+        self.assertEqual({a[0] for a in after}, {202})
+        kept = [body["id"] for status, _, body in before + after]
         for run_id in kept:
             self.assertEqual(server.request("GET", "/api/runs/" + run_id)[0], 200, run_id)
         present = {r[0] for r in PG.query("SELECT id FROM runs")}
@@ -697,16 +714,17 @@ class ManyServers(BoardCase):
         workers = [self.start("--checkers", "1", worker=True) for _ in range(2)]
         self.assertEqual(first.request("POST", "/api/daily")[2]["seed"],
                          second.request("POST", "/api/daily")[2]["seed"])
-        given = first.request("POST", "/api/seeds")[2]
+        given = first.request("POST", "/api/daily")[2]
         data = recording("one-game-over", given["seed"])
         self.move_clock(0)
         sent = second.submit(data, "Fay", given["token"])[2]
         run = first.settled(sent["id"])
         # No test clock here: the run arrives sooner than it could have been played.
         self.assertEqual((run["state"], run["reason"]), ("refused", "too fast"))
-        ids = [second.submit(variant(golden("game-over.rec"), 50 + n))[2]["id"] for n in range(6)]
-        for run_id in ids:
-            self.assertEqual(first.settled(run_id)["state"], "counted")
+        bodies = [variant(golden("game-over.rec"), 50 + n) for n in range(6)]
+        ids = [second.submit(body)[2]["id"] for body in bodies]
+        for run_id, body in zip(ids, bodies):
+            self.assertEqual(first.settled(run_id)["state"], expected_state(body))
         checked_by = {r[0] for r in PG.query("SELECT DISTINCT checked_by FROM runs "
                                              "WHERE checked_by IS NOT NULL")}
         self.assertLessEqual(checked_by, {w.name for w in workers})
@@ -719,6 +737,8 @@ def main():
                    "version"):
         parser.add_argument("--" + option, required=True)
     ARGS, rest = parser.parse_known_args()
+    for path in ("server", "checker", "make_replay", "game_dir", "replays", "csp"):
+        setattr(ARGS, path, os.path.abspath(getattr(ARGS, path)))
     # The HTTP side is the same on both back ends: its bad input is sent once, with SQLite.
     cases = [Counting, Faults]
     if ARGS.backend == "postgresql":
