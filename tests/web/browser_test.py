@@ -430,7 +430,8 @@ def check_addresses(driver, base, args):
     for source, expected in ((CRASHING_MAIN, r"^The game stopped on an error \(.*the canvas broke\)\. Reload the page"),
                              ("WebAssembly.compile = () => Promise.reject(new Error('no room'));",
                               r"^The game stopped on an error \(no room\)\. Reload the page"),
-                             ("delete window.WebAssembly;", r"^This browser cannot run the game: it has no WebAssembly\.")):
+                             ("delete window.WebAssembly;",
+                              r"^This browser cannot run the game: it has no WebAssembly\.")):
         script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
         driver.get(base + "site/index.html")
         text = wait_for_status(driver, expected, 15)

@@ -374,8 +374,9 @@ HOLD_WASM = """
         const answer = await plainFetch(resource, ...rest);
         const name = (url.match(/skyscree\\.(wasm|data)/) || [null])[0];
         if (name) {
-            answer.clone().arrayBuffer().then((bytes) => crypto.subtle.digest("SHA-256", bytes)).then((sum) =>
-                window.gotFiles.push([name, [...new Uint8Array(sum)].map((b) => b.toString(16).padStart(2, "0")).join("")]));
+            const hex = (sum) => [...new Uint8Array(sum)].map((b) => b.toString(16).padStart(2, "0")).join("");
+            answer.clone().arrayBuffer().then((bytes) => crypto.subtle.digest("SHA-256", bytes))
+                .then((sum) => window.gotFiles.push([name, hex(sum)]));
         }
         return answer;
     };

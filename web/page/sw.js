@@ -65,7 +65,7 @@ self.addEventListener("activate", (event) => {
 
 // A page tells its build once it runs.
 self.addEventListener("message", (event) => {
-  if (event.source && typeof event.data.build === "string") {
+  if (event.source && event.data && typeof event.data.build === "string") {
     pageBuilds.set(event.source.id, event.data.build);
     event.waitUntil(dropUnused());
   }
