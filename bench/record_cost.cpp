@@ -12,6 +12,7 @@
 #include "scenes.h"
 
 #include "platform/controls.h"
+#include "platform/mainloop.h"
 #include "platform/recording.h"
 #include "shell/shell.h"
 

@@ -13,26 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-TEST(Pacing, SleepsOutTheRestOfTheBudget) {
-    struct Case {
-        uint32_t start, now, sleep;
-    };
-    const Case cases[] = {
-        {1000, 1010, 6},     // 10 ms used
-        {1000, 1016, 1},     // exactly the budget: still one millisecond
-        {1000, 1017, 0},     // overrun: no sleep
-        {1000, 1500, 0},     // long overrun
-        {1000, 1000, 16},    // nothing used yet
-        {0xFFFFFFFAu, 4, 6}, // 10 ms across the wrap of the tick count
-        {0xFFFFFFF0u, 0, 1}, // 16 ms across the wrap
-        {0xFFFFFFF0u, 1, 0}, // 17 ms across the wrap
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "start " << c.start << " now " << c.now);
-        EXPECT_EQ(frameDelay(c.start, c.now), c.sleep);
-    }
-}
-
 TEST_F(GameTest, StartUpFillsTheTableAndOpensOnTheTitle) {
     EXPECT_EQ(highScores, (std::vector<int32_t>{1000, 800, 600, 400, 200}));
     EXPECT_EQ(screenState, Intro);

@@ -1,7 +1,34 @@
 #include "platform/mainloop.h"
 
-int runMainLoop(FrameStep step, bool fast, int (*finish)()) {
-    while (step(!fast)) {
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point frameStart = Clock::now(); // when the current frame's budget began
+
+} // namespace
+
+int runMainLoop(const GameLoop &game, bool fast) {
+    frameStart = Clock::now();
+    while (game.runFrame()) {
+        if (!fast) paceFrame();
+        game.showFrame();
     }
-    return finish();
+    return game.finish();
+}
+
+// The budget is kept in whole milliseconds by frameDelay; the part of a millisecond already
+// used is taken off the sleep. Whole-millisecond tick counts alone would make frames anywhere
+// from 15 to 17 ms long, depending on where within a millisecond the ticks fall.
+void paceFrame() {
+    using namespace std::chrono;
+    const auto used = Clock::now() - frameStart;
+    const auto usedMs = duration_cast<milliseconds>(used);
+    if (uint32_t delay = frameDelay(0, uint32_t(usedMs.count())))
+        std::this_thread::sleep_for(milliseconds(delay) - (used - usedMs));
+    // Measured before the frame is shown, so showing it counts against the next one.
+    frameStart = Clock::now();
 }

@@ -14,19 +14,13 @@
 #include "shell/state.h"
 
 #include <SDL.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 SDL_Surface *screen = nullptr;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point frameStart; // when the current frame's budget began
 
 // The console's menu, which takes over next, needs the display and the controls back.
 bool fail(const char *what) {
@@ -61,7 +55,6 @@ bool startUp(uint32_t seed) {
     loadImages();
     loadSounds();
     seedRandom(seed);
-    frameStart = Clock::now();
     return true;
 }
 
@@ -87,33 +80,11 @@ void runFrame() {
     drawScreen(updateFrame());
 }
 
-bool mainLoopPass(bool paced) {
+bool mainLoopPass() {
     if (quitRequested || closeRequested() || !sessionGoesOn()) return false;
     runFrame();
     endFrame();
-    if (paced) paceFrame();
-    showFrame();
     return true;
-}
-
-uint32_t frameDelay(uint32_t frameStart, uint32_t now) {
-    int32_t wait = int32_t(frameBudget - (now - frameStart));
-    if (wait == 0) return 1;
-    if (wait >= 1 && wait <= 99) return uint32_t(wait);
-    return 0;
-}
-
-// The budget is kept in whole milliseconds by frameDelay; the part of a millisecond already
-// used is taken off the sleep. Whole-millisecond tick counts alone would make frames anywhere
-// from 15 to 17 ms long, depending on where within a millisecond the ticks fall.
-void paceFrame() {
-    using namespace std::chrono;
-    const auto used = Clock::now() - frameStart;
-    const auto usedMs = duration_cast<milliseconds>(used);
-    if (uint32_t delay = frameDelay(0, uint32_t(usedMs.count())))
-        std::this_thread::sleep_for(milliseconds(delay) - (used - usedMs));
-    // Measured before the flip, so showing this frame counts against the next one.
-    frameStart = Clock::now();
 }
 
 void showFrame() {

@@ -1,4 +1,4 @@
-// The game shell: start-up, the main loop's frame, frame pacing and shutdown.
+// The game shell: start-up, the main loop's frame and shutdown.
 #pragma once
 
 #include "shell/state.h"
@@ -8,9 +8,6 @@
 struct SDL_Surface;
 
 extern SDL_Surface *screen; // the 320x240, 16-bit display surface
-
-// Length of a frame in milliseconds.
-inline constexpr uint32_t frameBudget = 16;
 
 // The seed the clock gives when none is chosen.
 uint32_t clockSeed();
@@ -28,18 +25,10 @@ void drawScreen(ScreenState shown);
 // its picture.
 void runFrame();
 
-// One pass of the main loop: the frame run, handed to the session, paced (unless not
-// paced) and shown. False, with nothing run, once the game is to end: after EXIT, a
-// closed window, a replay's end or a stop signal.
-bool mainLoopPass(bool paced);
-
-// Milliseconds to sleep at the end of a frame begun at frameStart, given the tick count
-// now: what is left of the budget, 1 when exactly nothing is, 0 (no sleep) after an overrun.
-// Tick counts may wrap around.
-uint32_t frameDelay(uint32_t frameStart, uint32_t now);
-
-// Sleeps out the rest of the frame and starts the next frame's budget.
-void paceFrame();
+// One pass of the main loop before the frame is shown: the frame run and handed to the
+// session. False, with nothing run, once the game is to end: after EXIT, a closed window,
+// a replay's end or a stop signal. The main loop (platform/mainloop.h) paces and shows it.
+bool mainLoopPass();
 
 // Shows the current frame.
 void showFrame();

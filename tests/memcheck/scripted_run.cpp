@@ -4,6 +4,7 @@
 // steps (runFrame, paceFrame, showFrame) on SDL's dummy drivers in the game folder given
 // as its argument, and exits with 1 when the run did not go through the screens as scripted.
 #include "platform/controls.h"
+#include "platform/mainloop.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"

@@ -2,7 +2,6 @@
 // browser then shows. Without threads a sleep would only spin, so the frame budget is kept
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
-#include "platform/framesdue.h"
 #include "platform/web/gameover.h"
 #include "shell/state.h"
 
@@ -12,50 +11,50 @@ namespace {
 
 constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
 
-FrameStep frameStep = nullptr; // runs one frame of the game
-bool unpaced = false;          // a replay with fast=1: as many frames as fit in a callback
-int (*finishGame)() = nullptr; // shuts the game down, giving the exit status
-double lastCallback = 0;       // when the previous callback ran, in milliseconds
-double lagMs = 0;              // time passed that frames have not yet been run for
+GameLoop game = {};      // runs, shows and ends the game's frames
+bool unpaced = false;    // a replay with fast=1: as many frames as fit in a callback
+double lastCallback = 0; // when the previous callback ran, in milliseconds
+double lagMs = 0;        // time passed that frames have not yet been run for
 
-// One frame of the game, the page told when it ended a game; false once the game is over.
-bool stepAndWatch() {
+// Runs one frame and shows it, the page told when it ended a game; false, with nothing run,
+// once the game is over.
+bool frameStep() {
     const int screenBefore = screenState;
-    if (!frameStep(false)) return false;
+    if (!game.runFrame()) return false;
     watchForGameOver(screenBefore);
+    game.showFrame();
     return true;
 }
 
 void endGame() {
     emscripten_cancel_main_loop();
     // Ends the runtime as a returning main would: the page hears the status from onExit.
-    emscripten_force_exit(finishGame());
+    emscripten_force_exit(game.finish());
 }
 
 void onAnimationFrame() {
     const double now = emscripten_get_now();
     if (unpaced) {
         do {
-            if (!stepAndWatch()) return endGame();
+            if (!frameStep()) return endGame();
         } while (emscripten_get_now() - now < fastBatchMs);
         return;
     }
     int frames = framesDue(lagMs, now - lastCallback);
     lastCallback = now;
     for (; frames > 0; frames--) {
-        if (!stepAndWatch()) return endGame();
+        if (!frameStep()) return endGame();
     }
 }
 
 } // namespace
 
-int runMainLoop(FrameStep step, bool fast, int (*finish)()) {
-    frameStep = step;
+int runMainLoop(const GameLoop &loop, bool fast) {
+    game = loop;
     unpaced = fast;
-    finishGame = finish;
     lastCallback = emscripten_get_now();
     // The first frame is due at once, as on the desktop.
-    lagMs = gameFrameMs;
+    lagMs = frameMs;
     emscripten_set_main_loop(onAnimationFrame, 0, true);
     return 0; // not reached: the browser's loop has taken over
 }

@@ -1,5 +1,6 @@
-// The browser's frame pacing: the game frames each animation callback runs.
-#include "platform/framesdue.h"
+// Frame pacing: the desktop's sleep at the end of a frame, and the game frames each of the
+// browser's animation callbacks runs.
+#include "platform/mainloop.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(FramesDue, DropsTheTimeOfAStallInsteadOfCatchingUp) {
     double lag = 0;
     EXPECT_EQ(framesDue(lag, 16), 1);
     EXPECT_EQ(framesDue(lag, 500), 2); // half a second held up: two frames, not 31
-    EXPECT_LE(lag, gameFrameMs);
+    EXPECT_LE(lag, frameMs);
     EXPECT_EQ(framesDue(lag, 16), 1); // then the game goes on at its rate
     EXPECT_EQ(framesDue(lag, 16), 1);
     EXPECT_EQ(framesDue(lag, 0), 0);
@@ -57,4 +58,24 @@ TEST(FramesDue, ADisplaySlowerThanTheGameGetsAtMostTwoFramesACallback) {
     CallbackRun run = callbacks(1000.0 / 30, 10);
     EXPECT_EQ(run.most, 2);
     EXPECT_NEAR(double(run.frames), 600, 1); // 30 callbacks x 2: the game runs slower
+}
+
+TEST(Pacing, SleepsOutTheRestOfTheBudget) {
+    struct Case {
+        uint32_t start, now, sleep;
+    };
+    const Case cases[] = {
+        {1000, 1010, 6},     // 10 ms used
+        {1000, 1016, 1},     // exactly the budget: still one millisecond
+        {1000, 1017, 0},     // overrun: no sleep
+        {1000, 1500, 0},     // long overrun
+        {1000, 1000, 16},    // nothing used yet
+        {0xFFFFFFFAu, 4, 6}, // 10 ms across the wrap of the tick count
+        {0xFFFFFFF0u, 0, 1}, // 16 ms across the wrap
+        {0xFFFFFFF0u, 1, 0}, // 17 ms across the wrap
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " now " << c.now);
+        EXPECT_EQ(frameDelay(c.start, c.now), c.sleep);
+    }
 }
