@@ -49,7 +49,7 @@ package: setup
 # The sanitized end-to-end run has no leak check: in a real X window the libraries that SDL
 # loads and unloads again leave a few blocks behind at exit that the checker cannot name.
 test: build web asan-build fuzz-build
-	cmake -S . -B $(BUILD) -DSKYSCREE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
+	cmake -S . -B $(BUILD) -DSKYSCREE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site -DSKYSCREE_SERVER=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E EndToEnd

@@ -15,8 +15,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 configure_file(${CMAKE_SOURCE_DIR}/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
 # The page's script, the touch controls, pads, full screen, watching a dropped recording,
-# the app's manifest.
-foreach(name page.js controls.css touch.js pads.js screen.js watch.js manifest.webmanifest)
+# the world board, the app's manifest.
+foreach(name page.js controls.css touch.js pads.js screen.js watch.js board.js board.css
+    manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
@@ -29,6 +30,7 @@ file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 function(add_web_site target dir build_id)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/web/build.cpp)
   target_compile_definitions(${target} PRIVATE SKYSCREE_BUILD_ID="${build_id}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} OUTPUT_NAME skyscree

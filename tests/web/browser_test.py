@@ -188,7 +188,10 @@ def region_has(picture, x, y, w, h, value):
 
 
 def console_errors(driver):
-    return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+    # A site served without the score board answers the page's questions to the board with
+    # an error: the page plays unranked, and the browser's line about it is not the game's.
+    return [entry["message"] for entry in driver.get_log("browser")
+            if entry["level"] == "SEVERE" and "/api/" not in entry["message"]]
 
 
 WHITE, RED, BLACK = 0xFFFF, 0xF800, 0x0000

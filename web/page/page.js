@@ -133,11 +133,13 @@
   for (const type of ["touchend", "pointerup", "keydown", "click"])
     window.addEventListener(type, resumeSound, true);
 
-  // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1.
+  // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
+  // ?daily=1 asks the board for the day's seed.
   function commandLine(params) {
     const args = [];
     for (const [name, value] of params) {
       if (name === "seed") args.push("--seed", value);
+      else if (name === "daily" && value === "1") continue;
       else if (name === "replay") args.push("--replay", value);
       else if (name === "fast" && value === "1") args.push("--fast");
       else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
@@ -349,8 +351,10 @@
       const replay = replayPath === null ? null : fetchReplay(replayPath);
       const game = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
       const data = download("skyscree.data");
-      const [replayBytes, module, dataBytes] = await Promise.all([replay, game, data]);
-      Module.arguments = args;
+      // A game played is recorded for the board, its seed the board's unless the address has one.
+      const board = replay === null && window.boardArgs ? window.boardArgs(params.has("seed")) : [];
+      const [replayBytes, module, dataBytes, boardArgs] = await Promise.all([replay, game, data, board]);
+      Module.arguments = args.concat(boardArgs);
       Module.getPreloadedPackage = () => dataBytes;
       Module.instantiateWasm = (imports, done) => {
         WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),

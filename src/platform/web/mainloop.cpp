@@ -2,6 +2,8 @@
 // browser then shows. Without threads a sleep would only spin, so the frame budget is kept
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
+#include "platform/web/gameover.h"
+#include "shell/state.h"
 
 #include <emscripten.h>
 
@@ -14,9 +16,12 @@ bool unpaced = false;    // a replay with fast=1: as many frames as fit in a cal
 double lastCallback = 0; // when the previous callback ran, in milliseconds
 double lagMs = 0;        // time passed that frames have not yet been run for
 
-// Runs one frame and shows it; false, with nothing run, once the game is over.
+// Runs one frame and shows it, the page told when it ended a game; false, with nothing run,
+// once the game is over.
 bool frameStep() {
+    const int screenBefore = screenState;
     if (!game.runFrame()) return false;
+    watchForGameOver(screenBefore);
     game.showFrame();
     return true;
 }
