@@ -46,6 +46,7 @@ const char *usage =
     "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
     "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
     "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
+    "  --test-seed N          for tests: every ranked token's seed is N\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
@@ -60,6 +61,7 @@ struct Options {
     int leaseSeconds = defaultLeaseSeconds;
     int rateLimit = defaultRequestsPerMinute;
     std::string clockOffsetFile;
+    std::uint32_t testSeed = 0; // 0: a fresh random seed for every ranked token
     int queueLimit = int(defaultMaxQueued);
 };
 
@@ -136,6 +138,8 @@ Options readOptions(int argc, char **argv) {
             options.listening.trustedProxy = value;
         else if (option == "--clock-offset-file")
             options.clockOffsetFile = value;
+        else if (option == "--test-seed")
+            options.testSeed = std::uint32_t(wholeNumber(option, value, 1, 0x7fffffff));
         else
             refuse("unknown option: " + option + " (see --help)");
     }
@@ -216,6 +220,7 @@ int main(int argc, char **argv) {
     board.runLimits.perMinute = options.rateLimit;
     board.site = options.site;
     board.maxQueued = options.queueLimit;
+    board.testSeed = options.testSeed;
     board.csp = SKYSCREE_CSP;
 
     // A worker waits for its stop signal with sigwait: blocked before any thread starts, so

@@ -3,6 +3,7 @@
 #include "server_limits.h"
 #include "store.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ struct Board {
     std::string site;        // the browser site's folder, or "" for none
     std::string csp;         // the site's Content-Security-Policy
     std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
+    std::uint32_t testSeed = 0; // every ranked token's seed, for tests; 0 for random seeds
 };
 
 // One request as read.

@@ -40,6 +40,9 @@ from browser_test import (PLAYING, RED, canvas565, check, console_errors, failur
                           start_browser, wait_for_status)
 
 
+SEED = 1  # every ranked game's seed, so that a game stood out lasts about as long each time
+
+
 class Board:
     """The score server on one port for the whole check, stopped and started again at will."""
 
@@ -52,7 +55,8 @@ class Board:
         self.clock = os.path.join(work, "clock")
         self.set_clock(0)
         self.command = [program, "--port", str(self.port), "--data", self.data, "--site", site,
-                        "--checker", checker, "--clock-offset-file", self.clock] + options
+                        "--checker", checker, "--test-seed", str(SEED),
+                        "--clock-offset-file", self.clock] + options
         self.log = open(os.path.join(work, "server.log"), "ab")
         self.process = None
         self.start()
@@ -167,7 +171,8 @@ def check_play(driver, board, args):
     driver.set_window_size(1400, 900)  # wide enough for the panel beside the picture
     start(driver, board.base + "index.html")
     first = session(driver)
-    check(first["board"] == "ranked" and first["token"], f"no ranked token for the session: {first}")
+    check(first["board"] == "ranked" and first["token"] and int(first["seed"]) == SEED,
+          f"no ranked token for the session, on the test's seed: {first}")
     score, level = play_to_game_over(driver, lambda: (press(driver, Keys.SPACE), press(driver, Keys.SPACE)))
     shot(driver, args, "board-game-over.png")
 

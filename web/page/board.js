@@ -227,12 +227,13 @@
 
   // Kept first, so that a reload or a failure loses nothing; let go once the server has it.
   async function send(run, fresh) {
+    // Said at once, so an earlier run's verdict never stands for this one.
+    if (fresh) say("Sending your run…");
     try {
       await put("pending", run);
     } catch (error) {
       // Without a store the run is still sent; only keeping it fails.
     }
-    if (fresh) say("Sending your run…");
     let reply;
     try {
       reply = await ask("POST", runAddress(run), run.text);
