@@ -2,6 +2,7 @@
 #include "plainpictures.h"
 #include "play/play.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"
@@ -190,8 +191,7 @@ TEST_F(PlainPicturesTest, PlayTwiceInOneFrameStartsFromTheSecondSetUp) {
     const ExitDoor door = exitDoor;
     const std::vector<Rock> rocks = fallingRocks;
 
-    resetGlobals();
-    seedRandom(21);
+    startFresh(21);
     pushButton(12, true);
     pushButton(13, true);
     menuFrame();

@@ -52,7 +52,6 @@ class Sounds : public testing::Test {
         for (const char *name : soundFiles)
             writeWav(folder / "data" / (std::string(name) + ".wav"));
         fs::current_path(folder);
-        resetGlobals();
     }
     void TearDown() override {
         shutDown();

@@ -83,7 +83,6 @@ class Sprites : public testing::Test {
         folder = mkdtemp(name);
         fs::create_directories(folder / "data");
         fs::current_path(folder);
-        resetGlobals();
     }
     void TearDown() override {
         shutDown();

@@ -1,11 +1,7 @@
 #include "support.h"
 
-#include "media/sounds.h"
 #include "platform/controls.h"
-#include "play/play.h"
-#include "screens/screens.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <algorithm>
 #include <csignal>
@@ -126,34 +122,6 @@ int waitForEnd(ShowingGame &game, bool &black) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void resetGlobals() {
-    highScores.clear();
-    landedRocks.clear();
-    fallingRocks.clear();
-    explosions.clear();
-    shownExplosions.clear();
-    hero = {0, 0, 0, 0};
-    exitDoor = {0, 0};
-    screenState = Intro;
-    quitRequested = 0;
-    level = 1;
-    lives = 3;
-    score = 0;
-    highlightedScore = -1;
-    rockKind = Big;
-    rockSize = 32;
-    volume = 120;
-    menuStarted = 0;
-    menuChoice = 0;
-    menuBigRockX = 0;
-    menuBigRockY = 0;
-    menuRocks.clear();
-    pauseStartArmed = 0;
-    playInput = {0, 0, 0};
-    facingRight = 0;
-    playStartArmed = 0;
-}
-
 void pushButton(int button, bool down) {
     int pad = padButtonOf(button);
     pushPadButton(pad >= 0 ? pad : padGuide, down);
@@ -210,7 +178,6 @@ bool regionHas(int x, int y, int w, int h, Rgb colour) {
 }
 
 void GameTest::SetUp() {
-    resetGlobals();
     ASSERT_TRUE(startUp());
 }
 

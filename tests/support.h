@@ -15,9 +15,6 @@ struct Rgb {
     bool operator==(const Rgb &) const = default;
 };
 
-// Puts every global the game owns back to its start value.
-void resetGlobals();
-
 // Pushes onto SDL's queue the desktop pad's button for a console button; a console button
 // without a role is pressed as the pad's Guide button, which has none either.
 void pushButton(int button, bool down);

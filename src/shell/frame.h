@@ -5,6 +5,13 @@
 
 #include "shell/state.h"
 
+#include <cstdint>
+
 // Runs the rules of the current screen's handler for one frame and returns that screen,
 // whose picture the frame then shows even when the rules moved on to another screen.
 ScreenState updateFrame();
+
+// Puts every global of the game's state back to its start value, fills the high-score table
+// with its defaults and seeds the generator: the state a fresh process has after start-up,
+// from which each game, replay or check of a recording starts.
+void startFresh(uint32_t seed);

@@ -36,7 +36,7 @@ uint32_t clockSeed() {
 }
 
 bool startUp(uint32_t seed) {
-    for (int32_t value : defaultHighScores) highScores.push_back(value);
+    startFresh(seed);
     // The stop signals are the session's, or left at their default: SDL must not turn
     // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
     // under sdl12-compat, is told.
@@ -54,7 +54,6 @@ bool startUp(uint32_t seed) {
     openFont();
     loadImages();
     loadSounds();
-    seedRandom(seed);
     return true;
 }
 

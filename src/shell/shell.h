@@ -12,10 +12,10 @@ extern SDL_Surface *screen; // the 320x240, 16-bit display surface
 // The seed the clock gives when none is chosen.
 uint32_t clockSeed();
 
-// Brings up video, controls, audio and the font, loads all media and seeds the random
-// generator, after filling the high-score table. Returns false, with a line on standard
-// error and the library shut down again, when it, the display or the controls cannot be
-// opened.
+// Puts the game's state at its start with the generator seeded (startFresh), then brings up
+// video, controls, audio and the font and loads all media. Returns false, with a line on
+// standard error and the library shut down again, when it, the display or the controls
+// cannot be opened.
 bool startUp(uint32_t seed = clockSeed());
 
 // The picture of a screen over the cleared screen: what the frame shows after its update.

@@ -1,45 +1,12 @@
 #include "verify/check.h"
 
 #include "platform/controls.h"
-#include "play/play.h"
 #include "play/sound.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 #include "shell/state.h"
 
 namespace {
-
-// Every global of the rules back at its start value, and the generator seeded, as a fresh
-// process has them after start-up: each file is checked as the game would play it.
-void startFresh(uint32_t seed) {
-    screenState = Intro;
-    quitRequested = 0;
-    level = 1;
-    lives = 3;
-    score = 0;
-    highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
-    highlightedScore = -1;
-    rockKind = Big;
-    rockSize = 32;
-    hero = {0, 0, 0, 0};
-    exitDoor = {0, 0};
-    fallingRocks.clear();
-    landedRocks.clear();
-    explosions.clear();
-    shownExplosions.clear();
-    playInput = {0, 0, 0};
-    facingRight = 0;
-    playStartArmed = 0;
-    volume = 120;
-    menuStarted = 0;
-    menuChoice = 0;
-    menuBigRockX = 0;
-    menuBigRockY = 0;
-    menuRocks.clear();
-    pauseStartArmed = 0;
-    openControls();
-    seedRandom(seed);
-}
 
 // The state the closing line sums up, as the game gives it at its end.
 FinalState finalState(int64_t frames) {
@@ -66,9 +33,11 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
         return check;
     }
 
-    // As the game's replay runs: the frames the recording counts, unless EXIT ends the game
-    // first; a game over is seen on the frame that took the last life.
+    // As the game's replay runs, from the state a fresh process has and controls that hold
+    // nothing: the frames the recording counts, unless EXIT ends the game first; a game over
+    // is seen on the frame that took the last life.
     startFresh(recording.seed);
+    openControls();
     InputCursor cursor;
     std::vector<TakenInput> input;
     int64_t frames = 0;

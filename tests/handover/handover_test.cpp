@@ -38,7 +38,6 @@ void writeStandin() {
 int runChildThroughShutdown() {
     pid_t child = fork();
     if (child == 0) {
-        resetGlobals();
         if (!startUp()) _exit(98);
         int status = shutDown();
         bool released = hitSound == nullptr && heroFrames[0] == nullptr &&

@@ -593,7 +593,6 @@ class BadMedia : public testing::TestWithParam<Case> {
         if (c.fault == Fault::NoAudio) noAudio.emplace("SDL_AUDIODRIVER", "no-such-device");
         if (c.medium) applyFault(folder / "data", *c.medium, c.fault);
         fs::current_path(folder);
-        resetGlobals();
     }
 
     void TearDown() override {

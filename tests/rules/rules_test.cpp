@@ -61,11 +61,7 @@ void frames(int count) {
 
 // From the title through the menu's PLAY into the first frame of play.
 void startPlaying() {
-    screenState = Intro;
-    menuStarted = 0;
-    menuChoice = 0;
-    highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
-    seedRandom(1);
+    startFresh(1);
     press(ButtonActionFirst);
     EXPECT_EQ(updateFrame(), Intro);
     press(ButtonActionFirst);

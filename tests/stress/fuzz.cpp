@@ -45,6 +45,7 @@
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -196,9 +197,7 @@ void restart(unsigned seed) {
     for (SDLKey key : keys) pushKey(key, false);
     drainEvents();
     collectTakenInput(); // letting go of the last input's buttons is not this input's
-    resetGlobals();
-    for (int32_t value : defaultHighScores) highScores.push_back(value);
-    seedRandom(seed);
+    startFresh(seed);
     Start start = Start(seed >> 30);
     frameLimit = start == Start::Title ? titleFrames : preparedFrames;
     prepare(start);

@@ -20,6 +20,7 @@
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -362,9 +363,7 @@ void startGame(Player &player, uint32_t seed) {
     player.framesLeft = 0;
     drainEvents();
     collectTakenInput(); // letting go of the last game's buttons is not this game's input
-    resetGlobals();
-    for (int32_t value : defaultHighScores) highScores.push_back(value);
-    seedRandom(seed);
+    startFresh(seed);
     std::remove(recordingPath.c_str());
     std::string problem;
     if (!startRecording(recordingPath.c_str(), seed, SKYSCREE_VERSION, problem)) {

@@ -87,6 +87,7 @@ long lineCount(const std::string &text) {
 }
 
 const std::string replays = std::string(SOURCE_DIR) + "/tests/replays/";
+const std::string fuzzed = std::string(SOURCE_DIR) + "/tests/verify/fuzzed/";
 
 } // namespace
 
@@ -169,9 +170,10 @@ std::string cutAtFrame(const std::string &text, int64_t frame) {
 
 } // namespace
 
-// The checker's verdict is the game's on recordings made by the scripted player and by the
-// random player of the soak, on the kept first-format file, and on ones that differ or were
-// cut short: the differences named, and the frames replayed, are the game's own.
+// The checker's verdict is the game's on recordings made by the scripted player, by the
+// random player of the soak and by the input fuzzer, on the kept first-format file, and on
+// ones that differ or were cut short: the differences named, and the frames replayed, are
+// the game's own.
 TEST(Verify, ItsVerdictIsTheGamesReplayVerdict) {
     std::vector<std::pair<std::string, std::string>> files; // name, text
     for (const char *name : {"game-over.rec", "v1/game-over.rec"})
@@ -208,6 +210,12 @@ TEST(Verify, ItsVerdictIsTheGamesReplayVerdict) {
     files.push_back({"made by 1.0.0", older});
     files.push_back({"cut short", cutAtFrame(scripted, 200)});
     files.push_back({"cut inside a line", scripted.substr(0, scripted.find("\nend ") - 2)});
+    // Games the input fuzzer played from the title: walking and jumping, three lives lost,
+    // pauses and a game left with SELECT, the volume by buttons and keys.
+    const char *fuzzedGames[] = {"game.rec", "lives.rec", "pause-abandon-exit.rec",
+                                 "volume-keys.rec"};
+    for (const char *name : fuzzedGames)
+        files.push_back({std::string("fuzzed/") + name, readFile(fuzzed + name)});
 
     std::vector<std::string> said;
     for (const auto &[name, text] : files) {
@@ -222,7 +230,7 @@ TEST(Verify, ItsVerdictIsTheGamesReplayVerdict) {
     }
     // Not only matches: each other verdict is there, and the game's last life goes on the
     // frame the checker names.
-    ASSERT_EQ(said.size(), 11u);
+    ASSERT_EQ(said.size(), 15u);
     EXPECT_NE(said[6].find(", lives 1 (recorded 2), "), std::string::npos) << said[6];
     EXPECT_NE(said[7].find(", lives 0 (recorded 2), "), std::string::npos) << said[7];
     EXPECT_TRUE(said[8].starts_with("differs: recorded by version 1.0.0, this is " SKYSCREE_VERSION
@@ -230,8 +238,13 @@ TEST(Verify, ItsVerdictIsTheGamesReplayVerdict) {
         << said[8];
     EXPECT_TRUE(said[9].starts_with("cut short, ")) << said[9];
     EXPECT_TRUE(said[10].starts_with("cut short, ")) << said[10];
-    Ran checked = verify({replays + "game-over.rec"});
+    for (size_t i = 11; i < said.size(); i++)
+        EXPECT_TRUE(said[i].starts_with("matches, ")) << files[i].first << ": " << said[i];
+    Ran checked = verify({replays + "game-over.rec", fuzzed + "lives.rec"});
     EXPECT_NE(checked.output.find("; game over at frame 3527: score 34, level 1\n"),
+              std::string::npos)
+        << checked.output;
+    EXPECT_NE(checked.output.find("; game over at frame 756: score 6, level 1\n"),
               std::string::npos)
         << checked.output;
 }
