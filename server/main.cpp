@@ -46,7 +46,7 @@ const char *usage =
     "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
     "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
     "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
-    "  --test-seed N          for tests: every ranked token's seed is N\n"
+    "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
@@ -61,7 +61,7 @@ struct Options {
     int leaseSeconds = defaultLeaseSeconds;
     int rateLimit = defaultRequestsPerMinute;
     std::string clockOffsetFile;
-    std::uint32_t testSeed = 0; // 0: a fresh random seed for every ranked token
+    std::uint32_t testSeed = 0; // 0: a fresh random seed for every ranked token, the day's own
     int queueLimit = int(defaultMaxQueued);
 };
 

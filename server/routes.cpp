@@ -75,8 +75,10 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
         return errorResponse(429, "too many seeds asked for; try again shortly", wait);
     std::int64_t now = nowMs();
     std::string day = utcDay(now);
-    std::uint32_t ranked = board.testSeed ? board.testSeed : randomSeed();
-    Token token{daily, daily ? dailySeed(board.key, day) : ranked, now};
+    std::uint32_t seed = board.testSeed ? board.testSeed
+                         : daily        ? dailySeed(board.key, day)
+                                        : randomSeed();
+    Token token{daily, seed, now};
     json body = {{"seed", token.seed},
                  {"token", makeToken(board.key, token)},
                  {"issued", utcTime(now)},

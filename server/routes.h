@@ -20,7 +20,7 @@ struct Board {
     std::string site;        // the browser site's folder, or "" for none
     std::string csp;         // the site's Content-Security-Policy
     std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
-    std::uint32_t testSeed = 0; // every ranked token's seed, for tests; 0 for random seeds
+    std::uint32_t testSeed = 0; // every token's seed, daily too, for tests; 0 for the real ones
 };
 
 // One request as read.

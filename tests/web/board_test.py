@@ -11,36 +11,38 @@ CHECK is one of:
            the same session, sent while the server is stopped, is kept and sent when it is
            back, and replaces the run; the top entry watched says matches;
            the boards panel on a desktop (pictures of the line and the panel to DIR)
-  phone    the same game by touches on a phone's layout, counted; the boards panel behind
-           its button (a picture to DIR)
+  phone    the daily game, started from its button, played by touches on a phone's layout
+           to its end and counted with its place on today's daily board; the boards panel
+           behind its button shows it there (a picture to DIR)
   kept     the server stopped at submit: the run is kept on the device, still there after a
            reload, and sent once the server is back, after its time box (the server's clock
            moved on): it goes to the open board, and the page says so
   limits   a 429 from the server's rate limit and a 503 from its full queue (both set small):
            the run is kept and sent once the server takes it
+  watch    a golden replay chosen with "Watch a recording": replayed with its verdict,
+           offered to the open board, submitted with a name, counted there with its place
   offline  with the board gone and the network off, the kept site still plays, unranked
 Exit status 0 when the check passes, 1 when it fails.
 """
-import argparse
 import json
 import os
 import re
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.request
 
-from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import (PLAYING, RED, canvas565, check, console_errors, failures, region_has,
-                          start_browser, wait_for_status)
+from pagecheck import (PLAYING, arguments, browser, check, console_errors, control, emulate_phone, failures,
+                       network_off, on_menu, press, run, screen, screenshot, start, tap, text_of, wait_for,
+                       wait_for_status, wait_for_text)
 
 
-SEED = 1  # every ranked game's seed, so that a game stood out lasts about as long each time
+SEED = 1  # every game's seed, ranked and daily, so that a game stood out lasts about as long each time
 
 
 class Board:
@@ -90,40 +92,9 @@ class Board:
             return json.load(answer)
 
 
-def line(driver):
-    return driver.execute_script("return document.getElementById('run-state').textContent")
-
-
-def wait_for(driver, script, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = driver.execute_script(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return driver.execute_script(script)
-
-
 def wait_for_line(driver, pattern, timeout):
-    deadline = time.monotonic() + timeout
-    text = ""
-    while time.monotonic() < deadline:
-        text = line(driver)
-        if re.search(pattern, text):
-            return text
-        time.sleep(0.1)
-    return text
-
-
-def start(driver, url):
-    driver.get(url)
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), f"the game did not start at {url}")
-    time.sleep(0.3)
-
-
-def press(driver, key):
-    ActionChains(driver).key_down(key).pause(0.15).key_up(key).perform()
-    time.sleep(0.25)
+    """Waits until the page's line about the run sent matches pattern; returns it then."""
+    return wait_for_text(driver, "#run-state", pattern, timeout)
 
 
 GAME_OVER = "return document.getElementById('game-over').textContent"
@@ -135,9 +106,11 @@ def play_to_game_over(driver, begin):
     rocks land on a hero who never moves, and each life starts somewhere new. Returns (score,
     level) from the page's line."""
     before = driver.execute_script(GAME_OVER)
+    began = time.monotonic()
     begin()
     text = wait_for(driver, f"const t = document.getElementById('game-over').textContent;"
                             f" return t !== {json.dumps(before)} && t", GAME_LIMIT)
+    print(f"{text!r} after {time.monotonic() - began:.1f} s", flush=True)
     found = re.fullmatch(r"Game over: score (\d+), level (\d+)", text or "")
     check(found, f"no game-over line after standing still: {text!r}")
     return (int(found[1]), int(found[2])) if found else (None, None)
@@ -148,16 +121,27 @@ def session(driver):
 
 
 def submit(driver, name):
-    field = driver.find_element("id", "board-name")
+    field = driver.find_element(By.ID, "board-name")
     field.clear()
     field.send_keys(name)
-    driver.find_element("id", "board-submit").click()
+    driver.find_element(By.ID, "board-submit").click()
+
+
+def counted_alone(driver, board, path, words, entry):
+    """The run just sent: the page says it is counted in first place on the board in words,
+    and the server's board at path holds it alone, entry being its name, score and level.
+    Returns the board's runs."""
+    said = wait_for_line(driver, r"^(Counted|Refused|Kept|Not)", 30)
+    check(said == f"Counted: place 1 on {words}.", f"after submitting, the page says {said!r}")
+    runs = board.get(f"api/boards/{path}")["runs"]
+    check([[run["name"], run["score"], run["level"]] for run in runs] == [entry],
+          f"the server's {path} board: {runs}, not {entry}")
+    return runs
 
 
 def shot(driver, args, name):
     if args.shots:
-        os.makedirs(args.shots, exist_ok=True)
-        driver.save_screenshot(os.path.join(args.shots, name))
+        screenshot(driver, os.path.join(args.shots, name))
 
 
 def open_board(driver, which):
@@ -178,11 +162,11 @@ def check_play(driver, board, args):
 
     # A name with markup, typed while the game sits on its menu: the keys are the field's.
     marked = "<img src=x onerror=window.hacked=1>"
-    field = driver.find_element("id", "board-name")
+    field = driver.find_element(By.ID, "board-name")
     field.click()
     field.send_keys(marked + Keys.SPACE + Keys.ARROW_DOWN + Keys.BACK_SPACE)
     check(field.get_attribute("value") == marked, f"the name field holds {field.get_attribute('value')!r}")
-    driver.find_element("id", "board-submit").click()
+    driver.find_element(By.ID, "board-submit").click()
     refused = wait_for_line(driver, r"^Not sent", 10)
     check(refused.startswith("Not sent: "), f"a name the board refuses: {refused!r}")
     driver.execute_script("document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
@@ -192,16 +176,12 @@ def check_play(driver, board, args):
     check(driver.execute_script("return document.querySelectorAll('img').length === 0 && !window.hacked"),
           "the name became markup")
     # Nothing typed reached the game: Space would have started a game, the arrow chosen EXIT.
-    check(region_has(canvas565(driver), 59, 129, 35, 15, RED), "the keys typed into the name moved the game")
+    screen(driver, "menu (PLAY chosen), after the keys typed into the name", on_menu)
     recording = driver.execute_script("return window.boardSession().lastGame.text")
     game_frame = driver.execute_script("return window.boardSession().lastGame.frame")
 
     submit(driver, "Ann")
-    counted = wait_for_line(driver, r"^(Counted|Refused)", 30)
-    check(counted == "Counted: place 1 on the ranked board.", f"after submitting, the page says {counted!r}")
-    runs = board.get("api/boards/ranked")["runs"]
-    check(len(runs) == 1 and runs[0]["name"] == "Ann" and runs[0]["score"] == score
-          and runs[0]["level"] == level, f"the ranked board after one game: {runs}")
+    runs = counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
     first_id = runs[0]["id"] if runs else None
 
     # A second game in the same session: the longer recording replaces the run.
@@ -211,7 +191,7 @@ def check_play(driver, board, args):
           "the second game's recording does not extend the first's")
     # Sent with the server stopped: kept on the device, and sent once the server is back.
     board.stop()
-    driver.find_element("id", "board-submit").click()
+    driver.find_element(By.ID, "board-submit").click()
     kept = wait_for_line(driver, r"^(Kept|Counted|Refused)", 10)
     check(kept.startswith("Kept on this device: the board cannot be reached."),
           f"with the server stopped the page says {kept!r}")
@@ -234,40 +214,45 @@ def check_play(driver, board, args):
     check(watched == f"/api/runs/{first_id}.rec", f"Watch replays {watched!r}")
     # The same replay at full speed, for its verdict without waiting out two games.
     driver.get(driver.current_url + "&fast=1")
-    verdict = wait_for_status(driver, r"matches|differs|cut short", 60)
-    check(re.search(r"^replay /api/runs/[0-9a-f]+\.rec: \d+ frames, matches", verdict),
-          f"watching the top entry: {verdict!r}")
-    driver.find_element("id", "board-play").click()
+    said = wait_for_status(driver, r"matches|differs|cut short", 60)
+    check(re.search(r"^replay /api/runs/[0-9a-f]+\.rec: \d+ frames, matches", said),
+          f"watching the top entry: {said!r}")
+    driver.find_element(By.ID, "board-play").click()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play does not go back to playing")
     errors = [e for e in console_errors(driver) if "/api/" not in e]
     check(not errors, f"console errors: {errors}")
 
 
+def utc_day(seconds):
+    return time.strftime("%Y-%m-%d", time.gmtime(seconds))
+
+
 def check_phone(driver, board, args):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
-    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    emulate_phone(driver, 390, 844)
+    began = time.time()
     start(driver, board.base + "index.html")
+    # The daily game, from its button in the boards panel.
+    tap(driver, "#boards-button")
+    tap(driver, "#daily-button")
+    wait_for(driver, "return location.search === '?daily=1' && window.boardSession && window.boardSession().board", 10)
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the daily game did not start")
+    daily = session(driver)
+    day = daily["day"]
+    check(daily["board"] == "daily" and daily["token"] and int(daily["seed"]) == SEED
+          and day in (utc_day(began), utc_day(time.time())),
+          f"no token for today's daily game, on the test's seed: {daily}")
 
-    def tap(selector):
-        x, y = driver.execute_script("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                                     " return [r.left + r.width / 2, r.top + r.height / 2];", selector)
-        for kind in ("touchStart", "touchEnd"):
-            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 0}]})
-            time.sleep(0.15)
-        time.sleep(0.25)
-
-    a = '#touch [data-button="12"]'
-    score, level = play_to_game_over(driver, lambda: (tap(a), tap(a)))
-    tap("#board-name")
+    score, level = play_to_game_over(driver, lambda: (tap(driver, control(12)), tap(driver, control(12))))
+    tap(driver, "#board-name")
     driver.execute_cdp_cmd("Input.insertText", {"text": "Bo"})
-    tap("#board-submit")
-    counted = wait_for_line(driver, r"^(Counted|Refused)", 30)
-    check(counted == "Counted: place 1 on the ranked board.", f"after submitting by touch: {counted!r}")
-    tap("#boards-button")
-    rows = open_board(driver, "ranked")
-    check(rows and rows[0][1:4] == ["Bo", str(score), str(level)], f"the ranked board on the phone: {rows}")
+    tap(driver, "#board-submit")
+    counted_alone(driver, board, f"daily/{day}", f"the daily board of {day}", ["Bo", score, level])
+    check(board.get("api/boards/ranked")["runs"] == [], "the daily game is on the ranked board")
+    tap(driver, "#boards-button")
+    rows = open_board(driver, "daily")
+    check(rows and rows[0][1:4] == ["Bo", str(score), str(level)], f"today's daily board on the phone: {rows}")
+    note = text_of(driver, "#boards-note")
+    check(note == f"Today's daily game ({day}): one seed for everyone.", f"the daily board's note: {note!r}")
     shot(driver, args, "board-phone.png")
 
 
@@ -334,7 +319,7 @@ def check_limits(driver, board, args):
             if error.code == 429:
                 break
     send_own_game(driver)  # asks for a name first
-    driver.find_element("id", "board-name").send_keys("Di" + Keys.ENTER)
+    driver.find_element(By.ID, "board-name").send_keys("Di" + Keys.ENTER)
     kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
     check(kept.startswith("Kept on this device: the board asks for a pause."), f"after a 429: {kept!r}")
     counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
@@ -354,56 +339,67 @@ def check_limits(driver, board, args):
     check(names.count("Di") == 1, f"the same file sent twice is not one run: {names}")
 
 
+def check_watch(driver, board, args):
+    # A golden replay chosen with "Watch a recording": the page replays it with its verdict
+    # and offers it to the open board.
+    path = os.path.join(args.replays, "game-over.rec")
+    with open(path) as file:
+        closing = re.search(r"^end frames (\d+) .* level (\d+) .* score (\d+) ", file.read(), re.M)
+    frames, level, score = (int(n) for n in closing.groups())
+    start(driver, board.base + "index.html")
+    driver.find_element(By.ID, "recording").send_keys(os.path.abspath(path))
+    replaying = wait_for_status(driver, r"^Replaying ", 20)
+    check(replaying == "Replaying dropped/game-over.rec…", f"after choosing the recording #status says {replaying!r}")
+    # The same replay at full speed, for its verdict without waiting out the game.
+    driver.get(driver.current_url + "&fast=1")
+    said = wait_for_status(driver, r"matches|differs|cut short|^skyscree:", 60)
+    check(said.startswith(f"replay dropped/game-over.rec: {frames} frames, matches"),
+          f"watching the chosen recording: {said!r}")
+    offered = wait_for(driver, "return !document.getElementById('board-offer').hidden &&"
+                               " document.getElementById('board-submit').textContent", 5)
+    check(offered == "Submit to the open board", f"after the verdict the page offers {offered!r}")
+    submit(driver, "Fay")
+    counted_alone(driver, board, "open", "the open board", ["Fay", score, level])
+
+
 def check_offline(driver, board, args):
     start(driver, board.base + "index.html")
     wait_for(driver, "return navigator.serviceWorker.controller !== null", 10)
     board.stop()
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    network_off(driver)
     driver.refresh()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "offline, the kept site does not play")
     check(session(driver)["token"] is None, "offline, the session has a token")
     press(driver, Keys.SPACE)
     press(driver, Keys.SPACE)
-    driver.find_element("id", "boards-button").click()
+    driver.find_element(By.ID, "boards-button").click()
     caption = wait_for(driver, "const c = document.querySelector('#boards-table caption'); return c && c.textContent", 10)
     check(caption == "The board cannot be reached now.", f"offline, the boards panel says {caption!r}")
 
 
 CHECKS = {"play": check_play, "phone": check_phone, "kept": check_kept, "limits": check_limits,
-          "offline": check_offline}
+          "watch": check_watch, "offline": check_offline}
 LIMIT = 20  # seeds, and runs, a minute for each address in the limits check
 OPTIONS = {"limits": ["--rate-limit", str(LIMIT)]}
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--site", required=True)
+    parser = arguments(CHECKS)
     parser.add_argument("--server", required=True)
     parser.add_argument("--checker", required=True)
-    parser.add_argument("--replays")
     parser.add_argument("--shots")
-    args = parser.parse_args()
-    began = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="skyscree-board-") as work:
-        board = Board(args.server, args.checker, args.site, work, OPTIONS.get(args.check, []))
-        driver = start_browser(os.path.join(work, "profile"))
+
+    def against_board(args):
+        board = Board(args.server, args.checker, args.site, args.work, OPTIONS.get(args.check, []))
         try:
-            CHECKS[args.check](driver, board, args)
+            with browser(args.work) as driver:
+                CHECKS[args.check](driver, board, args)
         finally:
-            driver.quit()
             board.stop()
         if failures:
-            with open(os.path.join(work, "server.log"), errors="replace") as log:
+            with open(os.path.join(args.work, "server.log"), errors="replace") as log:
                 sys.stderr.write(log.read()[-3000:])
-    print(f"{time.monotonic() - began:.1f} s")
-    if failures:
-        print(f"{len(failures)} failures", file=sys.stderr)
-        return 1
-    print("passed")
-    return 0
+    return run(parser, "skyscree-board-", against_board)
 
 
 if __name__ == "__main__":

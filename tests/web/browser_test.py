@@ -21,54 +21,19 @@ CHECK is one of:
 The site is copied into a fresh folder with the replays beside it, so the page fetches
 them from its own site. Exit status 0 when the check passes, 1 when it fails.
 """
-import argparse
-import base64
-import functools
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-# Answers the server makes up instead of serving a file, by path: each takes the handler.
-routes = {}
-sent = {"bytes": 0}  # the bytes of the files served, all paths together
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        route = routes.get(self.path.split("?")[0])
-        if route:
-            route(self)
-        else:
-            super().do_GET()
-
-    def copyfile(self, source, outputfile):
-        data = source.read()
-        sent["bytes"] += len(data)
-        outputfile.write(data)
+from pagecheck import (BLACK, WHITE, arguments, browser, canvas565, check, chord, console_errors, on_menu,
+                       on_pause, on_play, on_title, press, region_has, routes, run, screen, serving, start,
+                       status, wait_for_status)
 
 
 def held_back(announce, first, release):
@@ -109,99 +74,6 @@ def cut_midway(path):
     return answer
 
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"http://127.0.0.1:{server.server_address[1]}/"
-
-
-def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--no-first-run",
-                 "--window-size=1024,800", f"--user-data-dir={profile}"):
-        options.add_argument(flag)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_script_timeout(30)
-    return driver
-
-
-def status(driver):
-    return driver.execute_script("return document.getElementById('status').textContent")
-
-
-def wait_for_status(driver, pattern, timeout):
-    """Waits until #status matches pattern; returns its text then, or the last text seen."""
-    deadline = time.monotonic() + timeout
-    text = ""
-    while time.monotonic() < deadline:
-        text = status(driver)
-        if re.search(pattern, text):
-            return text
-        time.sleep(0.05)
-    return text
-
-
-PLAYING = r"^Press (Space|A) to start\. The arrows move"
-
-
-def canvas565(driver):
-    """The canvas as shown, read back through toDataURL: RGB565 values, row by row."""
-    encoded = driver.execute_async_script("""
-        const done = arguments[arguments.length - 1];
-        const picture = new Image();
-        picture.onload = () => {
-            const copy = document.createElement("canvas");
-            copy.width = 320;
-            copy.height = 240;
-            const context = copy.getContext("2d");
-            context.drawImage(picture, 0, 0);
-            const rgba = context.getImageData(0, 0, 320, 240).data;
-            const values = new Uint8Array(320 * 240 * 2);
-            for (let i = 0; i < 320 * 240; i++) {
-                const v = ((rgba[4 * i] >> 3) << 11) | ((rgba[4 * i + 1] >> 2) << 5) | (rgba[4 * i + 2] >> 3);
-                values[2 * i] = v & 255;
-                values[2 * i + 1] = v >> 8;
-            }
-            let text = "";
-            for (const byte of values) text += String.fromCharCode(byte);
-            done(btoa(text));
-        };
-        picture.onerror = () => done(null);
-        const canvas = document.getElementById("canvas");
-        if (canvas.width !== 320 || canvas.height !== 240) done("size " + canvas.width + "x" + canvas.height);
-        else picture.src = canvas.toDataURL();
-    """)
-    if encoded is None or encoded.startswith("size"):
-        check(False, f"the canvas cannot be read back ({encoded})")
-        return [0] * (320 * 240)
-    raw = base64.b64decode(encoded)
-    return [raw[i] | raw[i + 1] << 8 for i in range(0, len(raw), 2)]
-
-
-def region_has(picture, x, y, w, h, value):
-    return any(picture[row * 320 + col] == value
-               for row in range(y, y + h) for col in range(x, x + w))
-
-
-def console_errors(driver):
-    # A site served without the score board answers the page's questions to the board with
-    # an error: the page plays unranked, and the browser's line about it is not the game's.
-    return [entry["message"] for entry in driver.get_log("browser")
-            if entry["level"] == "SEVERE" and "/api/" not in entry["message"]]
-
-
-WHITE, RED, BLACK = 0xFFFF, 0xF800, 0x0000
-
-
-def press(driver, key, hold=0.15):
-    ActionChains(driver).key_down(key).pause(hold).key_up(key).perform()
-    time.sleep(0.25)
-
-
 # ---- The checks.
 
 def check_title(driver, base, args):
@@ -210,9 +82,8 @@ def check_title(driver, base, args):
     with open(reference, "rb") as file:
         raw = file.read()
     desktop = [raw[i] | raw[i + 1] << 8 for i in range(0, len(raw), 2)]
-    driver.get(base + "site/index.html")
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
-    time.sleep(0.5)
+    start(driver, base + "site/index.html")
+    time.sleep(0.2)
     shown = canvas565(driver)
     differing = [i for i in range(len(desktop)) if desktop[i] != shown[i]]
     if differing:
@@ -231,8 +102,7 @@ def check_title(driver, base, args):
 
 
 def check_keys(driver, base, args):
-    driver.get(base + "site/index.html?seed=1")
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    start(driver, base + "site/index.html?seed=1")
     # Records, once every handler has seen a key, whether the browser's action was prevented.
     driver.execute_script("""
         window.keyDefaults = [];
@@ -247,22 +117,21 @@ def check_keys(driver, base, args):
     """)
     time.sleep(0.3)
 
-    def screen(what, test):
-        picture = canvas565(driver)
-        check(test(picture), f"not on the {what} screen")
+    def screen_unscrolled(what, test):
+        screen(driver, what, test)
         check(driver.execute_script("return window.scrollY") == 0, f"the page scrolled on the {what} screen")
 
-    screen("title", lambda p: region_has(p, 110, 90, 110, 15, WHITE) and not region_has(p, 0, 0, 320, 85, WHITE))
+    screen_unscrolled("title", on_title)
     audio = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
     before = driver.execute_script(audio)
     check(before == "suspended", f"the sound is {before!r} before the first key, not 'suspended'")
     # Escape cannot start the sound (the browser does not count it), nor the title; the next key can.
     press(driver, Keys.ESCAPE)
-    screen("title, after Escape", lambda p: region_has(p, 110, 90, 110, 15, WHITE))
+    screen_unscrolled("title, after Escape", on_title)
     press(driver, Keys.SPACE)
     after = driver.execute_script(audio)
     check(after == "running", f"the sound is {after!r} after Escape and Space, not 'running'")
-    screen("menu (PLAY chosen)", lambda p: region_has(p, 59, 129, 35, 15, RED))
+    screen_unscrolled("menu (PLAY chosen)", on_menu)
 
     # A name typed in a text field of the page: the field has it and the game none of it.
     driver.execute_script("""
@@ -275,22 +144,16 @@ def check_keys(driver, base, args):
         press(driver, key, hold=0.05)
     typed = driver.execute_script("return document.getElementById('name').value")
     check(typed == "zxc", f"the text field holds {typed!r}, not 'zxc'")
-    screen("menu (PLAY still chosen), after typing in a text field",
-           lambda p: region_has(p, 59, 129, 35, 15, RED))
+    screen_unscrolled("menu (PLAY still chosen), after typing in a text field", on_menu)
     driver.execute_script("document.getElementById('name').remove()")
     press(driver, Keys.SPACE)
-    screen("play", lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+    screen_unscrolled("play", on_play)
 
     # During play the browser keeps its own keys, and Tab reaches the page's buttons.
     driver.execute_script("window.keyDefaults = []")
     for keys in ((Keys.F5,), (Keys.F12,), (Keys.CONTROL, "r"), (Keys.CONTROL, "f"), (Keys.CONTROL, "="),
                  (Keys.CONTROL, "-"), (Keys.CONTROL, "0")):
-        chain = ActionChains(driver)
-        for key in keys:
-            chain.key_down(key)
-        for key in reversed(keys):
-            chain.key_up(key)
-        chain.perform()
+        chord(driver, *keys)
     time.sleep(0.3)
     taken = [key for key in driver.execute_script("return window.keyDefaults") if key[0] != "Control" and key[2]]
     check(not taken, f"keys taken from the browser during play: {taken}")
@@ -302,15 +165,14 @@ def check_keys(driver, base, args):
         focused.append(driver.execute_script("return document.activeElement.textContent"))
     check(focused == ["Full screen", "Watch a recording"], f"Tab during play reached {focused}")
     driver.execute_script("document.activeElement.blur(); window.keyDefaults = []")
-    screen("play, after Tab",
-           lambda p: not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED))
+    screen_unscrolled("play, after Tab", on_play)
     press(driver, Keys.ARROW_LEFT, hold=0.4)
     press(driver, Keys.ENTER)
-    screen("pause", lambda p: region_has(p, 145, 110, 40, 15, RED))
+    screen_unscrolled("pause", on_pause)
     press(driver, Keys.BACKSPACE)
-    screen("menu, back from the pause", lambda p: region_has(p, 59, 129, 35, 15, RED))
+    screen_unscrolled("menu, back from the pause", on_menu)
     press(driver, Keys.ARROW_DOWN)
-    screen("menu (EXIT chosen)", lambda p: region_has(p, 59, 149, 35, 15, RED) and not region_has(p, 59, 129, 35, 15, RED))
+    screen_unscrolled("menu (EXIT chosen)", lambda p: on_menu(p, 149) and not on_menu(p))
     press(driver, Keys.SPACE)
     text = wait_for_status(driver, r"ended", 10)
     check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
@@ -358,8 +220,7 @@ def check_rand(driver, base, args):
         rows = [(int(s), int(n), int(v)) for s, n, v in
                 re.findall(r"\{(\d+)u, (\d+), (\d+)\}", file.read())]
     check(len(rows) >= 20, f"only {len(rows)} rows read from {args.rand_table}")
-    driver.get(base + "site/index.html?seed=1")
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game did not start")
+    start(driver, base + "site/index.html?seed=1")
     overridden = driver.execute_script("return typeof Module._rand + ' ' + typeof Module._srand;")
     check(overridden == "undefined undefined", f"the page exports rand and srand: {overridden}")
     draws = driver.execute_script("""
@@ -446,48 +307,37 @@ CHECKS = {"title": check_title, "keys": check_keys, "replays": check_replays, "r
           "addresses": check_addresses}
 
 
+def lay_out(args, root):
+    """The site in root/site, broken copies of it beside, and the replays in root/replays."""
+    shutil.copytree(args.site, os.path.join(root, "site"))
+    shutil.copytree(args.site, os.path.join(root, "broken"))
+    os.remove(os.path.join(root, "broken", "skyscree.wasm"))
+    # The site with its skyscree.data 160 KB short, and one whose skyscree.data breaks off.
+    shutil.copytree(args.site, os.path.join(root, "short"))
+    os.truncate(os.path.join(root, "short", "skyscree.data"),
+                os.path.getsize(os.path.join(args.site, "skyscree.data")) - 160 * 1024)
+    shutil.copytree(args.site, os.path.join(root, "cut"))
+    replays = os.path.join(root, "replays")
+    if args.replays:
+        shutil.copytree(args.replays, replays)
+    else:
+        os.makedirs(replays)
+    with open(os.path.join(replays, "malformed.rec"), "w") as file:
+        file.write("this is not a recording\n")
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--replays")
+    parser = arguments(CHECKS)
     parser.add_argument("--desktop-title")
     parser.add_argument("--game-dir")
     parser.add_argument("--rand-table")
-    args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "skyscree.wasm")):
-        print(f"FAIL: no site in {args.site}: run make web", file=sys.stderr)
-        return 1
-    with tempfile.TemporaryDirectory(prefix="skyscree-web-") as work:
-        args.work = work
-        root = os.path.join(work, "root")
-        shutil.copytree(args.site, os.path.join(root, "site"))
-        shutil.copytree(args.site, os.path.join(root, "broken"))
-        os.remove(os.path.join(root, "broken", "skyscree.wasm"))
-        # The site with its skyscree.data 160 KB short, and one whose skyscree.data breaks off.
-        shutil.copytree(args.site, os.path.join(root, "short"))
-        os.truncate(os.path.join(root, "short", "skyscree.data"),
-                    os.path.getsize(os.path.join(args.site, "skyscree.data")) - 160 * 1024)
-        shutil.copytree(args.site, os.path.join(root, "cut"))
-        replays = os.path.join(root, "replays")
-        if args.replays:
-            shutil.copytree(args.replays, replays)
-        else:
-            os.makedirs(replays)
-        with open(os.path.join(replays, "malformed.rec"), "w") as file:
-            file.write("this is not a recording\n")
-        server, base = serve(root)
-        driver = start_browser(os.path.join(work, "profile"))
-        try:
+
+    def in_browser(args):
+        root = os.path.join(args.work, "root")
+        lay_out(args, root)
+        with serving(root) as (_, base), browser(args.work) as driver:
             CHECKS[args.check](driver, base, args)
-        finally:
-            driver.quit()
-            server.shutdown()
-    if failures:
-        print(f"{len(failures)} failures", file=sys.stderr)
-        return 1
-    print("passed")
-    return 0
+    return run(parser, "skyscree-web-", in_browser)
 
 
 if __name__ == "__main__":

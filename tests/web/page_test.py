@@ -40,7 +40,6 @@ CHECK is one of:
             handler or style, and loads and plays with sound under it without a violation
 Exit status 0 when the check passes, 1 when it fails.
 """
-import argparse
 import gzip
 import hashlib
 import html.parser
@@ -49,72 +48,16 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import threading
 import time
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import (PLAYING, RED, WHITE, canvas565, check, console_errors, failures,
-                          press, region_has, routes, sent, serve, start_browser, status,
-                          wait_for_status)
-
-
-def on_title(p):
-    return region_has(p, 110, 90, 110, 15, WHITE) and not region_has(p, 0, 0, 320, 85, WHITE)
-
-
-def on_menu(p, choice_y=129):
-    return region_has(p, 59, choice_y, 35, 15, RED)
-
-
-def on_play(p):
-    return not region_has(p, 59, 129, 35, 15, RED) and not region_has(p, 145, 110, 40, 15, RED)
-
-
-def on_pause(p):
-    return region_has(p, 145, 110, 40, 15, RED)
-
-
-def start(driver, url):
-    driver.get(url)
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), f"the game did not start at {url}")
-    time.sleep(0.3)
-
-
-def screen(driver, what, test):
-    check(test(canvas565(driver)), f"not on the {what} screen")
-
-
-def centre_of(driver, selector):
-    return driver.execute_script("""
-        const r = document.querySelector(arguments[0]).getBoundingClientRect();
-        return [r.left + r.width / 2, r.top + r.height / 2];
-    """, selector)
-
-
-def centre(driver, button):
-    return centre_of(driver, f'#touch [data-button="{button}"]')
-
-
-def touch(driver, kind, points):
-    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
-        "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in points]})
-
-
-def tap(driver, button, hold=0.15):
-    touch(driver, "touchStart", [(0, centre(driver, button))])
-    time.sleep(hold)
-    touch(driver, "touchEnd", [])
-    time.sleep(0.25)
-
-
-def emulate_phone(driver, width, height):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
-    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+from pagecheck import (PLAYING, arguments, browser, canvas565, centre_of, check, chord, console_errors,
+                       control, emulate_phone, network_off, on_menu, on_pause, on_play, on_title, press, rect,
+                       routes, run, screen, screenshot, sent, serving, start, status, tap, touch, wait_for,
+                       wait_for_status)
 
 
 # What the page handed the game from its touch controls, in order: [button, down].
@@ -168,15 +111,15 @@ def check_touch(driver, base, args):
     check(driver.execute_script("return !document.getElementById('touch').hidden"),
           "the touch controls are hidden on a touch screen")
     screen(driver, "title", on_title)
-    tap(driver, 12)
+    tap(driver, control(12))
     screen(driver, "menu (PLAY chosen)", on_menu)
     sound = driver.execute_script("return Module.SDL2.audioContext.state")
     check(sound == "running", f"the sound is {sound!r} after the first tap")
-    tap(driver, 12)
+    tap(driver, control(12))
     screen(driver, "play", on_play)
-    tap(driver, 8)
+    tap(driver, control(8))
     screen(driver, "pause", on_pause)
-    tap(driver, 9)
+    tap(driver, control(9))
     screen(driver, "menu, back from the pause", on_menu)
     check(driver.execute_script("return window.touches") == [[12, 1], [12, 0]] * 2 + [[8, 1], [8, 0], [9, 1], [9, 0]],
           f"the touches handed to the game: {driver.execute_script('return window.touches')}")
@@ -184,7 +127,7 @@ def check_touch(driver, base, args):
     # A finger slides from left to right; another finger walks while one jumps; opposite
     # directions hold neither.
     driver.execute_script("window.touches = []")
-    left, right, action = centre(driver, 2), centre(driver, 6), centre(driver, 12)
+    left, right, action = (centre_of(driver, control(button)) for button in (2, 6, 12))
     touch(driver, "touchStart", [(0, left)])
     touch(driver, "touchMove", [(0, right)])
     touch(driver, "touchStart", [(0, right), (1, action)])
@@ -209,7 +152,7 @@ def check_touch(driver, base, args):
     check(not console_errors(driver), f"console errors: {console_errors(driver)}")
 
     # Two fingers on the controls play; anywhere else they zoom the page.
-    scales = [pinch(driver, *centre(driver, 12)), pinch(driver, 195, 60)]
+    scales = [pinch(driver, *centre_of(driver, control(12))), pinch(driver, 195, 60)]
     check(scales[0] == 1 and scales[1] > 1.5,
           f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
@@ -337,9 +280,7 @@ def wait_kept(driver, folder):
 def go_offline(driver, server):
     server.shutdown()
     server.server_close()
-    driver.execute_cdp_cmd("Network.enable", {})
-    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-        "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    network_off(driver)
 
 
 def check_offline(driver, base, args, server):
@@ -493,12 +434,6 @@ def check_firstvisit(driver, base, args, server):
     check(got == [True, "1", "2", "3"], f"the board's answers through the worker, and what it kept: {got}")
 
 
-def rect(driver, selector):
-    return driver.execute_script(
-        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-        "return [r.left, r.top, r.right, r.bottom];", selector)
-
-
 def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
@@ -542,8 +477,7 @@ def check_layout(driver, what, width, height, shot):
     above, below = picture[1], floor - max(box[3] for box in column)
     check(abs(above - below) <= 24, f"{what}: {above:.0f} px free above the picture and {below:.0f} below")
     if shot:
-        os.makedirs(os.path.dirname(os.path.abspath(shot)), exist_ok=True)
-        driver.save_screenshot(shot)
+        screenshot(driver, shot)
     return picture
 
 
@@ -554,8 +488,8 @@ def check_phone(driver, base, args):
     check(picture[2] - picture[0] >= 0.8 * 390,
           f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
     if args.screenshot:
-        tap(driver, 12)
-        tap(driver, 12)
+        tap(driver, control(12))
+        tap(driver, control(12))
         time.sleep(1)
     check_layout(driver, "portrait in play", 390, 844, args.screenshot)
 
@@ -701,10 +635,7 @@ def check_watch(driver, base, args):
                              (good, r"^replay dropped/pause-select\.rec: \d+ frames, matches")):
         driver.execute_script("window.leaving = true")
         driver.find_element(By.ID, "recording").send_keys(chosen)
-        for _ in range(100):
-            if not driver.execute_script("return window.leaving === true"):
-                break
-            time.sleep(0.05)
+        wait_for(driver, "return window.leaving !== true", 5)
         text = wait_for_status(driver, r"has ended|^skyscree:|error", 60)
         print(f"chose {os.path.basename(chosen)}: {text}", flush=True)
         check(re.match(expected, text), f"chose {os.path.basename(chosen)}: #status says {text!r}")
@@ -724,12 +655,7 @@ def check_fullscreen(driver, base, args):
     for what, enter, leave in (("F11", Keys.F11, Keys.F11),
                                ("Alt+Enter", (Keys.ALT, Keys.ENTER), (Keys.ALT, Keys.ENTER))):
         for keys, wanted in ((enter, "canvas"), (leave, None)):
-            chain = ActionChains(driver)
-            for key in keys if isinstance(keys, tuple) else (keys,):
-                chain.key_down(key)
-            for key in reversed(keys if isinstance(keys, tuple) else (keys,)):
-                chain.key_up(key)
-            chain.perform()
+            chord(driver, *(keys if isinstance(keys, tuple) else (keys,)))
             time.sleep(0.5)
             check(driver.execute_script(shown) == wanted,
                   f"{what}: the full-screen element is {driver.execute_script(shown)!r}, not {wanted!r}")
@@ -832,36 +758,20 @@ SERVER_CHECKS = ("offline", "update", "redirect", "firstvisit")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=sorted(CHECKS))
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--replays")
+    parser = arguments(CHECKS)
     parser.add_argument("--screenshot")
     parser.add_argument("--next-site", help="the same site built under another build id")
-    args = parser.parse_args()
-    args.next_site = args.next_site or os.path.join(os.path.dirname(os.path.abspath(args.site)), "site-next")
-    if not os.path.isfile(os.path.join(args.site, "skyscree.wasm")):
-        print(f"FAIL: no site in {args.site}: run make web", file=sys.stderr)
-        return 1
-    with tempfile.TemporaryDirectory(prefix="skyscree-page-") as work:
-        args.work = work
-        root = os.path.join(work, "root")
+
+    def in_browser(args):
+        args.next_site = args.next_site or os.path.join(os.path.dirname(os.path.abspath(args.site)), "site-next")
+        root = os.path.join(args.work, "root")
         shutil.copytree(args.site, os.path.join(root, "site"))
-        server, base = serve(root)
-        driver = start_browser(os.path.join(work, "profile"))
-        try:
+        with serving(root) as (server, base), browser(args.work) as driver:
             if args.check in SERVER_CHECKS:
                 CHECKS[args.check](driver, base, args, server)
             else:
                 CHECKS[args.check](driver, base, args)
-        finally:
-            driver.quit()
-            server.shutdown()
-    if failures:
-        print(f"{len(failures)} failures", file=sys.stderr)
-        return 1
-    print("passed")
-    return 0
+    return run(parser, "skyscree-page-", in_browser)
 
 
 if __name__ == "__main__":
