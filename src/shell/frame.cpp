@@ -53,3 +53,9 @@ void startFresh(uint32_t seed) {
     pauseStartArmed = 0;
     seedRandom(seed);
 }
+
+FinalState finalStateAt(int64_t frames) {
+    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
+                                       menuBigRockY, menuRocks, explosions, nextRandomDraw()});
+    return {frames, screenState, level, lives, score, volume, highScores, checksum};
+}

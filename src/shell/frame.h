@@ -3,6 +3,7 @@
 // a program without a display can run the game's frames.
 #pragma once
 
+#include "shell/recordtext.h"
 #include "shell/state.h"
 
 #include <cstdint>
@@ -15,3 +16,8 @@ ScreenState updateFrame();
 // with its defaults and seeds the generator: the state a fresh process has after start-up,
 // from which each game, replay or check of a recording starts.
 void startFresh(uint32_t seed);
+
+// The game's state after frames frames, as a recording's closing line sums it up, checksum
+// included. The generator's next draw stands for the number of draws made; it comes from a
+// copy, so the state can be asked for again with the same result.
+FinalState finalStateAt(int64_t frames);

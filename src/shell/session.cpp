@@ -6,6 +6,7 @@
 #include "platform/signals.h"
 #include "play/play.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/options.h"
 #include "shell/state.h"
 
@@ -64,11 +65,7 @@ void giveNextFrame() {
 } // namespace
 
 FinalState finalState() {
-    // The generator's next draw stands for the number of draws made; it comes from a copy,
-    // so the state can be asked for again with the same result.
-    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
-                                       menuBigRockY, menuRocks, explosions, nextRandomDraw()});
-    return {inputFrames(), screenState, level, lives, score, volume, highScores, checksum};
+    return finalStateAt(inputFrames());
 }
 
 int openSession(const Options &options, uint32_t &seed) {

@@ -6,17 +6,6 @@
 #include "shell/frame.h"
 #include "shell/state.h"
 
-namespace {
-
-// The state the closing line sums up, as the game gives it at its end.
-FinalState finalState(int64_t frames) {
-    uint64_t checksum = stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX,
-                                       menuBigRockY, menuRocks, explosions, nextRandomDraw()});
-    return {frames, screenState, level, lives, score, volume, highScores, checksum};
-}
-
-} // namespace
-
 Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion) {
     Check check;
     check.file = file;
@@ -50,7 +39,7 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
         frames++;
         if (livesBefore > 0 && lives == 0) check.games.push_back({frames, score, level});
     }
-    check.end = finalState(frames);
+    check.end = finalStateAt(frames);
     if (!recording.closed) {
         check.verdict = Verdict::CutShort;
         return check;
