@@ -2,6 +2,7 @@
 // --record and --replay, with every kind of bad file it must refuse.
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "privatefolder.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -54,7 +55,7 @@ void writeFile(const std::string &path, const std::string &text) {
 
 // A fresh path in the temporary folder, with no file there.
 std::string freshPath(const char *name) {
-    std::string path = testing::TempDir() + "skyscree-" + std::to_string(getpid()) + "-" + name;
+    std::string path = privateFolder() + name;
     std::remove(path.c_str());
     return path;
 }

@@ -1,4 +1,5 @@
 // The store on SQLite: durable settings, sessions, the queue's leases and the boards' order.
+#include "../../tests/privatefolder.h"
 #include "store.h"
 
 #include <filesystem>
@@ -10,9 +11,8 @@ using namespace server;
 namespace {
 
 struct SqliteStore : testing::Test {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("skyscree-store-test-" + std::to_string(getpid()) + "-" +
-                                    testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder = std::filesystem::path(privateFolder()) /
+                                   testing::UnitTest::GetInstance()->current_test_info()->name();
     std::unique_ptr<Database> db;
 
     void SetUp() override {

@@ -1,6 +1,7 @@
 // skyscree-verify as a program: no SDL in it, and it runs without data/ or a display; its
 // verdict is the game's own --replay verdict on recordings of every kind; every bad file
 // gets one line and status 2; and its memory stays bounded on the largest files.
+#include "../privatefolder.h"
 #include "shell/recordtext.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void writeFile(const std::string &path, const std::string &text) {
 }
 
 std::string freshPath(const std::string &name) {
-    std::string path = testing::TempDir() + "verify-" + std::to_string(getpid()) + "-" + name;
+    std::string path = privateFolder() + name;
     std::remove(path.c_str());
     return path;
 }
