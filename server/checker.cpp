@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,16 +20,18 @@ namespace {
 constexpr int cannotStart = 127;                // the child's status when exec failed
 constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, bytes
 
-// In the child after fork: only async-signal-safe calls until exec.
+// In the child after vfork, on the parent's memory: only system calls until exec, with every
+// signal blocked until each has its default action again (no server handler may run here).
 [[noreturn]] void becomeChecker(const char *program, int input, int output) {
     rlimit cpu{checkerCpuSeconds, checkerCpuSeconds + 1};
     rlimit memory{checkerMemoryBytes, checkerMemoryBytes};
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_AS, &memory);
-    // The server ignores SIGPIPE and a worker blocks its stop signals; the checker starts plain.
+    // The server ignores SIGPIPE, handles its stop signals, and a worker blocks them; the
+    // checker starts plain.
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &plain, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &plain, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -98,8 +101,15 @@ CheckerRun runChecker(const std::string &program, const std::string &recording) 
         result.failure = "cannot make a pipe";
         return result;
     }
-    pid_t child = fork();
+    // vfork rather than fork: the child borrows the server's memory until it execs. After a
+    // fork, the server's first write to each page it shares with the child copies the page;
+    // under a stream of runs that cost the server more CPU than all its other work.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pid_t child = vfork();
     if (child == 0) becomeChecker(program.c_str(), input[0], output[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(input[0]);
     close(output[1]);
     bool timedOut = false;
