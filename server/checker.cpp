@@ -27,6 +27,8 @@ constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, by
     rlimit memory{checkerMemoryBytes, checkerMemoryBytes};
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_AS, &memory);
+    // Checks wait in the queue anyway; requests are answered first when the core is busy.
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + checkerNiceness);
     // The server ignores SIGPIPE, handles its stop signals, and a worker blocks them; the
     // checker starts plain.
     struct sigaction plain {};

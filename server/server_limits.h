@@ -28,6 +28,7 @@ inline constexpr int defaultLeaseSeconds = 60;      // a claimed job returns aft
 inline constexpr int checkerCpuSeconds = 60;        // CPU time of one checker process
 inline constexpr std::size_t checkerMemoryBytes = std::size_t(1) << 30; // its address space
 inline constexpr int checkerWallSeconds = 120;   // a checker still running is killed
+inline constexpr int checkerNiceness = 10;       // added to a checker's: checks yield to answers
 inline constexpr int idlePollMilliseconds = 200; // a worker with no job looks again
 inline constexpr int writingThreads = 64;        // requests that may write, answered at once
 

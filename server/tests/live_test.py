@@ -579,7 +579,7 @@ class Faults(BoardCase):
         cls.board = cls.start("--checkers", "0", "--lease", "2", "--rate-limit", str(FAST_LIMIT))
         cls.slow = os.path.join(cls.folder, "slow-checker")
         with open(cls.slow, "w") as f:
-            f.write("#!/bin/sh\nsleep 3\nexec '%s' \"$@\"\n" % ARGS.checker)
+            f.write("#!/bin/sh\nnice > '%s.nice'\nsleep 3\nexec '%s' \"$@\"\n" % (cls.slow, ARGS.checker))
         os.chmod(cls.slow, 0o755)
 
     def claimed_by_slow_worker(self, data, env=None):
@@ -614,6 +614,9 @@ class Faults(BoardCase):
         run = self.board.settled(run_id)
         slow.process.send_signal(signal.SIGCONT)
         wait_for(lambda: "the lease ran out" in slow.output(), "the late worker's result", 15)
+        # Checks yield the core to the server's answers.
+        with open(self.slow + ".nice") as f:
+            self.assertEqual(int(f.read()), min(19, os.nice(0) + 10))
         self.assertEqual(self.checks(run_id), [expected_state(data), "1", other.name])
         self.assertEqual(self.board.run(run_id), run)
         other.stop()
