@@ -239,7 +239,8 @@ def sqlite_figures(build, work, files, fresh, seconds, rows):
     server = subprocess.Popen(on_server_core([os.path.join(build, "server", "skyscree-server"),
                                               "--port", str(port), "--data", data,
                                               "--checker", checker(build),
-                                              "--rate-limit", "100000000"]))
+                                              "--rate-limit", "100000000",
+                                              "--queue-limit", "100000000"]))
     try:
         wait_listening(port, server)
         submit_counted(port, files)
@@ -267,7 +268,7 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
             processes.append(subprocess.Popen(on_server_core(
                 [binary, "--port", str(port), "--data", os.path.join(work, "pg-%d" % index),
                  "--database", cluster.url, "--checker", checker(build), "--checkers", "0",
-                 "--rate-limit", "100000000"])))
+                 "--rate-limit", "100000000", "--queue-limit", "100000000"])))
             wait_listening(port, processes[-1])
         for index in range(2):
             processes.append(subprocess.Popen(on_server_core(
@@ -360,8 +361,10 @@ def main():
         "one server checking two runs at once; PostgreSQL: two servers that check nothing and two "
         "workers, each checking one run at a time), wrk "
         "and the checker's own figure on core %s; wrk keeps %d connections open in all, over "
-        "loopback HTTP; rate limits raised out of the way. The open board holds %d counted runs "
-        "(`make_replay game-over` with seeds 1 to %d) when it is read; each run posted while "
+        "loopback HTTP; rate limits and the bound on runs waiting to be checked raised out of "
+        "the way; the checkers run at niceness 10 above the server's. The open board holds %d "
+        "counted runs (`make_replay game-over` with seeds 1 to %d) when it is read; each run "
+        "posted while "
         "measuring acceptance is `game-over-1.rec` with the next seed in its header, so a new "
         "run each time, which the checkers then refuse (\"differs\") while the load goes on."
         % (started.strftime("%Y-%m-%d %H:%M"), machine(), " ".join(load_before),

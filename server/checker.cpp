@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,110 +20,119 @@ namespace {
 constexpr int cannotStart = 127;                // the child's status when exec failed
 constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, bytes
 
-bool writeAll(int fd, const std::string &data) {
-    for (std::size_t done = 0; done < data.size();) {
-        ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += std::size_t(wrote);
-    }
-    return true;
-}
-
-// The recording in a private temporary file, removed by the caller.
-std::string temporaryCopy(const std::string &recording) {
-    std::string path = (std::filesystem::temp_directory_path() / "skyscree-run-XXXXXX").string();
-    int fd = mkstemp(path.data());
-    if (fd < 0) return "";
-    bool ok = writeAll(fd, recording);
-    close(fd);
-    if (!ok) {
-        unlink(path.c_str());
-        return "";
-    }
-    return path;
-}
-
-// In the child after fork: only async-signal-safe calls until exec.
-[[noreturn]] void becomeChecker(const char *program, const char *file, int output) {
+// In the child after vfork, on the parent's memory: only system calls until exec, with every
+// signal blocked until each has its default action again (no server handler may run here).
+[[noreturn]] void becomeChecker(const char *program, int input, int output) {
     rlimit cpu{checkerCpuSeconds, checkerCpuSeconds + 1};
     rlimit memory{checkerMemoryBytes, checkerMemoryBytes};
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_AS, &memory);
-    // The server ignores SIGPIPE and a worker blocks its stop signals; the checker starts plain.
+    // Checks wait in the queue anyway; requests are answered first when the core is busy.
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + checkerNiceness);
+    // The server ignores SIGPIPE, handles its stop signals, and a worker blocks them; the
+    // checker starts plain.
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &plain, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &plain, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, 0);
+    dup2(input, 0);
     dup2(output, 1);
     dup2(nothing, 2);
     close_range(3, ~0U, 0);
-    const char *argv[] = {program, "--json", file, nullptr};
+    const char *argv[] = {program, "--json", "-", nullptr};
     execv(program, const_cast<char *const *>(argv));
     _exit(cannotStart);
 }
 
-// Reads the child's output until it closes it or the wall time runs out.
-std::string readOutput(int fd, bool &timedOut) {
-    std::string output;
+// Gives the child the recording on `input` while reading its output from `output`, both at
+// once (a child that stops reading cannot hold the server up), until the child closes its
+// output or the wall time runs out.
+std::string exchange(int input, const std::string &recording, int output, bool &timedOut) {
+    std::string got;
+    std::size_t given = 0;
+    fcntl(input, F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(checkerWallSeconds);
     char buffer[4096];
     for (;;) {
+        if (input >= 0 && given == recording.size()) {
+            close(input);
+            input = -1;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
-            return output;
+            break;
         }
-        pollfd ready{fd, POLLIN, 0};
-        int polled = poll(&ready, 1, int(left.count()));
-        if (polled < 0 && errno == EINTR) continue;
+        pollfd ready[2] = {{output, POLLIN, 0}, {input, POLLOUT, 0}};
+        int polled = poll(ready, input >= 0 ? 2 : 1, int(left.count()));
         if (polled <= 0) continue;
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return output;
-        if (output.size() < maxReportBytes) output.append(buffer, std::size_t(got));
+        if (input >= 0 && ready[1].revents) {
+            ssize_t wrote = write(input, recording.data() + given, recording.size() - given);
+            if (wrote > 0)
+                given += std::size_t(wrote);
+            else if (errno != EINTR && errno != EAGAIN) // the child stopped reading
+                given = recording.size();
+        }
+        if (ready[0].revents) {
+            ssize_t count = read(output, buffer, sizeof buffer);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (count <= 0) break;
+            if (got.size() < maxReportBytes) got.append(buffer, std::size_t(count));
+        }
     }
+    if (input >= 0) close(input);
+    return got;
 }
 
 } // namespace
 
 CheckerRun runChecker(const std::string &program, const std::string &recording) {
     CheckerRun result;
-    std::string file = temporaryCopy(recording);
-    if (file.empty()) {
-        result.failure = "cannot write a temporary file";
-        return result;
-    }
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        unlink(file.c_str());
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
         result.failure = "cannot make a pipe";
         return result;
     }
-    pid_t child = fork();
-    if (child == 0) becomeChecker(program.c_str(), file.c_str(), pipeEnds[1]);
-    close(pipeEnds[1]);
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(input[0]);
+        close(input[1]);
+        result.failure = "cannot make a pipe";
+        return result;
+    }
+    // vfork rather than fork: the child borrows the server's memory until it execs. After a
+    // fork, the server's first write to each page it shares with the child copies the page;
+    // under a stream of runs that cost the server more CPU than all its other work.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pid_t child = vfork();
+    if (child == 0) becomeChecker(program.c_str(), input[0], output[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(input[0]);
+    close(output[1]);
     bool timedOut = false;
-    std::string output = child > 0 ? readOutput(pipeEnds[0], timedOut) : "";
-    close(pipeEnds[0]);
+    std::string report;
+    if (child > 0)
+        report = exchange(input[1], recording, output[0], timedOut);
+    else
+        close(input[1]);
+    close(output[0]);
     int status = 0;
     if (child > 0) {
         if (timedOut) kill(child, SIGKILL);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    unlink(file.c_str());
     if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == cannotStart)) {
         result.failure = "cannot start the checker " + program;
         return result;
     }
     result.ran = true;
-    result.report = readCheckerLine(output.substr(0, output.find('\n')));
+    result.report = readCheckerLine(report.substr(0, report.find('\n')));
     if (!result.report)
         result.failure = timedOut              ? "the check took too long"
                          : WIFSIGNALED(status) ? "the check ran out of time or memory"

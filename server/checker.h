@@ -14,7 +14,8 @@ struct CheckerRun {
     std::string failure;                 // why there is no report
 };
 
-// Checks `recording` with `program --json FILE`, limited in CPU time, memory and wall time.
+// Checks `recording` with `program --json -`, given on its standard input (no file is left
+// behind when the server is killed), limited in CPU time, memory and wall time.
 CheckerRun runChecker(const std::string &program, const std::string &recording);
 
 // The checker beside the server's own program (its folder or the one above), or "".

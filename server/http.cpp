@@ -18,6 +18,11 @@ using tcp = asio::ip::tcp;
 
 std::atomic<int> openConnections{0}; // connections being served now
 
+// Reads are answered on the threads that serve the connections. A request that may write
+// waits for a synced commit, so it is answered on a thread of its own from this pool: reads go
+// on meanwhile, and the writes waiting together share one commit.
+asio::thread_pool *writing = nullptr;
+
 // One connection: reads requests one after another, each within the limits, and answers them.
 class Session : public std::enable_shared_from_this<Session> {
   public:
@@ -84,9 +89,18 @@ class Session : public std::enable_shared_from_this<Session> {
         std::string peer = stream_.socket().remote_endpoint(ignored).address().to_string();
         request.client =
             clientAddress(peer, std::string(message["X-Real-IP"]), listening_.trustedProxy);
-        Response response = handle(board_, request);
-        send(std::move(response), message.keep_alive(), message.version(),
-             request.method == "HEAD");
+        bool keepAlive = message.keep_alive();
+        unsigned version = message.version();
+        if (request.method == "GET" || request.method == "HEAD")
+            return send(handle(board_, request), keepAlive, version, request.method == "HEAD");
+        asio::post(*writing, [self = shared_from_this(), request = std::move(request), keepAlive,
+                              version] {
+            Response response = handle(self->board_, request);
+            asio::post(self->stream_.get_executor(),
+                       [self, response = std::move(response), keepAlive, version]() mutable {
+                           self->send(std::move(response), keepAlive, version, false);
+                       });
+        });
     }
 
     void send(Response response, bool keepAlive, unsigned version, bool head) {
@@ -147,6 +161,8 @@ bool serve(Board &board, const Listening &listening) {
                      listening.address.c_str(), listening.port, error.what());
         return false;
     }
+    asio::thread_pool writers(writingThreads);
+    writing = &writers;
     asio::signal_set stopping(io, SIGINT, SIGTERM);
     stopping.async_wait([&](beast::error_code, int) { io.stop(); });
     accept(acceptor, board, listening);
@@ -154,6 +170,8 @@ bool serve(Board &board, const Listening &listening) {
     for (int i = 1; i < listening.threads; ++i) threads.emplace_back([&] { io.run(); });
     io.run();
     for (auto &thread : threads) thread.join();
+    writers.join();
+    writing = nullptr;
     return true;
 }
 

@@ -23,7 +23,7 @@ namespace {
 using namespace server;
 
 constexpr int keyBytes = 32;           // the board's secret key, bytes
-constexpr int postgresConnections = 4; // each server's or worker's connections
+constexpr int postgresConnections = 8; // each server's or worker's connections
 
 const char *usage =
     "usage: skyscree-server [OPTION]...\n"

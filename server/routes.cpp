@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -176,6 +177,45 @@ Response showRecording(Board &board, const std::string &id) {
     return {200, "text/plain; charset=utf-8", *recording, {}};
 }
 
+// The board's page as JSON, read from the database.
+std::string boardPage(Board &board, const std::string &name, int limit, int offset) {
+    json runs = json::array();
+    int place = offset;
+    for (const BoardEntry &entry : readBoard(*board.db, name, limit, offset))
+        runs.push_back({{"place", ++place},
+                        {"name", entry.name},
+                        {"score", entry.score},
+                        {"level", entry.level},
+                        {"date", utcTime(entry.arrivedMs)},
+                        {"id", entry.id}});
+    return json{{"runs", runs}}.dump();
+}
+
+// The page from memory when nothing has changed since it was made: reads far outnumber the
+// runs counted, and the page does not change until one is. The mark is taken before the page
+// is read, so a page is never kept under a mark later than what it shows.
+std::string cachedBoardPage(Board &board, const std::string &name, int limit, int offset) {
+    std::optional<std::int64_t> mark = board.db->changeMark();
+    if (!mark) return boardPage(board, name, limit, offset);
+    std::string key = name + " " + std::to_string(limit) + " " + std::to_string(offset);
+    PageCache &cache = board.pages;
+    {
+        std::lock_guard guard(cache.lock);
+        if (cache.mark == mark) {
+            auto found = cache.pages.find(key);
+            if (found != cache.pages.end()) return found->second;
+        }
+    }
+    std::string page = boardPage(board, name, limit, offset);
+    std::lock_guard guard(cache.lock);
+    if (cache.mark != mark) {
+        cache.pages.clear();
+        cache.mark = mark;
+    }
+    if (cache.pages.size() < maxCachedPages) cache.pages.emplace(key, page);
+    return page;
+}
+
 Response showBoard(Board &board, const std::string &name, const Request &request) {
     if (name != "ranked" && name != "open" &&
         !(name.rfind("daily/", 0) == 0 && isDay(name.substr(6))))
@@ -186,16 +226,7 @@ Response showBoard(Board &board, const std::string &name, const Request &request
     std::optional<int> offset = readCount(*query, "offset", 0, 1000000000);
     if (!limit || !offset)
         return errorResponse(400, "limit is 0 to 1000 and offset a whole number from 0");
-    json runs = json::array();
-    int place = *offset;
-    for (const BoardEntry &entry : readBoard(*board.db, name, *limit, *offset))
-        runs.push_back({{"place", ++place},
-                        {"name", entry.name},
-                        {"score", entry.score},
-                        {"level", entry.level},
-                        {"date", utcTime(entry.arrivedMs)},
-                        {"id", entry.id}});
-    return jsonResponse(200, {{"runs", runs}});
+    return {200, "application/json", cachedBoardPage(board, name, *limit, *offset), {}};
 }
 
 Response wrongMethod(const std::string &allowed) {
@@ -272,6 +303,10 @@ Response handle(Board &board, const Request &request) {
     } catch (const StoreUnavailable &) {
         response = errorResponse(503, "the board's database is unavailable; try again shortly",
                                  retryAfterSeconds);
+    } catch (const std::exception &error) {
+        // Nothing may escape to the threads serving every connection: it would end the server.
+        std::fprintf(stderr, "skyscree-server: answering a request: %s\n", error.what());
+        response = errorResponse(500, "the server could not answer this request");
     }
     response.headers.emplace_back("Content-Security-Policy", board.csp);
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");

@@ -4,11 +4,21 @@
 #include "store.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace server {
+
+// Board pages as last answered, served from memory until the database changes; only for a
+// back end that tells its changes cheaply (Database::changeMark).
+struct PageCache {
+    std::mutex lock;
+    std::optional<std::int64_t> mark;                   // the database's mark they were made at
+    std::unordered_map<std::string, std::string> pages; // "board limit offset" to the JSON
+};
 
 // What every handler shares.
 struct Board {
@@ -21,6 +31,7 @@ struct Board {
     std::string csp;         // the site's Content-Security-Policy
     std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
     std::uint32_t testSeed = 0; // every token's seed, daily too, for tests; 0 for the real ones
+    PageCache pages;            // board pages answered since the last change
 };
 
 // One request as read.

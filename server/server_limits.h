@@ -23,11 +23,14 @@ inline constexpr std::int64_t tokenLifetimeMs = 7LL * 24 * 3600 * 1000; // then 
 inline constexpr int defaultRequestsPerMinute = 60; // seeds, and runs, per address
 inline constexpr int defaultBoardLimit = 100;       // entries in a board read
 inline constexpr int maxBoardLimit = 1000;          // entries in one board read at most
+inline constexpr std::size_t maxCachedPages = 64;   // board pages kept in memory at once
 inline constexpr int defaultLeaseSeconds = 60;      // a claimed job returns after this
 inline constexpr int checkerCpuSeconds = 60;        // CPU time of one checker process
 inline constexpr std::size_t checkerMemoryBytes = std::size_t(1) << 30; // its address space
 inline constexpr int checkerWallSeconds = 120;   // a checker still running is killed
+inline constexpr int checkerNiceness = 10;       // added to a checker's: checks yield to answers
 inline constexpr int idlePollMilliseconds = 200; // a worker with no job looks again
+inline constexpr int writingThreads = 64;        // requests that may write, answered at once
 
 // A token bucket per address: `perMinute` requests a minute, as many at once.
 struct RateLimiter {

@@ -23,7 +23,8 @@ using Param = std::variant<std::monostate, std::int64_t, std::string>;
 // A result row, each column as text or NULL.
 using Row = std::vector<std::optional<std::string>>;
 
-// One back end: runs one statement with bound parameters, in a transaction of its own.
+// One back end: runs one statement with bound parameters and returns once it is committed
+// (a write may share its commit with others' writes).
 class Database {
   public:
     virtual ~Database() = default;
@@ -32,9 +33,13 @@ class Database {
                                  std::int64_t *changed = nullptr) = 0;
     // True for PostgreSQL, whose statements differ a little.
     virtual bool postgres() const = 0;
+    // A number that moves whenever anyone may have changed the database since it was last
+    // asked, when the back end can tell that cheaply; nothing when it cannot.
+    virtual std::optional<std::int64_t> changeMark() { return std::nullopt; }
 };
 
-// SQLite in the file `path` (WAL, synchronous=FULL), its tables made when missing.
+// SQLite in the file `path` (WAL, synchronous=FULL, writes committed in groups), its tables
+// made when missing.
 std::unique_ptr<Database> openSqlite(const std::string &path);
 // PostgreSQL at `url` with `connections` connections, its tables made when missing.
 std::unique_ptr<Database> openPostgres(const std::string &url, int connections);

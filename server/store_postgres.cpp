@@ -1,5 +1,6 @@
 // The PostgreSQL back end: a few connections shared by the server's threads; a connection
 // that breaks is reset on its next use, and until then its callers get StoreUnavailable.
+// Each connection prepares a statement on its first use and then only binds and runs it.
 #include "store.h"
 
 #include <chrono>
@@ -7,9 +8,16 @@
 #include <libpq-fe.h>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace server {
 namespace {
+
+// One connection and the statements prepared on it, by their text.
+struct Link {
+    PGconn *conn = nullptr;
+    std::unordered_map<std::string, std::string> prepared; // statement text to its name
+};
 
 class Postgres : public Database {
   public:
@@ -19,32 +27,35 @@ class Postgres : public Database {
             if (PQstatus(conn) != CONNECTION_OK) {
                 std::string why = PQerrorMessage(conn);
                 PQfinish(conn);
-                for (PGconn *open : free_) PQfinish(open);
+                for (auto &link : links_) PQfinish(link->conn);
                 while (!why.empty() && why.back() == '\n') why.pop_back();
                 throw std::runtime_error("cannot connect to the database: " + why);
             }
             quiet(conn);
-            free_.push_back(conn);
+            links_.push_back(std::make_unique<Link>());
+            links_.back()->conn = conn;
+            free_.push_back(links_.back().get());
         }
     }
     ~Postgres() override {
-        for (PGconn *conn : free_) PQfinish(conn);
+        for (auto &link : links_) PQfinish(link->conn);
     }
 
     std::vector<Row> run(const std::string &sql, const std::vector<Param> &params,
                          std::int64_t *changed) override {
-        PGconn *conn = take();
+        Link *link = take();
+        PGconn *conn = link->conn;
         struct Giver {
             Postgres *self;
-            PGconn *conn;
-            ~Giver() { self->give(conn); }
-        } giver{this, conn};
-        PGresult *result = execute(conn, sql, params);
+            Link *link;
+            ~Giver() { self->give(link); }
+        } giver{this, link};
+        PGresult *result = execute(*link, sql, params);
         // A connection broken by a restart is noticed only when used: reset it and try once
         // more. Every statement here may run twice (inserts do nothing on a second run).
         if (!succeeded(result) && PQstatus(conn) != CONNECTION_OK) {
             PQclear(result);
-            result = execute(conn, sql, params);
+            result = execute(*link, sql, params);
         }
         if (!succeeded(result)) {
             std::string why = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
@@ -85,13 +96,24 @@ class Postgres : public Database {
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
 
-    // Runs one statement, first reconnecting a connection known to be broken.
-    static PGresult *execute(PGconn *conn, const std::string &sql,
-                             const std::vector<Param> &params) {
+    // Runs one statement, first reconnecting a connection known to be broken (which forgets
+    // what was prepared on it) and preparing the statement when it is new to the connection.
+    static PGresult *execute(Link &link, const std::string &sql, const std::vector<Param> &params) {
+        PGconn *conn = link.conn;
         if (PQstatus(conn) != CONNECTION_OK) {
+            link.prepared.clear();
             PQreset(conn);
             if (PQstatus(conn) != CONNECTION_OK) return nullptr;
             quiet(conn);
+        }
+        auto found = link.prepared.find(sql);
+        if (found == link.prepared.end()) {
+            std::string name = "s" + std::to_string(link.prepared.size());
+            PGresult *prepared =
+                PQprepare(conn, name.c_str(), sql.c_str(), int(params.size()), nullptr);
+            if (!succeeded(prepared)) return prepared;
+            PQclear(prepared);
+            found = link.prepared.emplace(sql, name).first;
         }
         std::vector<std::string> texts(params.size());
         std::vector<const char *> values(params.size());
@@ -103,8 +125,8 @@ class Postgres : public Database {
             bool null = std::holds_alternative<std::monostate>(params[i]);
             values[i] = null ? nullptr : texts[i].c_str();
         }
-        return PQexecParams(conn, sql.c_str(), int(params.size()), nullptr, values.data(), nullptr,
-                            nullptr, 0);
+        return PQexecPrepared(conn, found->second.c_str(), int(params.size()), values.data(),
+                              nullptr, nullptr, 0);
     }
 
     static void quiet(PGconn *conn) {
@@ -112,25 +134,26 @@ class Postgres : public Database {
             conn, [](void *, const char *) {}, nullptr);
     }
 
-    PGconn *take() {
+    Link *take() {
         std::unique_lock guard(lock_);
         ready_.wait(guard, [&] { return !free_.empty(); });
-        PGconn *conn = free_.back();
+        Link *link = free_.back();
         free_.pop_back();
-        return conn;
+        return link;
     }
 
-    void give(PGconn *conn) {
+    void give(Link *link) {
         {
             std::lock_guard guard(lock_);
-            free_.push_back(conn);
+            free_.push_back(link);
         }
         ready_.notify_one();
     }
 
+    std::vector<std::unique_ptr<Link>> links_; // every connection
     std::mutex lock_;
     std::condition_variable ready_;
-    std::vector<PGconn *> free_;
+    std::vector<Link *> free_; // the connections not in use now
 };
 
 } // namespace

@@ -132,7 +132,7 @@ class Postgres:
 class Server:
     """One skyscree-server (or --worker) process on the board's database."""
 
-    def __init__(self, data, *extra, worker=False, checker=None, clock=None):
+    def __init__(self, data, *extra, worker=False, checker=None, clock=None, env=None):
         self.port = free_port()
         self.data = data
         command = [ARGS.server, "--data", data, "--checker", checker or ARGS.checker]
@@ -146,7 +146,8 @@ class Server:
             command += ["--clock-offset-file", clock]
         command += list(extra)
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, **(env or {})))
         self.name = socket.gethostname() + ":" + str(self.process.pid)
         if not worker:
             wait_for(self.listening, "the server to listen", 10)
@@ -578,11 +579,12 @@ class Faults(BoardCase):
         cls.board = cls.start("--checkers", "0", "--lease", "2", "--rate-limit", str(FAST_LIMIT))
         cls.slow = os.path.join(cls.folder, "slow-checker")
         with open(cls.slow, "w") as f:
-            f.write("#!/bin/sh\nsleep 3\nexec '%s' \"$@\"\n" % ARGS.checker)
+            f.write("#!/bin/sh\nnice > '%s.nice'\nsleep 3\nexec '%s' \"$@\"\n" % (cls.slow, ARGS.checker))
         os.chmod(cls.slow, 0o755)
 
-    def claimed_by_slow_worker(self, data):
-        slow = self.start("--checkers", "1", "--lease", "2", worker=True, checker=self.slow)
+    def claimed_by_slow_worker(self, data, env=None):
+        slow = self.start("--checkers", "1", "--lease", "2", worker=True, checker=self.slow,
+                          env=env)
         sent = self.board.submit(data)[2]
         wait_for(lambda: self.board.run(sent["id"])["state"] == "checking", "a claim")
         return slow, sent["id"]
@@ -593,9 +595,12 @@ class Faults(BoardCase):
 
     def test_a_worker_killed_mid_job(self):
         data = variant(golden("game-over.rec"), 1)
-        slow, run_id = self.claimed_by_slow_worker(data)
+        temporary = os.path.join(self.folder, "tmp")
+        os.makedirs(temporary)
+        slow, run_id = self.claimed_by_slow_worker(data, {"TMPDIR": temporary})
         slow.process.kill()
         slow.process.wait()
+        self.assertEqual(os.listdir(temporary), [], "the killed worker left files behind")
         other = self.start("--checkers", "1", "--lease", "2", worker=True)
         run = self.board.settled(run_id)
         self.assertEqual(self.checks(run_id), [expected_state(data), "1", other.name])
@@ -609,6 +614,9 @@ class Faults(BoardCase):
         run = self.board.settled(run_id)
         slow.process.send_signal(signal.SIGCONT)
         wait_for(lambda: "the lease ran out" in slow.output(), "the late worker's result", 15)
+        # Checks yield the core to the server's answers.
+        with open(self.slow + ".nice") as f:
+            self.assertEqual(int(f.read()), min(19, os.nice(0) + 10))
         self.assertEqual(self.checks(run_id), [expected_state(data), "1", other.name])
         self.assertEqual(self.board.run(run_id), run)
         other.stop()

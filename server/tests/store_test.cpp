@@ -2,8 +2,12 @@
 #include "../../tests/privatefolder.h"
 #include "store.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace server;
@@ -49,6 +53,27 @@ NewRun sessionRun(const std::string &body) {
     run.issuedMs = 500;
     run.id = sessionRunId(run.board, run.token);
     return run;
+}
+
+// Another connection to the board's file that holds the write lock until released, as a
+// second process writing would.
+struct WriteLock {
+    sqlite3 *db = nullptr;
+    explicit WriteLock(const std::filesystem::path &file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void release() {
+        if (!db) return;
+        EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    ~WriteLock() { release(); }
+};
+
+std::string input(int frame) {
+    return header + std::to_string(frame) + " +1\n";
 }
 
 Outcome counted(std::int64_t score) {
@@ -153,4 +178,57 @@ TEST_F(SqliteStore, TextFromOutsideIsOnlyEverBound) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->name, run.name);
     EXPECT_FALSE(findRun(*db, "' OR '1'='1"));
+}
+
+TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommitted) {
+    addRun(*db, openRun(input(1)));
+    WriteLock lock(folder / "board.sqlite");
+    std::vector<std::future<Stored>> writes;
+    for (int i = 0; i < 8; ++i)
+        writes.push_back(
+            std::async(std::launch::async, [&, i] { return addRun(*db, openRun(input(10 + i))); }));
+    // Every write waits for the lock; reads are answered meanwhile.
+    EXPECT_TRUE(findRun(*db, openRunId(input(1))));
+    EXPECT_EQ(jobsWaiting(*db), 1);
+    EXPECT_TRUE(readBoard(*db, "open", 10, 0).empty());
+    for (auto &write : writes)
+        EXPECT_EQ(write.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+            << "answered before its commit";
+    lock.release();
+    for (auto &write : writes) EXPECT_EQ(write.get(), Stored::added);
+    db.reset();
+    db = openSqlite((folder / "board.sqlite").string());
+    EXPECT_EQ(jobsWaiting(*db), 9) << "each write answered is in the file";
+}
+
+TEST_F(SqliteStore, AWriteWhoseTransactionFailsIsNeverReportedStored) {
+    // A statement that ends its whole transaction fails every write committed with it.
+    db->run("CREATE TRIGGER doomed BEFORE INSERT ON runs WHEN NEW.name = 'Doomed' "
+            "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END",
+            {});
+    WriteLock lock(folder / "board.sqlite");
+    std::vector<std::pair<NewRun, std::future<Stored>>> writes;
+    for (int i = 0; i < 12; ++i) {
+        NewRun run = openRun(input(100 + i));
+        if (i == 5) run.name = "Doomed";
+        writes.emplace_back(
+            run, std::async(std::launch::async, [&db = db, run] { return addRun(*db, run); }));
+    }
+    // Held a moment so that the writes queue up and share commits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lock.release();
+    int stored = 0;
+    for (auto &[run, write] : writes) {
+        SCOPED_TRACE(run.recording);
+        try {
+            EXPECT_EQ(write.get(), Stored::added);
+            EXPECT_NE(run.name, "Doomed");
+            EXPECT_TRUE(findRun(*db, run.id)) << "reported stored, yet missing";
+            ++stored;
+        } catch (const StoreUnavailable &) {
+            EXPECT_FALSE(findRun(*db, run.id)) << "reported failed, yet kept";
+        }
+    }
+    EXPECT_EQ(jobsWaiting(*db), stored);
+    EXPECT_EQ(addRun(*db, openRun(input(200))), Stored::added) << "the writer goes on";
 }

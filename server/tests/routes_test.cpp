@@ -1,0 +1,104 @@
+// The API's answers over a real store: board pages served from memory only while they are
+// current, and a store's fault answered rather than ending the server.
+#include "routes.h"
+#include "rules.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+using namespace server;
+
+namespace {
+
+struct Api : testing::Test {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("skyscree-routes-test-" + std::to_string(getpid()) + "-" +
+                                    testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string file;
+    std::unique_ptr<Database> db;
+    Board board;
+
+    void SetUp() override {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        file = (folder / "board.sqlite").string();
+        db = openSqlite(file);
+        board.db = db.get();
+    }
+    void TearDown() override {
+        db.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // The ids on a board page, best first.
+    std::vector<std::string> page(const std::string &target) {
+        Response response = handle(board, {"GET", target, "", "127.0.0.1"});
+        EXPECT_EQ(response.status, 200) << response.body;
+        std::vector<std::string> ids;
+        nlohmann::json body = nlohmann::json::parse(response.body);
+        for (const auto &run : body["runs"]) ids.push_back(run["id"].get<std::string>());
+        return ids;
+    }
+};
+
+// Stores a run of `body` on the open board and counts it with `score`, through `db`.
+std::string countRun(Database &db, int frame, std::int64_t score) {
+    std::string body =
+        "skyscree-recording 2 seed 7 version 1.1.0\n" + std::to_string(frame) + " +1\n";
+    NewRun run;
+    run.id = openRunId(body);
+    run.board = "open";
+    run.name = "Ann";
+    run.recording = body;
+    run.state = "queued";
+    addRun(db, run);
+    std::optional<Job> job = claimJob(db, "w", 1000, 1000);
+    EXPECT_TRUE(job);
+    Outcome outcome;
+    outcome.state = "counted";
+    outcome.board = "open";
+    outcome.score = score;
+    outcome.level = 1;
+    EXPECT_TRUE(finishJob(db, *job, outcome, "w", 1000));
+    return run.id;
+}
+
+} // namespace
+
+TEST_F(Api, ABoardPageShowsEveryCountedRunAtOnceWhoeverCountedIt) {
+    EXPECT_TRUE(page("/api/boards/open").empty());
+    std::string first = countRun(*db, 1, 10);
+    EXPECT_EQ(page("/api/boards/open"), std::vector<std::string>{first});
+    // Another process on the same file (a worker, say) counts a better run.
+    std::unique_ptr<Database> other = openSqlite(file);
+    std::string second = countRun(*other, 2, 20);
+    EXPECT_EQ(page("/api/boards/open"), (std::vector<std::string>{second, first}));
+    EXPECT_EQ(page("/api/boards/open?limit=1&offset=1"), std::vector<std::string>{first});
+    std::string third = countRun(*db, 3, 15);
+    EXPECT_EQ(page("/api/boards/open"), (std::vector<std::string>{second, third, first}));
+    EXPECT_EQ(page("/api/boards/open?limit=1&offset=1"), std::vector<std::string>{third});
+}
+
+TEST(ApiFaults, AStoreFaultIsAnsweredNotThrown) {
+    struct Broken : Database {
+        std::vector<Row> run(const std::string &, const std::vector<Param> &,
+                             std::int64_t *) override {
+            throw std::runtime_error("the file is damaged");
+        }
+        bool postgres() const override { return false; }
+    } broken;
+    Board board;
+    board.db = &broken;
+    for (auto [method, target] : {std::pair{"GET", "/api/boards/open"},
+                                  {"GET", "/api/runs/00ff"},
+                                  {"POST", "/api/runs?name=Ann"}}) {
+        SCOPED_TRACE(target);
+        Response response =
+            handle(board, {method, target, "skyscree-recording 2 seed 7 version 1.1.0\n1 +1\n",
+                           "127.0.0.1"});
+        EXPECT_EQ(response.status, 500);
+        EXPECT_TRUE(nlohmann::json::parse(response.body).contains("error"));
+    }
+}
