@@ -1,5 +1,6 @@
 // The API's answers over a real store: board pages served from memory only while they are
 // current, and a store's fault answered rather than ending the server.
+#include "../../tests/privatefolder.h"
 #include "routes.h"
 #include "rules.h"
 
@@ -13,9 +14,8 @@ using namespace server;
 namespace {
 
 struct Api : testing::Test {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("skyscree-routes-test-" + std::to_string(getpid()) + "-" +
-                                    testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder = std::filesystem::path(privateFolder()) /
+                                   testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string file;
     std::unique_ptr<Database> db;
     Board board;
