@@ -19,10 +19,12 @@ import tempfile
 import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+# The browser as the page's checks start it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+from pagecheck import start_browser  # noqa: E402
 
 # Times every animation callback and counts the pictures the game puts on its canvas.
 PROBE = """
@@ -52,16 +54,6 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 def load_average():
     with open("/proc/loadavg") as file:
         return " ".join(file.read().split()[:3])
-
-
-def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--no-first-run",
-                 "--window-size=1024,800", f"--user-data-dir={profile}"):
-        options.add_argument(flag)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def wait_until(driver, script, timeout=30):
