@@ -10,8 +10,10 @@ struct NameCheck {
     std::string error; // in plain words, for the 400 answer
 };
 
-// Checks a name given in UTF-8: letters with their marks, digits, spaces and "- _ ." of any
-// script; no control, format or bidirectional characters.
+// Checks a name given in UTF-8: letters with their marks, digits, spaces and "- _ .", with at
+// least one letter or digit; no control, format, bidirectional or invisible characters, no
+// full-width or styled forms, and scripts mixed only as ICU's highly restrictive level allows
+// (Japanese may mix Han and kana). Spaces of any kind are kept as plain ones.
 NameCheck checkName(const std::string &given);
 
 } // namespace server

@@ -32,6 +32,7 @@ void testHit() {
     if (lives == 0) {
         recordHighScore();
         screenState = Menu;
+        gamesEnded++;
     }
     playEffect(Effect::Shout);
 }

@@ -32,6 +32,7 @@ void startGame() {
     score = 0;
     startLevel();
     screenState = Play;
+    gamesStarted++;
 }
 
 // Acts on every button press in the queue; a choice taken does not stop the draining.

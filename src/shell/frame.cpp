@@ -33,6 +33,8 @@ void startFresh(uint32_t seed) {
     score = 0;
     highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
     highlightedScore = -1;
+    gamesStarted = 0;
+    gamesEnded = 0;
     rockKind = Big;
     rockSize = 32;
     hero = {0, 0, 0, 0};

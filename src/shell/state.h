@@ -53,6 +53,8 @@ extern ExitDoor exitDoor;        // the level's exit door
 extern std::vector<Rock> fallingRocks;    // rocks in flight: exactly one during play
 extern std::vector<Rock> landedRocks;     // rocks at rest, in landing order
 extern std::vector<Explosion> explosions; // running explosions, oldest first
+extern int64_t gamesStarted; // games the menu started since startFresh: a note, no rule reads it
+extern int64_t gamesEnded;   // games ended by the loss of the last life since then: a note too
 
 extern GlibcRandom randomSource; // the one generator the rules draw from, seeded by seedRandom
 

@@ -5,6 +5,55 @@
 #include "screens/screens.h"
 #include "shell/frame.h"
 #include "shell/state.h"
+#include "verify/sha256.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The game being played, its key summed up as its input comes.
+struct GameKey {
+    bool playing = false;
+    int64_t start = 0; // the frame the menu started it on
+    Sha256 hash;
+};
+
+void startKey(GameKey &game, int64_t frame, uint32_t seed, uint64_t checksum) {
+    game = GameKey{true, frame, {}};
+    char line[80];
+    std::snprintf(line, sizeof line, "game seed %u state %016llx held", unsigned(seed),
+                  static_cast<unsigned long long>(checksum));
+    std::string text = line;
+    for (int button = 0; button < buttonCount; button++)
+        if (buttonHeld(button)) text += " " + std::to_string(button);
+    sha256Add(game.hash, text + "\n");
+}
+
+void addKeyInput(GameKey &game, int64_t frame, const std::vector<TakenInput> &input) {
+    static constexpr char signs[] = {'+', '-', '!'}; // by InputKind
+    for (const TakenInput &item : input)
+        sha256Add(game.hash, std::to_string(frame - game.start) + " " + signs[int(item.kind)] +
+                                 std::to_string(item.button) + "\n");
+}
+
+std::string endKey(GameKey &game, int64_t frame) {
+    game.playing = false;
+    sha256Add(game.hash, "end " + std::to_string(frame - game.start) + "\n");
+    return sha256Hex(game.hash);
+}
+
+// Counts one frame in or out of play.
+void countOutside(OutsidePlay &outside, int64_t &stretch, ScreenState ran) {
+    if (ran == Play) {
+        stretch = 0;
+        return;
+    }
+    outside.total++;
+    outside.longest = std::max(outside.longest, ++stretch);
+}
+
+} // namespace
 
 Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion) {
     Check check;
@@ -23,21 +72,30 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
     }
 
     // As the game's replay runs, from the state a fresh process has and controls that hold
-    // nothing: the frames the recording counts, unless EXIT ends the game first; a game over
-    // is seen on the frame that took the last life.
+    // nothing: the frames the recording counts, unless EXIT ends the game first. The rules
+    // count the games they start and end; a game started again before its end (SELECT on
+    // the pause screen, then PLAY) starts its key afresh.
     startFresh(recording.seed);
     openControls();
     InputCursor cursor;
     std::vector<TakenInput> input;
-    int64_t frames = 0;
+    int64_t frames = 0, stretch = 0;
+    GameKey game;
     while (frames < recording.frames && !quitRequested) {
         input.clear();
         takeFrameInput(text, recording, cursor, frames + 1, input);
         giveRecordedInput(input);
-        const int32_t livesBefore = lives;
-        updateFrame();
+        const int64_t startedBefore = gamesStarted, endedBefore = gamesEnded;
+        const ScreenState ran = updateFrame();
         frames++;
-        if (livesBefore > 0 && lives == 0) check.games.push_back({frames, score, level});
+        countOutside(check.outside, stretch, ran);
+        if (gamesStarted != startedBefore) {
+            startKey(game, frames, recording.seed, *finalStateAt(frames).checksum);
+        } else if (game.playing) {
+            addKeyInput(game, frames, input);
+        }
+        if (gamesEnded != endedBefore && game.playing)
+            check.games.push_back({frames, score, level, game.start, endKey(game, frames)});
     }
     check.end = finalStateAt(frames);
     if (!recording.closed) {

@@ -16,6 +16,22 @@ struct GameOver {
     int64_t frame; // the frame it was lost on, counted from 1
     int32_t score; // the game's final score
     int32_t level; // the level being played then
+    int64_t start; // the frame on which the menu started it, counted as frame is
+    // SHA-256, in 64 hex digits, of the game told from the parsed input, whatever the text:
+    //   game seed S state C held B...    C the stateChecksum after the frame that started
+    //                                    it, B the buttons then held, lowest first
+    //   F ITEM                           each input of the frames after, F counted from it
+    //   end F                            the frame the last life went on, counted so too
+    // each line ending in a line break.
+    std::string key;
+};
+
+// Frames whose handler was not the play screen's: the title's, the menu's and the pause
+// screen's, so a pause inside a game counts, from the frame after START paused it to the
+// frame that took START again (or SELECT, the menu's frames then following on).
+struct OutsidePlay {
+    int64_t longest = 0; // the longest run of them
+    int64_t total = 0;
 };
 
 struct Check {
@@ -28,6 +44,7 @@ struct Check {
     std::string version;
     FinalState end; // the replayed end state, but for NotARecording
     std::vector<GameOver> games;
+    OutsidePlay outside; // over every frame replayed
 };
 
 // Replays text, the recording named file, from a fresh start of the game's state, and

@@ -119,14 +119,17 @@ std::string jsonLine(const Check &check) {
                 ", \"level\": " + std::to_string(end.level) +
                 ", \"lives\": " + std::to_string(end.lives) +
                 ", \"score\": " + std::to_string(end.score) + ", \"checksum\": \"" +
-                hex(end.checksum.value_or(0)) + "\"";
+                hex(end.checksum.value_or(0)) + "\"" +
+                ", \"outside\": {\"longest\": " + std::to_string(check.outside.longest) +
+                ", \"total\": " + std::to_string(check.outside.total) + "}";
     }
     line += ", \"games\": [";
     for (size_t i = 0; i < check.games.size(); i++) {
         const GameOver &game = check.games[i];
         line += std::string(i ? ", " : "") + "{\"frame\": " + std::to_string(game.frame) +
                 ", \"score\": " + std::to_string(game.score) +
-                ", \"level\": " + std::to_string(game.level) + "}";
+                ", \"level\": " + std::to_string(game.level) +
+                ", \"start\": " + std::to_string(game.start) + ", \"key\": \"" + game.key + "\"}";
     }
     return line + "]}";
 }

@@ -1,8 +1,10 @@
 // skyscree-verify as a program: no SDL in it, and it runs without data/ or a display; its
 // verdict is the game's own --replay verdict on recordings of every kind; every bad file
-// gets one line and status 2; and its memory stays bounded on the largest files.
+// gets one line and status 2; its memory stays bounded on the largest files; and its JSON
+// names each finished game's start and key, and the frames spent outside play.
 #include "../privatefolder.h"
 #include "shell/recordtext.h"
+#include "verify/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -358,7 +360,11 @@ TEST(Verify, TheWorstFileGivesTheStatusAndJsonKeepsItsKeys) {
                         "\"score\": 0, \"checksum\": \""),
               std::string::npos)
         << line;
-    EXPECT_TRUE(line.ends_with("\", \"games\": []}")) << line;
+    // Title and menu to PLAY on frame 78, then the pause on 182 to SELECT on 191 and the
+    // menu to EXIT on 237: 9 and 46 frames more.
+    EXPECT_TRUE(
+        line.ends_with("\", \"outside\": {\"longest\": 78, \"total\": 133}, \"games\": []}"))
+        << line;
     std::getline(lines, line);
     EXPECT_TRUE(line.starts_with("{\"file\": \"" + cut +
                                  "\", \"verdict\": \"cut short\", "
@@ -400,4 +406,198 @@ TEST(Verify, PeakMemoryStaysUnder32MB) {
     EXPECT_LT(endless.peakKiB, bound);
     std::remove(largest.c_str());
     std::remove(over.c_str());
+}
+
+// The digest the game keys are made with gives the standard's digests, fed whole or in
+// pieces that cross its 64-byte blocks.
+TEST(Verify, Sha256GivesTheStandardDigests) {
+    const std::pair<std::string, const char *> vectors[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto &[text, digest] : vectors) {
+        SCOPED_TRACE(text.substr(0, 10));
+        for (size_t piece : {size_t(1), size_t(63), size_t(1000000)}) {
+            Sha256 hash;
+            for (size_t at = 0; at < text.size(); at += piece)
+                sha256Add(hash, std::string_view(text).substr(at, piece));
+            EXPECT_EQ(sha256Hex(hash), digest) << "in pieces of " << piece;
+        }
+    }
+}
+
+namespace {
+
+struct KeyedGame {
+    int64_t start, frame;
+    std::string key;
+};
+
+// What the checker's JSON line says of a recording's games and of its frames outside play.
+struct Keyed {
+    std::string line;
+    std::vector<KeyedGame> games;
+    int64_t longest = -1, total = -1;
+};
+
+// The number after name in line, from at on; at moves past it.
+int64_t numberAfter(const std::string &line, const std::string &name, size_t &at) {
+    at = line.find("\"" + name + "\": ", at);
+    if (at == std::string::npos) return -1;
+    at += name.size() + 4;
+    return std::stoll(line.substr(at));
+}
+
+Keyed keyed(const std::string &text) {
+    const std::string path = freshPath("keyed.rec");
+    writeFile(path, text);
+    Keyed result;
+    result.line = run({VERIFY_BINARY, "--json", path}).output;
+    std::remove(path.c_str());
+    size_t at = 0;
+    result.longest = numberAfter(result.line, "longest", at);
+    result.total = numberAfter(result.line, "total", at);
+    while (at != std::string::npos) {
+        KeyedGame game;
+        game.frame = numberAfter(result.line, "frame", at);
+        if (at == std::string::npos) break;
+        game.start = numberAfter(result.line, "start", at);
+        const size_t key = result.line.find("\"key\": \"", at);
+        if (key == std::string::npos) break;
+        at = key + 8;
+        game.key = result.line.substr(at, result.line.find('"', at) - at);
+        result.games.push_back(game);
+    }
+    return result;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? "'" + from + "' not found" : text.replace(at, from.size(), to);
+}
+
+// The recording with every frame, the closing line's count too, later by frames.
+std::string later(const std::string &text, int64_t frames) {
+    std::istringstream lines(text);
+    std::string out, line;
+    std::getline(lines, line);
+    out = line + "\n";
+    while (std::getline(lines, line)) {
+        const bool closing = line.starts_with("end frames ");
+        const size_t from = closing ? 11 : 0, to = line.find(' ', from);
+        out += line.substr(0, from) + std::to_string(std::stoll(line.substr(from)) + frames) +
+               line.substr(to) + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A game's key is the same however the recording's text tells it, and another for another
+// game: a game that walks and jumps once, then stands until it is over, told twelve ways.
+TEST(Verify, AGameHasOneKeyWhateverTheTextSays) {
+    const std::string walk = "200 +6 +12\n230 -6 -12\n";
+    const std::string game = cutAtFrame(readFile(replays + "game-over.rec"), 81) + walk +
+                             "end frames 9000 screen menu level 1 lives 0 score 32 volume 120 "
+                             "highscores 1000 800 600 400 200 checksum 0123456789abcdef\n";
+    std::string firstFormat = replaced(game, "recording 2", "recording 1");
+    firstFormat.erase(firstFormat.find(" checksum "), 26);
+    struct Variant {
+        const char *name;
+        std::string text;
+        int64_t start;
+        bool same; // the same game as the first
+    };
+    const Variant variants[] = {
+        {"as written", game, 78, true},
+        {"items split over lines", replaced(game, walk, "200 +6\n200 +12\n230 -6\n230 -12\n"), 78,
+         true},
+        {"format 1", firstFormat, 78, true},
+        {"trailing text without a line break", game + "end frames 1 and more", 78, true},
+        {"an edited closing line", replaced(game, "9000 screen menu", "9100 screen play"), 78,
+         true},
+        {"a longer wait on the title", later(game, 50), 128, true},
+        {"buttons on the title that it does not take",
+         replaced(game, "31 +12", "5 +9 !9 !4\n6 -9\n31 +12"), 78, true},
+        {"another action button to jump", replaced(game, walk, "200 +6 +13\n230 -6 -13\n"), 78,
+         false},
+        {"the walk a frame later", replaced(game, walk, "201 +6 +12\n230 -6 -12\n"), 78, false},
+        {"right held from the title", replaced(game, "31 +12", "10 +6\n31 +12"), 78, false},
+        // Play does not read SELECT, but what the game began from is the controls too.
+        {"select held from the title", replaced(game, "31 +12", "10 +9\n31 +12"), 78, false},
+        {"no walk", replaced(game, walk, ""), 78, false},
+    };
+    std::vector<std::string> keys;
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.name);
+        const Keyed checked = keyed(variant.text);
+        ASSERT_EQ(checked.games.size(), 1u) << checked.line;
+        EXPECT_EQ(checked.games[0].start, variant.start) << checked.line;
+        const std::string &key = checked.games[0].key;
+        EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+        EXPECT_EQ(key.size(), 64u) << key;
+        if (!variant.same) {
+            for (const std::string &seen : keys) EXPECT_NE(key, seen);
+        } else if (!keys.empty()) {
+            EXPECT_EQ(key, keys[0]);
+        }
+        keys.push_back(key);
+    }
+    // The kept game over and its first-format copy, each as it was recorded.
+    const Keyed second = keyed(readFile(replays + "game-over.rec")),
+                first = keyed(readFile(replays + "v1/game-over.rec"));
+    ASSERT_EQ(first.games.size(), 1u) << first.line;
+    ASSERT_EQ(second.games.size(), 1u) << second.line;
+    EXPECT_EQ(first.games[0].key, second.games[0].key);
+}
+
+// Two games in one recording: the kept game over, then PLAY again on the menu at frame 3560
+// and standing still until that game is over too. Each starts on the frame of its PLAY and
+// has a key of its own, the first the kept recording's; the frames outside play are the
+// title's and the menu's before, between and after them.
+TEST(Verify, EachGameOfARecordingHasItsStartAndKey) {
+    const std::string kept = readFile(replays + "game-over.rec");
+    const Keyed checked = keyed(cutAtFrame(kept, 81) + "3560 +12 !12\n3563 -12\n" +
+                                "end frames 12000 screen menu level 1 lives 0 score 37 volume "
+                                "120 highscores 1000 800 600 400 200 checksum 0123456789abcdef\n");
+    ASSERT_EQ(checked.games.size(), 2u) << checked.line;
+    const KeyedGame &one = checked.games[0], &two = checked.games[1];
+    EXPECT_EQ(one.start, 78);
+    EXPECT_EQ(one.frame, 3527);
+    EXPECT_EQ(two.start, 3560);
+    EXPECT_GT(two.frame, two.start);
+    EXPECT_EQ(one.key, keyed(kept).games.at(0).key);
+    EXPECT_NE(one.key, two.key);
+    EXPECT_EQ(checked.total, 78 + (3560 - 3527) + (12000 - two.frame)) << checked.line;
+    EXPECT_EQ(checked.longest, 12000 - two.frame) << checked.line;
+}
+
+// Outside play counts the title, the menu and the pause screen, over the whole recording.
+// The kept pause-select game: the title and the menu up to PLAY on frame 78 (78 frames);
+// paused on 153 and resumed on 222 (69); paused on 285, SELECT on 294, PLAY on 303 (18);
+// paused on 374, SELECT on 383, EXIT on 429 (55). The kept game over: 78 before, and the
+// menu after the last life went on frame 3527 up to EXIT on 3565 (38).
+TEST(Verify, FramesOutsidePlayCountTheTitleTheMenuAndPauses) {
+    const Keyed paused = keyed(readFile(replays + "pause-select.rec"));
+    EXPECT_EQ(paused.longest, 78) << paused.line;
+    EXPECT_EQ(paused.total, 78 + 69 + 18 + 55) << paused.line;
+    EXPECT_TRUE(paused.games.empty()) << paused.line;
+    const Keyed over = keyed(readFile(replays + "game-over.rec"));
+    EXPECT_EQ(over.longest, 78) << over.line;
+    EXPECT_EQ(over.total, 78 + 38) << over.line;
+    // Cut at the second game's PLAY, which then goes on until it is over: its start is the
+    // second PLAY, not the game left with SELECT before it; the stretch after its end counts.
+    const std::string again =
+        cutAtFrame(readFile(replays + "pause-select.rec"), 306) +
+        "end frames 8000 screen menu level 1 lives 0 score 20 volume 120 highscores 1000 800 600 "
+        "400 200 checksum 0000000000000000\n";
+    const Keyed restarted = keyed(again);
+    ASSERT_EQ(restarted.games.size(), 1u) << restarted.line;
+    EXPECT_EQ(restarted.games[0].start, 303);
+    EXPECT_EQ(restarted.longest, 8000 - restarted.games[0].frame) << restarted.line;
+    EXPECT_EQ(restarted.total, 78 + 69 + 18 + 8000 - restarted.games[0].frame) << restarted.line;
 }
