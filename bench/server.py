@@ -12,12 +12,16 @@ printed is also written into the results file's section on the score server.
 """
 
 import argparse
+import collections
 import datetime
+import http.client
 import json
 import os
+import random
 import re
 import shutil
 import socket
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -32,6 +36,14 @@ SECTION = "## The score server (`make bench-server`)"
 PREFILL_RUNS = 20           # counted runs on the open board before reading it
 SHOW_SAMPLES = 3            # fresh runs timed from 202 to the board under load
 CONNECTIONS = 16            # wrk's open connections, in all
+READS_SECTION = "## Places and deep pages at 1,000,000 runs (`make bench-server`, `--only reads`)"
+READS_RUNS = 1000000        # counted runs on the open board for the place and page figures
+READS_SAMPLES = 500         # reads timed for each figure, each of another run
+OLD_SAMPLES = 40            # the statements the server ran before, timed alone (they are slow)
+OLD_COUNT_ABOVE = ("SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'counted' "
+                   "AND (score > $2 OR (score = $2 AND seq < $3))")
+OLD_READ_BOARD = ("SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND "
+                  "state = 'counted' ORDER BY score DESC, seq ASC LIMIT $2 OFFSET $3")
 
 # Each request posts the recording with the next seed in its header: every body is a new
 # run (its id comes from its bytes), which the checker later refuses as "differs".
@@ -253,7 +265,7 @@ def sqlite_figures(build, work, files, fresh, seconds, rows):
 def postgres_figures(build, work, files, fresh, seconds, rows):
     """Two servers and two workers on one throw-away PostgreSQL cluster."""
     sys.path.insert(0, os.path.join(ROOT, "server", "tests"))
-    from live_test import Postgres  # the server's tests' own throw-away cluster
+    from live_test import Postgres, write_key  # the server's tests' own cluster and key file
     # PostgreSQL's processes take their core from the process that starts them.
     os.sched_setaffinity(0, {int(SERVER_CORE)})
     try:
@@ -264,10 +276,12 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
     try:
         binary = os.path.join(build, "server", "skyscree-server")
         ports = [free_port(), free_port()]
+        key = write_key(os.path.join(work, "pg-key", "secret.key"))
         for index, port in enumerate(ports):
             processes.append(subprocess.Popen(on_server_core(
                 [binary, "--port", str(port), "--data", os.path.join(work, "pg-%d" % index),
-                 "--database", cluster.url, "--checker", checker(build), "--checkers", "0",
+                 "--database", cluster.url, "--key-file", key, "--checker", checker(build),
+                 "--checkers", "0",
                  "--rate-limit", "100000000", "--queue-limit", "100000000"])))
             wait_listening(port, processes[-1])
         for index in range(2):
@@ -282,6 +296,248 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
         for process in processes:
             process.wait(timeout=60)
         cluster.remove()
+
+
+def spread(count):
+    """Scores as the game gives them (a point a rock landed, 0 to a few thousand), most of them
+    low: a seeded gamma spread with a mean of 500, so that many runs tie at each score."""
+    chance = random.Random(5)
+    return [min(int(chance.gammavariate(2.0, 250.0)), 9999) for _ in range(count)]
+
+
+def counted_rows(scores):
+    """The runs of the board as rows of runs, the n-th one arriving n-th (its seq is n)."""
+    for seq, score in enumerate(scores, 1):
+        yield ("%032x" % seq, "open", 0, 1000 + seq, "bench", "", "counted", score, 1)
+
+
+RUN_COLUMNS = "id, board, timed, arrived_ms, name, recording, state, score, level"
+
+
+def reads_samples(scores):
+    """Runs whose place is read (the lowest hundredth of the board) and runs whose next page is
+    read (anywhere in its lower half), each with its place: (seq, score, place)."""
+    order = sorted(range(len(scores)), key=lambda i: (-scores[i], i))
+    chance = random.Random(6)
+    low = chance.sample(range(len(order) * 99 // 100, len(order)), READS_SAMPLES)
+    deep = chance.sample(range(len(order) // 2, len(order) - 1), READS_SAMPLES)
+    pick = lambda places: [(order[p] + 1, scores[order[p]], p + 1) for p in places]
+    return pick(low), pick(deep)
+
+
+def percentiles(took):
+    took = sorted(took)
+    return statistics.median(took), took[min(len(took) - 1, int(len(took) * 0.99))]
+
+
+def timed_reads(port, low, deep):
+    """Each low run's place and each deep run's next page over one kept-alive connection, the
+    answers checked; the milliseconds each took."""
+    link = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+
+    def get(path):
+        start = time.perf_counter()
+        link.request("GET", path)
+        response = link.getresponse()
+        body = response.read()
+        took = (time.perf_counter() - start) * 1000
+        if response.status != 200:
+            sys.exit("%s got %d: %s" % (path, response.status, body[:200]))
+        return took, json.loads(body)
+
+    place_ms, page_ms = [], []
+    for seq, _, place in low:
+        took, answer = get("/api/runs/%032x" % seq)
+        if answer.get("place") != place:
+            sys.exit("run %d is placed %s, not %d" % (seq, answer.get("place"), place))
+        place_ms.append(took)
+    for seq, _, place in deep:
+        took, answer = get("/api/boards/open?after=%032x&limit=100" % seq)
+        runs = answer["runs"]
+        if not runs or runs[0]["place"] != place + 1:
+            sys.exit("the page after run %d does not start at place %d" % (seq, place + 1))
+        page_ms.append(took)
+    link.close()
+    return place_ms, page_ms
+
+
+def reads_rows(rows, store, start_s, place_ms, page_ms, old_place, old_page, new_place, new_page):
+    rows.append((store, "server start on the full board, its counts per score filled from the "
+                 "runs", None, start_s, None))
+    for figure, took in (("a low run's place, `GET /api/runs/ID` (HTTP)", place_ms),
+                         ("the next 100 runs after a deep run, `GET /api/boards/open?after=ID&"
+                          "limit=100` (HTTP)", page_ms),
+                         ("the place's statement before: `COUNT(*)` of the runs above", old_place),
+                         ("the page's statement before: `LIMIT 100 OFFSET` the run's place",
+                          old_page),
+                         ("the place's statements now: the sum per score above, the ties counted",
+                          new_place),
+                         ("the page's statement now: from the run on `runs_board`", new_page)):
+        rows.append((store, figure, len(took)) + percentiles(took))
+
+
+def start_server(command, port):
+    start = time.monotonic()
+    server = subprocess.Popen(on_server_core(command))
+    wait_listening(port, server)
+    return server, time.monotonic() - start
+
+
+def stop(server):
+    server.terminate()
+    server.wait(timeout=60)
+
+
+def sqlite_statements(path, low, deep):
+    """The old and the new statements, as the server binds them, on their own connection."""
+    db = sqlite3.connect(path)
+    as_sqlite = lambda sql: sql.replace("$", "?")
+    new_place, new_page = new_statements()
+
+    def timed(sql, samples, params):
+        took = []
+        for sample in samples:
+            start = time.perf_counter()
+            db.execute(as_sqlite(sql), params(sample)).fetchall()
+            took.append((time.perf_counter() - start) * 1000)
+        return took
+
+    figures = (timed(OLD_COUNT_ABOVE, low[:OLD_SAMPLES], lambda r: ("open", r[1], r[0])),
+               timed(OLD_READ_BOARD, deep[:OLD_SAMPLES], lambda r: ("open", 100, r[2])),
+               timed(new_place, low, lambda r: ("open", r[1], r[0])),
+               timed(new_page, deep, lambda r: ("open", r[1], r[0], 100)))
+    db.close()
+    return figures
+
+
+def new_statements():
+    """countAbove and readBoardAfter as server/sql.h has them."""
+    text = open(os.path.join(ROOT, "server", "sql.h"), encoding="utf-8").read()
+
+    def statement(name):
+        body = re.search(r"\*%s =\s*((?:\s*\"(?:[^\"\\]|\\.)*\")+);" % name, text).group(1)
+        return "".join(re.findall(r"\"((?:[^\"\\]|\\.)*)\"", body))
+
+    return statement("countAbove"), statement("readBoardAfter")
+
+
+def reads_sqlite(build, work, scores, low, deep, rows):
+    data = os.path.join(work, "reads-sqlite")
+    path = os.path.join(data, "board.sqlite")
+    port = free_port()
+    command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
+               "--data", data, "--checker", checker(build), "--checkers", "0",
+               "--rate-limit", "100000000", "--read-rate-limit", "100000000"]
+    stop(start_server(command, port)[0])  # makes the tables
+    start = time.monotonic()
+    db = sqlite3.connect(path)
+    # The board as a server before the counts per score left it: the next start fills them.
+    db.execute("DROP TRIGGER IF EXISTS runs_scores")
+    db.execute("DROP TABLE IF EXISTS scores")
+    db.executemany("INSERT INTO runs (%s) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)" % RUN_COLUMNS,
+                   counted_rows(scores))
+    db.commit()
+    db.execute("ANALYZE")
+    db.close()
+    say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
+    server, start_s = start_server(command, port)
+    try:
+        place_ms, page_ms = timed_reads(port, low, deep)
+    finally:
+        stop(server)
+    reads_rows(rows, "SQLite", start_s, place_ms, page_ms, *sqlite_statements(path, low, deep))
+
+
+def psql(cluster, script, *options):
+    """Runs a psql script on the cluster's board; its output."""
+    from live_test import PG_BIN
+    command = cluster.prefix + [os.path.join(PG_BIN, "psql"), "-h", cluster.folder, "-p",
+                                str(cluster.port), "-d", "board", "-At", "-v", "ON_ERROR_STOP=1",
+                                *options, "-f", "-"]
+    return subprocess.run(command, input=script, check=True, capture_output=True, text=True,
+                          cwd="/").stdout
+
+
+def postgres_statements(cluster, low, deep):
+    """The old and the new statements prepared and run as the server does, timed by psql."""
+    new_place, new_page = new_statements()
+    script = ["PREPARE old_place(text, bigint, bigint) AS %s;" % OLD_COUNT_ABOVE,
+              "PREPARE old_page(text, bigint, bigint) AS %s;" % OLD_READ_BOARD,
+              "PREPARE new_place(text, bigint, bigint) AS %s;" % new_place,
+              "PREPARE new_page(text, bigint, bigint, bigint) AS %s;" % new_page,
+              "\\timing on"]
+    calls = ([("old_place", "'open', %d, %d" % (r[1], r[0])) for r in low[:OLD_SAMPLES]] +
+             [("old_page", "'open', 100, %d" % r[2]) for r in deep[:OLD_SAMPLES]] +
+             [("new_place", "'open', %d, %d" % (r[1], r[0])) for r in low] +
+             [("new_page", "'open', %d, %d, 100" % (r[1], r[0])) for r in deep])
+    script += ["EXECUTE %s(%s);" % call for call in calls]
+    out = psql(cluster, "\n".join(script) + "\n", "-o", "/dev/null")
+    took = [float(ms) for ms in re.findall(r"^Time: ([\d.]+) ms", out, re.M)]
+    if len(took) != len(calls):
+        sys.exit("psql timed %d statements of %d" % (len(took), len(calls)))
+    figures, at = [], 0
+    for count in (OLD_SAMPLES, OLD_SAMPLES, len(low), len(deep)):
+        figures.append(took[at:at + count])
+        at += count
+    return figures
+
+
+def reads_postgres(build, work, scores, low, deep, rows):
+    sys.path.insert(0, os.path.join(ROOT, "server", "tests"))
+    from live_test import PG_BIN, Postgres, write_key
+    os.sched_setaffinity(0, {int(SERVER_CORE)})
+    try:
+        cluster = Postgres()
+    finally:
+        os.sched_setaffinity(0, {int(LOAD_CORE)})
+    try:
+        port = free_port()
+        key = write_key(os.path.join(work, "reads-pg-key", "secret.key"))
+        command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
+                   "--data", os.path.join(work, "reads-pg"), "--database", cluster.url,
+                   "--key-file", key, "--checker", checker(build), "--checkers", "0",
+                   "--rate-limit", "100000000", "--read-rate-limit", "100000000"]
+        stop(start_server(command, port)[0])  # makes the tables
+        start = time.monotonic()
+        rows_text = "".join("\t".join(map(str, row)) + "\n" for row in counted_rows(scores))
+        psql(cluster, "DROP TRIGGER IF EXISTS runs_scores ON runs;\nDROP TABLE IF EXISTS scores;\n"
+             "COPY runs (%s) FROM STDIN;\n%s\\.\nVACUUM ANALYZE runs;\n" % (RUN_COLUMNS, rows_text))
+        say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
+        server, start_s = start_server(command, port)
+        try:
+            psql(cluster, "VACUUM ANALYZE scores;\n")
+            place_ms, page_ms = timed_reads(port, low, deep)
+        finally:
+            stop(server)
+        reads_rows(rows, "PostgreSQL", start_s, place_ms, page_ms,
+                   *postgres_statements(cluster, low, deep))
+    finally:
+        cluster.remove()
+
+
+def reads_figures(build, work, rows):
+    """A run's place and a deep page with 1,000,000 counted runs on the open board."""
+    scores = spread(READS_RUNS)
+    low, deep = reads_samples(scores)
+    say("places and deep pages at %d runs, SQLite" % READS_RUNS)
+    reads_sqlite(build, work, scores, low, deep, rows)
+    say("places and deep pages at %d runs, PostgreSQL" % READS_RUNS)
+    reads_postgres(build, work, scores, low, deep, rows)
+    runs_at = collections.Counter(scores)
+    return "%d distinct scores from %d to %d, at most %d runs at one score" % (
+        len(runs_at), min(scores), max(scores), max(runs_at.values()))
+
+
+def reads_report(rows, conditions):
+    lines = [READS_SECTION, "", conditions, "",
+             "| store | figure | reads | median | 99th percentile |", "|---|---|---:|---:|---:|"]
+    for store, figure, count, median, p99 in rows:
+        if count is None:
+            lines.append("| %s | %s | | %.1f s | |" % (store, figure, median))
+        else:
+            lines.append("| %s | %s | %d | %.2f ms | %.2f ms |" % (store, figure, count, median,
+                                                                   p99))
+    return "\n".join(lines) + "\n"
 
 
 def read_load(ports, seconds):
@@ -306,11 +562,11 @@ def report(rows, conditions):
     return "\n".join(lines) + "\n"
 
 
-def write_results(path, section):
+def write_results(path, section, title=SECTION):
     text = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-    start = text.find(SECTION)
+    start = text.find(title)
     if start >= 0:
-        end = text.find("\n## ", start + len(SECTION))
+        end = text.find("\n## ", start + len(title))
         text = text[:start] + section + ("\n" + text[end + 1:] if end >= 0 else "")
     else:
         commands = text.find("## Commands")
@@ -327,14 +583,19 @@ def main():
     parser.add_argument("--duration", type=int, default=20)
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--read-load")
+    parser.add_argument("--only", choices=["reads"],
+                        help="only the places and deep pages at %d runs" % READS_RUNS)
     args = parser.parse_args()
     if args.read_load:
         read_load([int(p) for p in args.read_load.split(",")], args.duration)
         return
-    if not args.build or not args.ten_minutes:
+    if not args.build or not (args.ten_minutes or args.only):
         parser.error("--build and --ten-minutes are needed")
     build = os.path.abspath(args.build)
     os.sched_setaffinity(0, {int(LOAD_CORE)})
+    reads(build, args.results)
+    if args.only:
+        return
 
     started = datetime.datetime.now(datetime.timezone.utc)
     load_before = load_average()
@@ -374,6 +635,40 @@ def main():
     say(section)
     write_results(args.results, section)
     say("written into " + args.results)
+
+
+def reads(build, results):
+    started = datetime.datetime.now(datetime.timezone.utc)
+    load_before = load_average()
+    work = tempfile.mkdtemp(prefix="skyscree-bench-reads-")
+    rows = []
+    try:
+        spread_text = reads_figures(build, work, rows)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    conditions = (
+        "One run of `bench/server.py --only reads` from %s UTC on %s; load average %s at the "
+        "start and %s at the end. The open board holds %d counted runs, stored straight into "
+        "the database (%s, a seeded gamma spread with a mean of 500) by a server that had no "
+        "counts per score yet, so that its next start fills them from the runs, as on a board "
+        "kept before them. The server (checking nothing) and PostgreSQL run on core %s, this "
+        "script on core %s, reading one request at a time over one kept-alive loopback "
+        "connection: the place of %d runs picked at random among the board's lowest "
+        "hundredth, and the page after %d runs picked at random in its lower half, each answer "
+        "checked against the places computed here; each read is of another run, so no page "
+        "comes from the server's memory. The statements are timed alone too, bound as the "
+        "server binds them (SQLite: Python's sqlite3 on the same file; PostgreSQL: prepared "
+        "and run by psql, `\\timing`): the ones the server ran before on %d of the same runs, "
+        "and the ones it runs now on all of them. PostgreSQL's tables were vacuumed and "
+        "analyzed after the fill, as autovacuum would."
+        % (started.strftime("%Y-%m-%d %H:%M"), machine(), " ".join(load_before),
+           " ".join(load_average()), READS_RUNS, spread_text, SERVER_CORE, LOAD_CORE,
+           READS_SAMPLES, READS_SAMPLES, OLD_SAMPLES))
+    section = reads_report(rows, conditions)
+    say()
+    say(section)
+    write_results(results, section, READS_SECTION)
+    say("written into " + results)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 #include "http.h"
 
-#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -16,7 +18,71 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-std::atomic<int> openConnections{0}; // connections being served now
+// The connections being served now, in all and by address group; a connection over either
+// limit is answered 503 and counted in neither.
+struct Connections {
+    std::mutex lock;
+    int open = 0;
+    std::unordered_map<std::string, int> byGroup;
+};
+Connections connections;
+
+// A connection's place among those served: taken when it is accepted, given back when it ends.
+struct Place {
+    bool admitted = false; // counted in `connections`
+    std::string group;     // the address group it is counted in, or "" for none
+    std::string refusal;   // why it is answered 503, when not admitted
+};
+
+Place takePlace(const std::string &group, const Listening &listening) {
+    std::lock_guard<std::mutex> hold(connections.lock);
+    Place place;
+    if (connections.open >= listening.maxConnections) {
+        place.refusal = "the server is busy: " + std::to_string(listening.maxConnections) +
+                        " connections are open, as many as it takes; try again shortly";
+        return place;
+    }
+    if (!group.empty()) {
+        int &mine = connections.byGroup[group];
+        if (mine >= listening.connectionsPerAddress) {
+            place.refusal = "this address has " + std::to_string(mine) +
+                            " connections open, as many as one address may; try again shortly";
+            return place;
+        }
+        ++mine;
+    }
+    ++connections.open;
+    place.admitted = true;
+    place.group = group;
+    return place;
+}
+
+void givePlace(const Place &place) {
+    if (!place.admitted) return;
+    std::lock_guard<std::mutex> hold(connections.lock);
+    --connections.open;
+    if (place.group.empty()) return;
+    auto counted = connections.byGroup.find(place.group);
+    if (--counted->second == 0) connections.byGroup.erase(counted);
+}
+
+// Whether an Origin header names the board as the request reached it: http:// or https://
+// and the Host header's host[:port], in any case.
+bool ownOrigin(std::string_view origin, std::string_view host) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (origin.size() > scheme.size() &&
+            beast::iequals(origin.substr(0, scheme.size()), scheme))
+            return !host.empty() && beast::iequals(origin.substr(scheme.size()), host);
+    }
+    return false;
+}
+
+// A size in words, as a limit is told: "1 MiB", "8 KiB" or bytes.
+std::string sizeText(std::size_t bytes) {
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 // Reads are answered on the threads that serve the connections. A request that may write
 // waits for a synced commit, so it is answered on a thread of its own from this pool: reads go
@@ -24,20 +90,18 @@ std::atomic<int> openConnections{0}; // connections being served now
 asio::thread_pool *writing = nullptr;
 
 // One connection: reads requests one after another, each within the limits, and answers them.
+// Its socket runs on a strand of its own: its handlers (the reads, the writes, the timeout and
+// the answers posted back from the writing pool) run one at a time, on whichever thread.
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, Board &board, const Listening &listening)
-        : stream_(std::move(socket)), board_(board), listening_(listening) {
-        ++openConnections;
-    }
-    ~Session() { --openConnections; }
+    Session(tcp::socket socket, Board &board, const Listening &listening, Place place)
+        : stream_(std::move(socket)), board_(board), listening_(listening),
+          place_(std::move(place)) {}
+    ~Session() { givePlace(place_); }
 
-    // Reads the first request; when too many connections are open, it is answered 503 and
-    // the connection closed (read first, so that the client sees the answer).
-    void start(bool overloaded) {
-        overloaded_ = overloaded;
-        read();
-    }
+    // Reads the first request; a connection over a limit is answered 503 from its header and
+    // closed (the header read first, so that the client sees the answer; the body never).
+    void start() { read(); }
 
   private:
     void read() {
@@ -45,14 +109,18 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->body_limit(maxBodyBytes);
         parser_->header_limit(maxHeaderBytes);
         // The whole request must arrive within the time: a client that trickles is cut off.
-        stream_.expires_after(requestTimeout);
+        stream_.expires_after(listening_.requestTimeout);
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Session::onHeader, shared_from_this()));
     }
 
-    // A client that asks first (curl does, for a recording over 1 KiB) is told to go on.
+    // Over a limit, the header alone is answered. A client that asks first (curl does, for a
+    // recording over 1 KiB) is told to go on.
     void onHeader(beast::error_code error, std::size_t) {
         if (error) return onRead(error, 0);
+        if (!place_.admitted)
+            return send(errorResponse(503, place_.refusal, retryAfterSeconds), false,
+                        parser_->get().version(), false);
         if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
         auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
         http::async_write(stream_, *goOn,
@@ -72,15 +140,13 @@ class Session : public std::enable_shared_from_this<Session> {
             error == asio::error::connection_reset || error == asio::error::eof)
             return close();
         if (error == http::error::body_limit)
-            return send(errorResponse(413, "the body is over 1 MiB"), false, 11, false);
+            return send(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)), false, 11,
+                        false);
         if (error == http::error::header_limit)
-            return send(errorResponse(431, "the header is over 8 KiB"), false, 11, false);
+            return send(errorResponse(431, "the header is over " + sizeText(maxHeaderBytes)), false,
+                        11, false);
         if (error) return send(errorResponse(400, "the request cannot be read"), false, 11, false);
         auto &message = parser_->get();
-        if (overloaded_)
-            return send(
-                errorResponse(503, "the server is busy; try again shortly", retryAfterSeconds),
-                false, message.version(), false);
         Request request;
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
@@ -89,6 +155,10 @@ class Session : public std::enable_shared_from_this<Session> {
         std::string peer = stream_.socket().remote_endpoint(ignored).address().to_string();
         request.client =
             clientAddress(peer, std::string(message["X-Real-IP"]), listening_.trustedProxy);
+        auto [origin, last] = message.equal_range(http::field::origin);
+        for (; origin != last; ++origin)
+            if (!ownOrigin(origin->value(), message[http::field::host]))
+                request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
         if (request.method == "GET" || request.method == "HEAD")
@@ -96,6 +166,7 @@ class Session : public std::enable_shared_from_this<Session> {
         asio::post(*writing, [self = shared_from_this(), request = std::move(request), keepAlive,
                               version] {
             Response response = handle(self->board_, request);
+            // Back on the connection's strand, not the io_context: one handler at a time.
             asio::post(self->stream_.get_executor(),
                        [self, response = std::move(response), keepAlive, version]() mutable {
                            self->send(std::move(response), keepAlive, version, false);
@@ -113,7 +184,7 @@ class Session : public std::enable_shared_from_this<Session> {
         answer->prepare_payload();
         if (head) answer->body().clear();
         answer->keep_alive(keepAlive);
-        stream_.expires_after(requestTimeout);
+        stream_.expires_after(listening_.requestTimeout);
         http::async_write(
             stream_, *answer,
             [self = shared_from_this(), answer](beast::error_code error, std::size_t) {
@@ -133,15 +204,45 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::string_body>> parser_;
     Board &board_;
     const Listening &listening_;
-    bool overloaded_ = false;
+    Place place_;
 };
 
-void accept(tcp::acceptor &acceptor, Board &board, const Listening &listening) {
-    acceptor.async_accept([&](beast::error_code error, tcp::socket socket) {
-        if (!error)
-            std::make_shared<Session>(std::move(socket), board, listening)
-                ->start(openConnections > listening.maxConnections);
-        if (acceptor.is_open()) accept(acceptor, board, listening);
+// The listening side: accepts each connection on a strand of its own.
+struct Accepting {
+    asio::io_context &io;
+    tcp::acceptor acceptor;
+    asio::steady_timer pause; // out of file handles, accepting waits on it
+    Board &board;
+    const Listening &listening;
+};
+
+// The peer's address group, or "" when it is not limited: the trusted proxy speaks for many.
+std::string limitedGroup(const tcp::socket &socket, const Listening &listening) {
+    beast::error_code error;
+    auto peer = socket.remote_endpoint(error).address();
+    if (error) return "";
+    if (!listening.trustedProxy.empty() && peer.to_string() == listening.trustedProxy) return "";
+    return addressGroup(peer.to_string());
+}
+
+void accept(Accepting &at) {
+    at.acceptor.async_accept(asio::make_strand(at.io), [&at](beast::error_code error,
+                                                             tcp::socket socket) {
+        if (!at.acceptor.is_open()) return;
+        if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+            error == asio::error::no_memory ||
+            error == beast::errc::too_many_files_open_in_system) {
+            // The connection waits in the backlog meanwhile; accepting at once would spin.
+            at.pause.expires_after(acceptPause);
+            at.pause.async_wait([&at](beast::error_code) { accept(at); });
+            return;
+        }
+        if (!error) {
+            Place place = takePlace(limitedGroup(socket, at.listening), at.listening);
+            std::make_shared<Session>(std::move(socket), at.board, at.listening, std::move(place))
+                ->start();
+        }
+        accept(at);
     });
 }
 
@@ -149,7 +250,8 @@ void accept(tcp::acceptor &acceptor, Board &board, const Listening &listening) {
 
 bool serve(Board &board, const Listening &listening) {
     asio::io_context io;
-    tcp::acceptor acceptor(io);
+    Accepting at{io, tcp::acceptor(io), asio::steady_timer(io), board, listening};
+    tcp::acceptor &acceptor = at.acceptor;
     try {
         tcp::endpoint where(asio::ip::make_address(listening.address), listening.port);
         acceptor.open(where.protocol());
@@ -165,7 +267,7 @@ bool serve(Board &board, const Listening &listening) {
     writing = &writers;
     asio::signal_set stopping(io, SIGINT, SIGTERM);
     stopping.async_wait([&](beast::error_code, int) { io.stop(); });
-    accept(acceptor, board, listening);
+    accept(at);
     std::vector<std::thread> threads;
     for (int i = 1; i < listening.threads; ++i) threads.emplace_back([&] { io.run(); });
     io.run();

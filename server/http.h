@@ -2,6 +2,7 @@
 #pragma once
 #include "routes.h"
 
+#include <chrono>
 #include <string>
 
 namespace server {
@@ -13,6 +14,8 @@ struct Listening {
     int threads = 2;                            // threads answering requests
     std::string trustedProxy;                   // the proxy whose X-Real-IP is believed, or ""
     int maxConnections = defaultMaxConnections; // open at once; more are answered 503
+    int connectionsPerAddress = defaultConnectionsPerAddress; // from one address, but the proxy's
+    std::chrono::seconds requestTimeout = server::requestTimeout; // to read one whole request
 };
 
 // Serves `board` until SIGINT or SIGTERM; false (with a line on standard error) when it

@@ -36,17 +36,26 @@ const char *usage =
     "  --site DIR             serve the browser site in DIR beside the API\n"
     "  --database URL         keep the board in PostgreSQL at URL (postgresql://...)\n"
     "                         rather than SQLite in the data folder\n"
+    "  --key-file FILE        the board's secret key (DIR/secret.key); made on first start\n"
+    "                         with SQLite, given to every server with PostgreSQL\n"
     "  --worker               only check runs from the database's queue; no HTTP\n"
     "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
     "  --checkers N           check N runs at once (the number of cores); 0 for none\n"
     "  --threads N            answer requests on N threads (2)\n"
     "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
     "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
+    "  --read-rate-limit N    board and run reads a minute for each address (600)\n"
+    "  --kept-mib-a-day N     MiB of recordings kept for each address a day (32)\n"
+    "  --limited-addresses N  addresses whose limits are kept; then the oldest go (100000)\n"
     "  --connections N        connections open at once; more are answered 503 (512)\n"
+    "  --connections-per-address N\n"
+    "                         connections open at once from one address (an IPv6 /64), but\n"
+    "                         the trusted proxy's; more are answered 503 (32)\n"
     "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
     "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
     "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
     "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
+    "  --request-timeout S    for tests: a request must arrive whole within S seconds (10)\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
@@ -55,11 +64,15 @@ struct Options {
     std::string data;
     std::string site;
     std::string database;
+    std::string keyFile; // "" for secret.key in the data folder
     bool worker = false;
     std::string checker;
     int checkers = int(std::max(1u, std::thread::hardware_concurrency()));
     int leaseSeconds = defaultLeaseSeconds;
     int rateLimit = defaultRequestsPerMinute;
+    int readLimit = defaultReadsPerMinute;
+    std::int64_t bytesPerDay = defaultBytesPerDay;
+    int limitedAddresses = int(maxLimitedAddresses);
     std::string clockOffsetFile;
     std::uint32_t testSeed = 0; // 0: a fresh random seed for every ranked token, the day's own
     int queueLimit = int(defaultMaxQueued);
@@ -120,6 +133,8 @@ Options readOptions(int argc, char **argv) {
             options.site = value;
         else if (option == "--database")
             options.database = value;
+        else if (option == "--key-file")
+            options.keyFile = value;
         else if (option == "--checker")
             options.checker = value;
         else if (option == "--checkers")
@@ -130,8 +145,19 @@ Options readOptions(int argc, char **argv) {
             options.leaseSeconds = wholeNumber(option, value, 1, 86400);
         else if (option == "--rate-limit")
             options.rateLimit = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--read-rate-limit")
+            options.readLimit = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--limited-addresses")
+            options.limitedAddresses = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--kept-mib-a-day")
+            options.bytesPerDay = std::int64_t(wholeNumber(option, value, 1, 1000000)) << 20;
         else if (option == "--connections")
             options.listening.maxConnections = wholeNumber(option, value, 1, 1000000);
+        else if (option == "--connections-per-address")
+            options.listening.connectionsPerAddress = wholeNumber(option, value, 1, 1000000);
+        else if (option == "--request-timeout")
+            options.listening.requestTimeout =
+                std::chrono::seconds(wholeNumber(option, value, 1, 3600));
         else if (option == "--queue-limit")
             options.queueLimit = wholeNumber(option, value, 1, 100000000);
         else if (option == "--trusted-proxy")
@@ -146,24 +172,30 @@ Options readOptions(int argc, char **argv) {
     return options;
 }
 
-// The key in the data folder, made on first start readable by its owner only.
-std::string fileKey(const std::string &folder) {
-    std::string path = folder + "/secret.key";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// The board's key from `path`, readable by its owner (this service's user) only. With
+// `make` it is made there on first start; else it must exist, since every server of a shared
+// database must hold the same key.
+std::string fileKey(const std::string &path, bool make) {
+    int fd = make ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         std::string fresh = randomHex(keyBytes);
         bool written =
             write(fd, fresh.data(), fresh.size()) == ssize_t(fresh.size()) && fsync(fd) == 0;
         close(fd);
-        if (!written) refuse("cannot write the board's key in " + folder);
+        if (!written) refuse("cannot write the board's key " + path);
     }
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || (info.st_mode & 077) != 0)
-        refuse("the board's key " + path + " must exist and be readable by its owner only");
+    if (stat(path.c_str(), &info) != 0)
+        refuse("the board's key " + path + " is missing; make it once with `openssl rand -hex " +
+               std::to_string(keyBytes) + "`, mode 0600, and give the same file to every server");
+    if ((info.st_mode & 077) != 0 || info.st_uid != geteuid())
+        refuse("the board's key " + path + " must be owned by this user and readable by it only");
     std::ifstream in(path);
     std::string key;
     in >> key;
-    if (key.size() != std::size_t(keyBytes * 2)) refuse("the board's key " + path + " is damaged");
+    if (key.size() != std::size_t(keyBytes * 2) ||
+        key.find_first_not_of("0123456789abcdef") != std::string::npos)
+        refuse("the board's key " + path + " is damaged");
     return key;
 }
 
@@ -209,15 +241,26 @@ int main(int argc, char **argv) {
     std::unique_ptr<Database> db = openDatabase(options);
     Board board;
     board.db = db.get();
+    std::string keyFile = options.keyFile.empty() ? options.data + "/secret.key" : options.keyFile;
+    if (!options.worker) board.key = fileKey(keyFile, options.database.empty());
     try {
-        board.key =
-            options.database.empty() ? fileKey(options.data) : sharedKey(*db, randomHex(keyBytes));
+        // The key once lived in PostgreSQL: it leaves the database once the file holds it.
+        if (!options.worker && !retireDatabaseKey(*db, board.key))
+            refuse("the database holds another board key than " + keyFile +
+                   "; write that one into the file");
+        if (!options.worker) forgetClearTokens(*db, board.key);
     } catch (const std::exception &error) {
-        refuse(std::string("cannot read the board's key: ") + error.what());
+        refuse(std::string("cannot ready the board: ") + error.what());
     }
     board.addressSalt = randomHex(16);
-    board.seedLimits.perMinute = options.rateLimit;
-    board.runLimits.perMinute = options.rateLimit;
+    board.seedLimits.capacity = options.rateLimit;
+    board.runLimits.capacity = options.rateLimit;
+    board.readLimits.capacity = options.readLimit;
+    board.keptBytes.capacity = options.bytesPerDay;
+    board.keptBytes.periodMs = 24 * 3600 * 1000;
+    for (RateLimiter *limits :
+         {&board.seedLimits, &board.runLimits, &board.readLimits, &board.keptBytes})
+        limits->maxAddresses = std::size_t(options.limitedAddresses);
     board.site = options.site;
     board.maxQueued = options.queueLimit;
     board.testSeed = options.testSeed;

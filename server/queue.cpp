@@ -38,6 +38,15 @@ bool checkOneJob(Database &db, const WorkerSettings &settings) {
     Outcome outcome;
     if (check.report) {
         outcome = judge(*check.report, job->facts);
+        // A game that a counted run holds counts nowhere again: the first to count keeps it.
+        if (outcome.state == "counted") {
+            std::string first = claimGames(db, job->id, outcome.games);
+            if (!first.empty()) {
+                outcome.state = "refused";
+                outcome.reason = "copy";
+                outcome.note = first;
+            }
+        }
     } else {
         outcome.state = "refused";
         outcome.board = job->facts.board;

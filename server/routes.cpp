@@ -67,8 +67,9 @@ bool isDay(const std::string &text) {
 }
 
 // The rate limit of `limits` for the request's address; 0 when it may go on.
-int rateLimited(Board &board, RateLimiter &limits, const Request &request) {
-    return takeRequest(limits, sha256Hex(board.addressSalt + request.client), nowMs());
+int rateLimited(Board &board, RateLimiter &limits, const Request &request, std::int64_t cost = 1) {
+    return takeRequest(limits, sha256Hex(board.addressSalt + addressGroup(request.client)),
+                       nowMs(), cost);
 }
 
 Response giveSeed(Board &board, const Request &request, bool daily) {
@@ -88,6 +89,15 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
     return jsonResponse(200, body);
 }
 
+// A run refused before any check: its verdict is kept, so a page following it gets an answer,
+// but not its recording, so the board is nobody's file store.
+void refuseOnArrival(NewRun &run, const std::optional<std::string> &tokenText,
+                     const std::string &body) {
+    run.state = "refused";
+    run.recording.clear();
+    if (tokenText) run.id = strayRunId(run.board, *tokenText, body);
+}
+
 // The run a submission makes: where it goes and whether it is refused on arrival.
 NewRun newRun(Board &board, const std::string &body, const RecordingHeader &header,
               const std::string &name, const std::optional<std::string> &tokenText) {
@@ -102,7 +112,7 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
         run.id = openRunId(body);
     } else {
         run.timed = true;
-        run.token = *tokenText;
+        run.tokenHash = tokenHash(board.key, *tokenText);
         std::optional<Token> token = readToken(board.key, *tokenText);
         run.board = token && token->daily ? "daily/" + utcDay(token->issuedMs) : "ranked";
         run.id = sessionRunId(run.board, *tokenText);
@@ -110,16 +120,18 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
             run.seed = token->seed;
             run.issuedMs = token->issuedMs;
         }
-        if (!token || token->seed != header.seed)
+        if (!token || token->seed != header.seed) {
             run.reason = "bad token";
-        else if (run.arrivedMs - token->issuedMs > tokenLifetimeMs)
-            run.reason = "expired";
+        } else if (run.arrivedMs - token->issuedMs > tokenLifetimeMs) {
+            // Kept on a device past its token's life: no longer ranked, but not lost.
+            run.timed = false;
+            run.board = "open";
+            run.id = openRunId(body);
+            run.note = "expired";
+        }
     }
     if (run.reason.empty() && !checkableVersion(header.version)) run.reason = "version";
-    if (!run.reason.empty()) {
-        run.state = "refused";
-        if (run.timed) run.id = strayRunId(run.board, run.token, body);
-    }
+    if (!run.reason.empty()) refuseOnArrival(run, tokenText, body);
     return run;
 }
 
@@ -139,12 +151,14 @@ Response takeRun(Board &board, const Request &request) {
     std::optional<std::string> token;
     if (query->count("token") && !query->at("token").empty()) token = query->at("token");
     NewRun run = newRun(board, request.body, *header, name.name, token);
+    if (!run.recording.empty())
+        if (int wait = rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
+            return errorResponse(429, "too many recordings sent today; try again later", wait);
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {
         // The token's session already holds a recording that this one does not extend.
-        run.state = "refused";
         run.reason = "bad token";
-        run.id = strayRunId(run.board, run.token, request.body);
+        refuseOnArrival(run, token, request.body);
         addRun(*board.db, run);
     }
     if (run.state == "queued") wakeWorkers();
@@ -168,20 +182,40 @@ Response showRun(Board &board, const std::string &id) {
     }
     if (run->state == "refused") body["reason"] = run->reason;
     if (!run->note.empty()) body["note"] = run->note;
+    // A later recording of this counted session: being checked, or why the run stays as it was.
+    if (!run->extState.empty()) body["extension"] = {{"state", run->extState}};
+    else if (!run->extReason.empty())
+        body["extension"] = {{"state", "refused"}, {"reason", run->extReason}};
     return jsonResponse(200, body);
 }
 
 Response showRecording(Board &board, const std::string &id) {
     std::optional<std::string> recording = findRecording(*board.db, id);
     if (!recording) return errorResponse(404, "there is no such run");
+    if (recording->empty()) return errorResponse(404, "this run was refused on arrival: its recording was not kept");
     return {200, "text/plain; charset=utf-8", *recording, {}};
 }
 
-// The board's page as JSON, read from the database.
-std::string boardPage(Board &board, const std::string &name, int limit, int offset) {
+// Offsets are read past row by row, so only the top of a board is reached by one; deeper
+// pages go on from a run (`after`), which costs the same at any depth.
+constexpr int maxBoardOffset = 1000;
+
+// The board's page as JSON, read from the database: from `offset`, or after the run `after`
+// when that is not empty; nothing when `after` is no counted run of this board.
+std::optional<std::string> boardPage(Board &board, const std::string &name, int limit, int offset,
+                                     const std::string &after) {
+    std::vector<BoardEntry> entries;
+    std::int64_t place = offset;
+    if (after.empty()) {
+        entries = readBoard(*board.db, name, limit, offset);
+    } else {
+        std::optional<RunRecord> run = findRun(*board.db, after);
+        if (!run || run->state != "counted" || run->board != name) return std::nullopt;
+        place = placeOf(*board.db, *run);
+        entries = readBoardAfter(*board.db, *run, limit);
+    }
     json runs = json::array();
-    int place = offset;
-    for (const BoardEntry &entry : readBoard(*board.db, name, limit, offset))
+    for (const BoardEntry &entry : entries)
         runs.push_back({{"place", ++place},
                         {"name", entry.name},
                         {"score", entry.score},
@@ -194,10 +228,12 @@ std::string boardPage(Board &board, const std::string &name, int limit, int offs
 // The page from memory when nothing has changed since it was made: reads far outnumber the
 // runs counted, and the page does not change until one is. The mark is taken before the page
 // is read, so a page is never kept under a mark later than what it shows.
-std::string cachedBoardPage(Board &board, const std::string &name, int limit, int offset) {
+std::optional<std::string> cachedBoardPage(Board &board, const std::string &name, int limit,
+                                           int offset, const std::string &after) {
     std::optional<std::int64_t> mark = board.db->changeMark();
-    if (!mark) return boardPage(board, name, limit, offset);
-    std::string key = name + " " + std::to_string(limit) + " " + std::to_string(offset);
+    if (!mark) return boardPage(board, name, limit, offset, after);
+    std::string key =
+        name + " " + std::to_string(limit) + " " + std::to_string(offset) + " " + after;
     PageCache &cache = board.pages;
     {
         std::lock_guard guard(cache.lock);
@@ -206,13 +242,14 @@ std::string cachedBoardPage(Board &board, const std::string &name, int limit, in
             if (found != cache.pages.end()) return found->second;
         }
     }
-    std::string page = boardPage(board, name, limit, offset);
+    std::optional<std::string> page = boardPage(board, name, limit, offset, after);
+    if (!page) return page;
     std::lock_guard guard(cache.lock);
     if (cache.mark != mark) {
         cache.pages.clear();
         cache.mark = mark;
     }
-    if (cache.pages.size() < maxCachedPages) cache.pages.emplace(key, page);
+    if (cache.pages.size() < maxCachedPages) cache.pages.emplace(key, *page);
     return page;
 }
 
@@ -226,7 +263,15 @@ Response showBoard(Board &board, const std::string &name, const Request &request
     std::optional<int> offset = readCount(*query, "offset", 0, 1000000000);
     if (!limit || !offset)
         return errorResponse(400, "limit is 0 to 1000 and offset a whole number from 0");
-    return {200, "application/json", cachedBoardPage(board, name, *limit, *offset), {}};
+    if (*offset > maxBoardOffset)
+        return errorResponse(400, "offset goes to 1000 at most; for deeper pages ask for "
+                                  "after=ID, the last run of the page before");
+    std::string after = query->count("after") ? query->at("after") : "";
+    if (!after.empty() && (!isHex(after) || *offset > 0))
+        return errorResponse(400, "after is a run's id, and goes without offset");
+    std::optional<std::string> page = cachedBoardPage(board, name, *limit, *offset, after);
+    if (!page) return errorResponse(400, "after names no counted run of this board");
+    return {200, "application/json", *page, {}};
 }
 
 Response wrongMethod(const std::string &allowed) {
@@ -243,6 +288,9 @@ Response routeApi(Board &board, const Request &request, const std::string &path)
                                 : wrongMethod("POST");
     if (path == "/api/runs")
         return method == "POST" ? takeRun(board, request) : wrongMethod("POST");
+    if (reading && (path.rfind("/api/runs/", 0) == 0 || path.rfind("/api/boards/", 0) == 0))
+        if (int wait = rateLimited(board, board.readLimits, request))
+            return errorResponse(429, "too many reads; try again shortly", wait);
     if (path.rfind("/api/runs/", 0) == 0) {
         std::string id = path.substr(10);
         bool recording = id.size() > 4 && id.substr(id.size() - 4) == ".rec";
@@ -292,11 +340,15 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
 
 Response handle(Board &board, const Request &request) {
     std::string path = request.target.substr(0, request.target.find('?'));
+    bool reading = request.method == "GET" || request.method == "HEAD";
     Response response;
     try {
-        if (path == "/api" || path.rfind("/api/", 0) == 0)
+        // Another site's page may send its visitor's browser here; it may not act for them.
+        if (request.foreignOrigin && !reading)
+            response = errorResponse(403, "requests from another site's pages are refused");
+        else if (path == "/api" || path.rfind("/api/", 0) == 0)
             response = routeApi(board, request, path);
-        else if (request.method == "GET" || request.method == "HEAD")
+        else if (reading)
             response = siteFile(board, request.target);
         else
             response = wrongMethod("GET, HEAD");
@@ -308,7 +360,10 @@ Response handle(Board &board, const Request &request) {
         std::fprintf(stderr, "skyscree-server: answering a request: %s\n", error.what());
         response = errorResponse(500, "the server could not answer this request");
     }
-    response.headers.emplace_back("Content-Security-Policy", board.csp);
+    // No page may frame an answer (frame-ancestors works only as a header, not in a <meta>).
+    response.headers.emplace_back("Content-Security-Policy",
+                                  board.csp + "; frame-ancestors 'none'");
+    response.headers.emplace_back("X-Frame-Options", "DENY");
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     return response;
 }

@@ -27,6 +27,8 @@ struct Board {
     std::string addressSalt; // made at start-up; addresses are kept only hashed with it
     RateLimiter seedLimits;  // per address, on POST /api/seeds and /api/daily
     RateLimiter runLimits;   // per address, on POST /api/runs
+    RateLimiter readLimits;  // per address, on GET and HEAD of /api/boards/ and /api/runs/
+    RateLimiter keptBytes;   // per address, the recordings' bytes kept in a day
     std::string site;        // the browser site's folder, or "" for none
     std::string csp;         // the site's Content-Security-Policy
     std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
@@ -40,6 +42,7 @@ struct Request {
     std::string target; // path and query, as sent
     std::string body;
     std::string client; // the client's address (X-Real-IP behind the trusted proxy)
+    bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
 };
 
 // One answer.

@@ -79,9 +79,13 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line) {
         report.version = json.value("version", "");
         report.frames = json.value("frames", std::int64_t(0));
         for (const auto &game : json.value("games", nlohmann::json::array()))
-            report.games.push_back({game.at("frame").get<std::int64_t>(),
-                                    game.at("score").get<std::int64_t>(),
-                                    game.at("level").get<int>()});
+            report.games.push_back(
+                {game.at("frame").get<std::int64_t>(), game.at("score").get<std::int64_t>(),
+                 game.at("level").get<int>(), game.value("start", std::int64_t(0)),
+                 game.value("key", "")});
+        nlohmann::json outside = json.value("outside", nlohmann::json::object());
+        report.outsideLongest = outside.value("longest", std::int64_t(0));
+        report.outsideTotal = outside.value("total", std::int64_t(0));
         return report;
     } catch (const nlohmann::json::exception &) {
         return std::nullopt;
@@ -89,7 +93,7 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line) {
 }
 
 Outcome judge(const CheckerReport &report, const RunFacts &facts) {
-    Outcome out{"refused", facts.board, 0, 0, "", "", report.frames, report.version};
+    Outcome out{"refused", facts.board, 0, 0, "", facts.note, report.frames, report.version};
     if (report.verdict == "not a recording") {
         out.reason = "differs";
         out.note = report.why;
@@ -125,7 +129,21 @@ Outcome judge(const CheckerReport &report, const RunFacts &facts) {
         if (time == TimeVerdict::tooSlow) {
             out.board = "open";
             out.note = "too slow";
+        } else if (report.outsideLongest > maxOutsideStretchFrames ||
+                   report.outsideTotal > maxOutsideFrames) {
+            // Time spent off the play screen could have gone on searching a known seed.
+            out.board = "open";
+            out.note = "outside play";
         }
+    }
+    for (const auto &game : report.games) {
+        // A game the checker cannot name cannot be told from a copy.
+        if (game.key.empty()) {
+            out.reason = "differs";
+            out.note = "the checker gave a game no key";
+            return out;
+        }
+        out.games.push_back(game.key);
     }
     const FinishedGame *best = &report.games.front();
     for (const auto &game : report.games)
@@ -134,6 +152,11 @@ Outcome judge(const CheckerReport &report, const RunFacts &facts) {
     out.score = best->score;
     out.level = best->level;
     return out;
+}
+
+std::string extensionRefusal(const Outcome &outcome, const RunFacts &facts) {
+    if (outcome.state != "counted") return outcome.reason;
+    return outcome.board == facts.board ? "" : outcome.note;
 }
 
 std::string openRunId(const std::string &body) {

@@ -20,6 +20,8 @@ struct FinishedGame {
     std::int64_t frame = 0;
     std::int64_t score = 0;
     int level = 0;
+    std::int64_t start = 0; // the frame it began on
+    std::string key;        // the game itself (seed, the state it began from, its input)
 };
 
 // The checker's JSON line for one recording.
@@ -30,6 +32,8 @@ struct CheckerReport {
     std::string version;
     std::int64_t frames = 0;
     std::vector<FinishedGame> games;
+    std::int64_t outsideLongest = 0; // frames outside play (title, menu, pause): one stretch
+    std::int64_t outsideTotal = 0;   // ... and in all
 };
 
 // What the server knows of a run besides its recording.
@@ -39,6 +43,7 @@ struct RunFacts {
     std::uint32_t seed = 0;     // the token's seed
     std::int64_t issuedMs = 0;  // when the token was given out
     std::int64_t arrivedMs = 0; // when this recording arrived
+    std::string note;           // the note it arrived with ("expired"), kept if nothing else
 };
 
 // The end of a check: counted (with score and place on `board`) or refused with `reason`.
@@ -48,9 +53,11 @@ struct Outcome {
     std::int64_t score = 0;
     int level = 0;
     std::string reason; // one of the refusal reasons, for a refused run
-    std::string note;   // "too slow" for a late run on the open board; else the checker's why
+    std::string note;   // why a timed run counts on the open board ("too slow", "outside play"),
+                        // "expired", the first run's id for a "copy", or the checker's why
     std::int64_t frames = 0;
     std::string version;
+    std::vector<std::string> games; // the keys of its finished games, for a counted run
 };
 
 enum class TimeVerdict { inBox, tooFast, tooSlow };
@@ -78,6 +85,11 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line);
 
 // What a check makes of a run.
 Outcome judge(const CheckerReport &report, const RunFacts &facts);
+
+// For a counted session's later recording: "" when its outcome replaces the counted run (it
+// counts on the same board), else why the counted run stays as it was: the note that sent it
+// to the open board ("too slow", "outside play"), or the refusal's reason.
+std::string extensionRefusal(const Outcome &outcome, const RunFacts &facts);
 
 // A run's id on the open board: from its bytes, so the same file is the same run.
 std::string openRunId(const std::string &body);

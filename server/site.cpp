@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace server {
@@ -29,36 +31,49 @@ std::string contentType(const std::filesystem::path &file) {
     return found == types.end() ? "application/octet-stream" : found->second;
 }
 
-// True when every segment of `path` is a plain name: no "..", no hidden files, no backslash.
-bool plainPath(const std::string &path) {
-    if (path.empty() || path[0] != '/') return false;
-    std::istringstream segments(path.substr(1));
-    std::string segment;
-    while (std::getline(segments, segment, '/'))
-        if (!segment.empty() && (segment[0] == '.' || segment.find('\\') != std::string::npos ||
-                                 segment.find('\0') != std::string::npos))
-            return false;
-    return true;
+// The file a decoded request path names inside `site`, or nothing. Every segment must be a
+// plain name (no empty segment, so "//etc" cannot become absolute; no "." or hidden name; no
+// backslash or NUL) but the last, which may be empty for a folder's index; and the file found,
+// symbolic links followed, must still lie inside the site folder.
+std::optional<std::filesystem::path> fileInSite(const std::string &site, const std::string &path) {
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    std::filesystem::path file = site;
+    std::size_t at = 1;
+    for (;;) {
+        std::size_t end = path.find('/', at);
+        std::string segment = path.substr(at, end == std::string::npos ? end : end - at);
+        bool last = end == std::string::npos;
+        if (segment.empty() && !last) return std::nullopt;
+        if (!segment.empty() && (segment[0] == '.' || segment.find_first_of(std::string("\\\0", 2)) != std::string::npos))
+            return std::nullopt;
+        file /= segment;
+        if (last) break;
+        at = end + 1;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) file /= "index.html";
+    std::filesystem::path root = std::filesystem::canonical(site, error);
+    if (error) return std::nullopt;
+    std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (error || !std::filesystem::is_regular_file(real, error)) return std::nullopt;
+    auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    if (rootEnd != root.end()) return std::nullopt;
+    return real;
 }
 
 } // namespace
 
 Response siteFile(const Board &board, const std::string &target) {
-    std::string rawPath = target.substr(0, target.find('?'));
-    std::optional<std::string> path = percentDecoded(rawPath, false);
-    if (board.site.empty() || !path || !plainPath(*path))
-        return errorResponse(404, "there is no such page");
-    std::filesystem::path file = std::filesystem::path(board.site) / path->substr(1);
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) file /= "index.html";
-    if (!std::filesystem::is_regular_file(file, error))
-        return errorResponse(404, "there is no such page");
-    std::ifstream in(file, std::ios::binary);
+    std::optional<std::string> path = percentDecoded(target.substr(0, target.find('?')), false);
+    std::optional<std::filesystem::path> file;
+    if (!board.site.empty() && path) file = fileInSite(board.site, *path);
+    if (!file) return errorResponse(404, "there is no such page");
+    std::ifstream in(*file, std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
-    Response response{200, contentType(file), contents.str(), {}};
+    Response response{200, contentType(*file), contents.str(), {}};
     // The service worker is looked up afresh every time; the rest is revalidated.
-    bool worker = file.filename() == "sw.js";
+    bool worker = file->filename() == "sw.js";
     response.headers.emplace_back("Cache-Control", worker ? "no-store" : "no-cache");
     return response;
 }

@@ -49,7 +49,7 @@ struct NewRun {
     std::string id;
     std::string board;
     bool timed = false;
-    std::string token;
+    std::string tokenHash; // the token's keyed hash (tokenHash): a copy of the database gives no session
     std::int64_t seed = 0;
     std::int64_t issuedMs = 0;
     std::int64_t arrivedMs = 0;
@@ -58,6 +58,7 @@ struct NewRun {
     std::string state;  // "queued", or "refused" when refused on arrival
     std::string reason; // for a run refused on arrival
     std::string version;
+    std::string note; // "expired": a ranked or daily run sent too late, checked for the open board
 };
 
 // A run as it stands.
@@ -72,6 +73,8 @@ struct RunRecord {
     std::string note;
     std::string name;
     std::int64_t arrivedMs = 0;
+    std::string extState;  // a later recording of the counted session: "queued" or "checking"
+    std::string extReason; // why the last later recording left the counted run as it was
 };
 
 // One line of a board.
@@ -89,6 +92,7 @@ struct Job {
     std::string lease;
     std::string recording;
     RunFacts facts;
+    bool extension = false; // a counted session's later recording
 };
 
 // How a submission was stored.
@@ -96,14 +100,24 @@ enum class Stored {
     added,    // a new run
     same,     // these bytes were already this run
     replaced, // a later recording of the same session replaced the run
+    extended, // a later recording of a counted session waits beside it for its check
     conflict, // the session's run holds a recording this one does not extend
 };
 
 // Makes the tables when missing.
 void makeTables(Database &db);
 
-// The board's secret key from the database, made there by the first server (PostgreSQL).
-std::string sharedKey(Database &db, const std::string &fresh);
+// Drops the table where boards kept their key before it moved to a file; false (and nothing
+// dropped) when it holds another key than `key`.
+bool retireDatabaseKey(Database &db, const std::string &key);
+
+// Replaces the tokens that runs stored before their hashes were kept by tokenHash.
+void forgetClearTokens(Database &db, const std::string &key);
+
+// Makes `runId` the holder of the games `keys` unless another run holds one of them already:
+// "" when it holds them all now, else the id of a run that holds one (this one is a copy).
+std::string claimGames(Database &db, const std::string &runId,
+                       const std::vector<std::string> &keys);
 
 // Stores a submission; a session's later recording replaces the run it extends.
 Stored addRun(Database &db, const NewRun &run);
@@ -119,6 +133,9 @@ std::int64_t placeOf(Database &db, const RunRecord &run);
 
 // Counted runs of `board`, best first.
 std::vector<BoardEntry> readBoard(Database &db, const std::string &board, int limit, int offset);
+
+// The `limit` counted runs after the counted run `after` on its board, in board order.
+std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);
 
 // Runs waiting for a check or being checked.
 std::int64_t jobsWaiting(Database &db);

@@ -1,29 +1,66 @@
 // The PostgreSQL back end: a few connections shared by the server's threads; a connection
 // that breaks is reset on its next use, and until then its callers get StoreUnavailable.
 // Each connection prepares a statement on its first use and then only binds and runs it.
+//
+// A database that stops answering (a stalled disk or host) must cost a caller seconds, not
+// forever: connecting, waiting for a free connection and each statement have a deadline,
+// past which the caller gets StoreUnavailable and a connection that timed out is made anew
+// on its next use.
 #include "store.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <libpq-fe.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unordered_map>
 
 namespace server {
 namespace {
 
+constexpr int connectSeconds = 3;  // to connect, or connect again, to the database
+constexpr int statementMs = 4000; // PostgreSQL cancels a statement running longer
+constexpr std::chrono::milliseconds answerWait{5000}; // for a statement's answer, or a link
+
 // One connection and the statements prepared on it, by their text.
 struct Link {
     PGconn *conn = nullptr;
     std::unordered_map<std::string, std::string> prepared; // statement text to its name
+    bool stalled = false; // a statement's answer never came: connect afresh before using it
 };
+
+PGconn *connect(const std::string &url) {
+    std::string timeout = std::to_string(connectSeconds);
+    std::string options = "-c statement_timeout=" + std::to_string(statementMs);
+    const char *keywords[] = {"dbname", "connect_timeout", "options", nullptr};
+    const char *values[] = {url.c_str(), timeout.c_str(), options.c_str(), nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+}
+
+// The result of the query sent on `conn`, waiting no longer than `until`; nothing when the
+// answer did not come in time or the connection failed.
+PGresult *awaitResult(PGconn *conn, std::chrono::steady_clock::time_point until) {
+    while (PQisBusy(conn)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return nullptr;
+        pollfd ready{PQsocket(conn), POLLIN, 0};
+        if (poll(&ready, 1, int(left.count())) < 0 && errno != EINTR) return nullptr;
+        if (!PQconsumeInput(conn)) return nullptr;
+    }
+    PGresult *result = PQgetResult(conn);
+    // One statement gives one result; read on to the end so the connection is ready again.
+    while (PGresult *more = PQgetResult(conn)) PQclear(more);
+    return result;
+}
 
 class Postgres : public Database {
   public:
     Postgres(const std::string &url, int connections) {
         for (int i = 0; i < connections; ++i) {
-            PGconn *conn = PQconnectdb(url.c_str());
+            PGconn *conn = connect(url);
             if (PQstatus(conn) != CONNECTION_OK) {
                 std::string why = PQerrorMessage(conn);
                 PQfinish(conn);
@@ -50,12 +87,17 @@ class Postgres : public Database {
             Link *link;
             ~Giver() { self->give(link); }
         } giver{this, link};
-        PGresult *result = execute(*link, sql, params);
+        auto until = std::chrono::steady_clock::now() + answerWait;
+        PGresult *result = execute(*link, sql, params, until);
         // A connection broken by a restart is noticed only when used: reset it and try once
         // more. Every statement here may run twice (inserts do nothing on a second run).
-        if (!succeeded(result) && PQstatus(conn) != CONNECTION_OK) {
+        if (!succeeded(result) && !link->stalled && PQstatus(conn) != CONNECTION_OK) {
             PQclear(result);
-            result = execute(*link, sql, params);
+            result = execute(*link, sql, params, until);
+        }
+        if (link->stalled) {
+            PQclear(result);
+            throw StoreUnavailable("the database did not answer in time");
         }
         if (!succeeded(result)) {
             std::string why = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
@@ -98,19 +140,27 @@ class Postgres : public Database {
 
     // Runs one statement, first reconnecting a connection known to be broken (which forgets
     // what was prepared on it) and preparing the statement when it is new to the connection.
-    static PGresult *execute(Link &link, const std::string &sql, const std::vector<Param> &params) {
+    static PGresult *execute(Link &link, const std::string &sql, const std::vector<Param> &params,
+                             std::chrono::steady_clock::time_point until) {
         PGconn *conn = link.conn;
-        if (PQstatus(conn) != CONNECTION_OK) {
+        if (link.stalled || PQstatus(conn) != CONNECTION_OK) {
             link.prepared.clear();
+            link.stalled = false;
             PQreset(conn);
             if (PQstatus(conn) != CONNECTION_OK) return nullptr;
             quiet(conn);
         }
+        // Sent, then awaited: an answer that does not come in time leaves the link stalled.
+        auto answer = [&](bool sent) {
+            PGresult *result = sent ? awaitResult(conn, until) : nullptr;
+            if (sent && !result && PQstatus(conn) == CONNECTION_OK) link.stalled = true;
+            return result;
+        };
         auto found = link.prepared.find(sql);
         if (found == link.prepared.end()) {
             std::string name = "s" + std::to_string(link.prepared.size());
             PGresult *prepared =
-                PQprepare(conn, name.c_str(), sql.c_str(), int(params.size()), nullptr);
+                answer(PQsendPrepare(conn, name.c_str(), sql.c_str(), int(params.size()), nullptr));
             if (!succeeded(prepared)) return prepared;
             PQclear(prepared);
             found = link.prepared.emplace(sql, name).first;
@@ -125,8 +175,8 @@ class Postgres : public Database {
             bool null = std::holds_alternative<std::monostate>(params[i]);
             values[i] = null ? nullptr : texts[i].c_str();
         }
-        return PQexecPrepared(conn, found->second.c_str(), int(params.size()), values.data(),
-                              nullptr, nullptr, 0);
+        return answer(PQsendQueryPrepared(conn, found->second.c_str(), int(params.size()),
+                                          values.data(), nullptr, nullptr, 0));
     }
 
     static void quiet(PGconn *conn) {
@@ -136,7 +186,8 @@ class Postgres : public Database {
 
     Link *take() {
         std::unique_lock guard(lock_);
-        ready_.wait(guard, [&] { return !free_.empty(); });
+        if (!ready_.wait_for(guard, answerWait, [&] { return !free_.empty(); }))
+            throw StoreUnavailable("every connection to the database is waiting for it");
         Link *link = free_.back();
         free_.pop_back();
         return link;

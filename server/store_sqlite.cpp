@@ -254,6 +254,20 @@ class Sqlite : public Database {
 } // namespace
 
 std::unique_ptr<Database> openSqlite(const std::string &path) {
+    // A damaged file is refused at start, not met later as answers that fail one by one.
+    {
+        Connection checking(path);
+        sqlite3_stmt *check = checking.statement("PRAGMA quick_check");
+        std::vector<Row> found;
+        try {
+            found = checking.run(check, {}, nullptr);
+        } catch (const std::exception &error) {
+            throw std::runtime_error(path + " is damaged: " + error.what());
+        }
+        if (found.empty() || found[0][0] != "ok")
+            throw std::runtime_error(path + " is damaged: " +
+                                     (found.empty() ? "" : found[0][0].value_or("")));
+    }
     auto db = std::make_unique<Sqlite>(path);
     makeTables(*db);
     return db;

@@ -96,6 +96,10 @@ std::optional<Token> readToken(const std::string &key, const std::string &text) 
     return token;
 }
 
+std::string tokenHash(const std::string &key, const std::string &token) {
+    return hmacHex(key, "kept token " + token);
+}
+
 std::uint32_t dailySeed(const std::string &key, const std::string &day) {
     std::string mac = hmacHex(key, "daily seed " + day);
     std::uint32_t seed = std::uint32_t(std::stoul(mac.substr(0, 8), nullptr, 16)) & 0x7fffffffu;

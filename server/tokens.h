@@ -28,6 +28,10 @@ std::string makeToken(const std::string &key, const Token &token);
 // The token's contents when its signature is the board's, else nothing.
 std::optional<Token> readToken(const std::string &key, const std::string &text);
 
+// What the database keeps of a token: its HMAC under the key, so that a copy of the database
+// alone lets no one submit in another player's session.
+std::string tokenHash(const std::string &key, const std::string &token);
+
 // The day's seed, from the board's key and the date ("YYYY-MM-DD"): unknown before the day.
 std::uint32_t dailySeed(const std::string &key, const std::string &day);
 

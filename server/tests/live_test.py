@@ -12,6 +12,7 @@ import json
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import socket
@@ -35,6 +36,16 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def write_key(path):
+    """A board key file as an operator makes one for servers sharing PostgreSQL: owner only."""
+    os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write("%064x\n" % random.Random(24).getrandbits(256))
+    os.chmod(path, 0o600)
+    return path
 
 
 def wait_for(condition, what, timeout=20.0, step=0.05):
@@ -145,6 +156,10 @@ class Server:
         if clock:
             command += ["--clock-offset-file", clock]
         command += list(extra)
+        # Limits a test does not study are raised out of its way: tests poll and resend.
+        for option in ("--read-rate-limit", "--kept-mib-a-day"):
+            if not worker and option not in extra:
+                command += [option, str(FAST_LIMIT)]
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, stdout=self.log, stderr=subprocess.STDOUT,
                                         env=dict(os.environ, **(env or {})))
@@ -187,7 +202,8 @@ class Server:
     def settled(self, run_id, timeout=60):
         def done():
             run = self.run(run_id)
-            return run if run["state"] in ("counted", "refused") else None
+            waiting = run.get("extension", {}).get("state") in ("queued", "checking")
+            return run if run["state"] in ("counted", "refused") and not waiting else None
         return wait_for(done, "run %s to be checked" % run_id, timeout)
 
     def stop(self):
@@ -212,8 +228,50 @@ def rows(data, sql):
         db.close()
 
 
+SCREENS = {0: "title", 1: "menu", 2: "play", 3: "pause"}  # the closing line's screen names
+GAMES = {}  # a recording to the other games another_game made from it
+
+
+def delayed_start(data, frames):
+    """The recording with PLAY pressed `frames` later on the menu, whose falling rocks draw
+    from the game's random sequence: another game, its closing line made anew from the
+    checker's report."""
+    start = checker_report(data)["games"][0]["start"]
+    lines = data.rstrip(b"\n").split(b"\n")
+    moved = [lines[0]]
+    for line in lines[1:-1]:
+        frame, rest = line.split(b" ", 1)
+        moved.append(b"%d %s" % (int(frame) + (frames if int(frame) >= start else 0), rest))
+    closing = re.sub(r"frames (\d+)", lambda m: "frames %d" % (int(m.group(1)) + frames),
+                     lines[-1].decode())
+    report = checker_report(b"\n".join(moved + [closing.encode()]) + b"\n")
+    for field, value in (("screen", SCREENS[report["screen"]]), ("level", report["level"]),
+                         ("lives", report["lives"]), ("score", report["score"]),
+                         ("checksum", report["checksum"])):
+        closing = re.sub(field + r" \S+", "%s %s" % (field, value), closing)
+    return b"\n".join(moved + [closing.encode()]) + b"\n"
+
+
+def another_game(n, data=None):
+    """The n-th game (from 0) other than the one in `data` (game-over.rec), with the same seed
+    and a finished game: the board counts each game once, so tests that count several runs
+    need several games."""
+    data = data or golden("game-over.rec")
+    found = GAMES.setdefault(data, [])  # (frames delayed, recording), in order
+    frames = found[-1][0] if found else 0
+    while len(found) <= n:
+        frames += 1
+        if frames > 600:
+            raise AssertionError("no other finished game within 600 frames' delay")
+        game = delayed_start(data, frames)
+        if expected_state(game) == "counted":
+            found.append((frames, game))
+    return found[n][1]
+
+
 def variant(data, n):
-    """The recording with its first input moved by n frames: other bytes, still a recording."""
+    """The recording with its first input moved by n frames: other bytes, still a recording.
+    On the title, so the same game begun later: a copy once the first of them counts."""
     lines = data.split(b"\n")
     frame, rest = lines[1].split(b" ", 1)
     lines[1] = str(int(frame) + n).encode() + b" " + rest
@@ -230,7 +288,8 @@ class BoardCase(unittest.TestCase):
         cls.clock = os.path.join(cls.folder, "clock")
         cls.servers = []
         if PG:
-            PG.query("DROP TABLE IF EXISTS runs")
+            PG.query("DROP TABLE IF EXISTS runs, games, scores")
+            write_key(os.path.join(cls.data, "secret.key"))
         cls.move_clock(0)
 
     @classmethod
@@ -369,25 +428,28 @@ class Counting(BoardCase):
         data = recording("one-game-over", first["seed"])
         play_ms = checker_report(data)["frames"] * FRAME_MS
         forged = first["token"][:-1] + ("0" if first["token"][-1] != "0" else "1")
+        # A game counts once: each case that counts plays a game of its own.
+        late, kept = another_game(0, data), another_game(1, data)
         cases = [
             # A token that is not the board's says nothing about its board: ranked.
-            ("forged", forged, play_ms, "refused", "ranked", "bad token", None),
-            ("for another seed", self.token()["token"], play_ms, "refused", "ranked",
+            ("forged", data, forged, play_ms, "refused", "ranked", "bad token", None),
+            ("for another seed", data, self.token()["token"], play_ms, "refused", "ranked",
              "bad token", None),
-            ("faster than it was played", None, play_ms // 2, "refused", first["board"],
+            ("faster than it was played", data, None, play_ms // 2, "refused", first["board"],
              "too fast", None),
-            ("after its box", None, play_ms + LATE_BOX_MS + 60000, "counted", "open", None,
+            ("after its box", late, None, play_ms + LATE_BOX_MS + 60000, "counted", "open", None,
              "too slow"),
-            ("kept for over a week", None, 8 * 24 * 3600 * 1000, "refused", first["board"],
-             "expired", None),
-            ("in its box", None, play_ms, "counted", first["board"], None, None),
+            # Kept on a device past its token's week: not lost, but no longer ranked.
+            ("kept for over a week", kept, None, 8 * 24 * 3600 * 1000, "counted", "open", None,
+             "expired"),
+            ("in its box", data, None, play_ms, "counted", first["board"], None, None),
         ]
-        for name, token, clock_ms, state, board, reason, note in cases:
+        for name, body, token, clock_ms, state, board, reason, note in cases:
             with self.subTest(name):
                 self.move_clock(0)
                 token = token or self.token("/api/daily")["token"]
                 self.move_clock(clock_ms)
-                status, _, sent = self.board.submit(data, "Di", token)
+                status, _, sent = self.board.submit(body, "Di", token)
                 self.assertEqual(status, 202, sent)
                 run = self.board.settled(sent["id"])
                 self.assertEqual((run["state"], run["board"], run.get("reason"), run.get("note")),
@@ -494,7 +556,8 @@ class BadInput(BoardCase):
                 self.assertEqual(status, 200)
                 self.assertTrue(response.getheader("Content-Type").startswith(kind))
                 self.assertEqual(response.getheader("Cache-Control"), cache)
-                self.assertEqual(response.getheader("Content-Security-Policy"), csp)
+                self.assertEqual(response.getheader("Content-Security-Policy"),
+                                 csp + "; frame-ancestors 'none'")
         with open(os.path.join(self.data, "secret.key")) as f:
             key = f.read().strip()
         self.assertEqual(os.stat(os.path.join(self.data, "secret.key")).st_mode & 0o777, 0o600)
@@ -594,7 +657,7 @@ class Faults(BoardCase):
                     % run_id)[0]
 
     def test_a_worker_killed_mid_job(self):
-        data = variant(golden("game-over.rec"), 1)
+        data = another_game(1)
         temporary = os.path.join(self.folder, "tmp")
         os.makedirs(temporary)
         slow, run_id = self.claimed_by_slow_worker(data, {"TMPDIR": temporary})
@@ -607,7 +670,7 @@ class Faults(BoardCase):
         other.stop()
 
     def test_a_worker_stopped_past_its_lease_changes_nothing_when_let_go(self):
-        data = variant(golden("game-over.rec"), 2)
+        data = another_game(2)
         slow, run_id = self.claimed_by_slow_worker(data)
         slow.process.send_signal(signal.SIGSTOP)
         other = self.start("--checkers", "1", "--lease", "2", worker=True)
@@ -623,7 +686,7 @@ class Faults(BoardCase):
         slow.stop()
 
     def test_identical_submissions_at_once_make_one_run(self):
-        data = variant(golden("game-over.rec"), 3)
+        data = another_game(3)
         answers = []
         start = threading.Barrier(8)
 
@@ -729,7 +792,7 @@ class ManyServers(BoardCase):
         run = first.settled(sent["id"])
         # No test clock here: the run arrives sooner than it could have been played.
         self.assertEqual((run["state"], run["reason"]), ("refused", "too fast"))
-        bodies = [variant(golden("game-over.rec"), 50 + n) for n in range(6)]
+        bodies = [another_game(n) for n in range(6)]
         ids = [second.submit(body)[2]["id"] for body in bodies]
         for run_id, body in zip(ids, bodies):
             self.assertEqual(first.settled(run_id)["state"], expected_state(body))
@@ -738,7 +801,8 @@ class ManyServers(BoardCase):
         self.assertLessEqual(checked_by, {w.name for w in workers})
 
 
-def main():
+def run(sqlite_cases, postgresql_cases):
+    """Reads the command line and runs the cases for its back end; exits with the verdict."""
     global ARGS, PG
     parser = argparse.ArgumentParser()
     for option in ("backend", "server", "checker", "make-replay", "game-dir", "replays", "csp",
@@ -747,13 +811,10 @@ def main():
     ARGS, rest = parser.parse_known_args()
     for path in ("server", "checker", "make_replay", "game_dir", "replays", "csp"):
         setattr(ARGS, path, os.path.abspath(getattr(ARGS, path)))
-    # The HTTP side is the same on both back ends: its bad input is sent once, with SQLite.
-    cases = [Counting, Faults]
+    cases = sqlite_cases
     if ARGS.backend == "postgresql":
         PG = Postgres()
-        cases += [PostgresRestart, ManyServers]
-    else:
-        cases += [BadInput, SqliteCrash]
+        cases = postgresql_cases
     try:
         loader = unittest.TestLoader()
         if rest:
@@ -767,4 +828,6 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    # The HTTP side is the same on both back ends: its bad input is sent once, with SQLite.
+    run([Counting, Faults, BadInput, SqliteCrash],
+        [Counting, Faults, PostgresRestart, ManyServers])

@@ -81,6 +81,36 @@ TEST_F(Api, ABoardPageShowsEveryCountedRunAtOnceWhoeverCountedIt) {
     EXPECT_EQ(page("/api/boards/open?limit=1&offset=1"), std::vector<std::string>{third});
 }
 
+TEST_F(Api, DeepPagesGoOnFromARunWithTheirPlaces) {
+    std::string first = countRun(*db, 1, 20), second = countRun(*db, 2, 10),
+                third = countRun(*db, 3, 10);
+    auto places = [&](const std::string &target) {
+        Response response = handle(board, {"GET", target, "", "127.0.0.1"});
+        EXPECT_EQ(response.status, 200) << response.body;
+        std::vector<std::pair<int, std::string>> found;
+        nlohmann::json body = nlohmann::json::parse(response.body);
+        for (const auto &run : body["runs"])
+            found.emplace_back(run["place"].get<int>(), run["id"].get<std::string>());
+        return found;
+    };
+    using Places = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(places("/api/boards/open?after=" + first), (Places{{2, second}, {3, third}}));
+    // Kept in memory under its `after`: another run's page is another page.
+    EXPECT_EQ(places("/api/boards/open?after=" + second), (Places{{3, third}}));
+    EXPECT_EQ(places("/api/boards/open?after=" + first + "&limit=1"), (Places{{2, second}}));
+    EXPECT_TRUE(places("/api/boards/open?after=" + third).empty());
+    EXPECT_EQ(places("/api/boards/open?offset=1000"), Places{});
+    for (std::string target : std::vector<std::string>{
+             "/api/boards/open?offset=1001", "/api/boards/open?after=" + first + "&offset=1",
+             "/api/boards/open?after=zz", "/api/boards/open?after=00ff",
+             "/api/boards/ranked?after=" + first}) {
+        SCOPED_TRACE(target);
+        Response response = handle(board, {"GET", target, "", "127.0.0.1"});
+        EXPECT_EQ(response.status, 400) << response.body;
+        EXPECT_NE(nlohmann::json::parse(response.body)["error"], "") << "says why";
+    }
+}
+
 TEST(ApiFaults, AStoreFaultIsAnsweredNotThrown) {
     struct Broken : Database {
         std::vector<Row> run(const std::string &, const std::vector<Param> &,

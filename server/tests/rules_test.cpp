@@ -1,5 +1,6 @@
 // The board's rules alone: time boxes, sessions, headers, the checker's report and judging.
 #include "rules.h"
+#include "server_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,15 @@ CheckerReport matching(std::vector<FinishedGame> games, std::int64_t frames = 60
     report.version = "1.1.0";
     report.frames = frames;
     report.games = std::move(games);
+    for (FinishedGame &game : report.games)
+        if (game.key.empty()) game.key = "game ending " + std::to_string(game.frame);
+    return report;
+}
+
+CheckerReport outside(std::int64_t longest, std::int64_t total) {
+    CheckerReport report = matching({{100, 5, 1}});
+    report.outsideLongest = longest;
+    report.outsideTotal = total;
     return report;
 }
 
@@ -78,14 +88,20 @@ TEST(CheckerReport, ReadsTheJsonLine) {
     auto report = readCheckerLine(
         R"({"file": "a.rec", "verdict": "matches", "format": 2, "seed": 123, "version": "1.1.0",)"
         R"( "frames": 6612, "screen": 1, "level": 3, "lives": 0, "score": 12, "checksum": "0123",)"
-        R"( "games": [{"frame": 3000, "score": 12, "level": 2}, {"frame": 5100, "score": 30, "level": 3}]})");
+        R"( "outside": {"longest": 78, "total": 140}, "games": [{"frame": 3000, "score": 12,)"
+        R"( "level": 2, "start": 78, "key": "ab12"}, {"frame": 5100, "score": 30, "level": 3}]})");
     ASSERT_TRUE(report);
     EXPECT_EQ(report->verdict, "matches");
     EXPECT_EQ(report->seed, 123u);
     EXPECT_EQ(report->frames, 6612);
+    EXPECT_EQ(report->outsideLongest, 78);
+    EXPECT_EQ(report->outsideTotal, 140);
     ASSERT_EQ(report->games.size(), 2u);
+    EXPECT_EQ(report->games[0].start, 78);
+    EXPECT_EQ(report->games[0].key, "ab12");
     EXPECT_EQ(report->games[1].score, 30);
     EXPECT_EQ(report->games[1].level, 3);
+    EXPECT_EQ(report->games[1].key, "") << "a game without a key is read, and judged later";
     auto refused =
         readCheckerLine(R"({"file": "-", "verdict": "not a recording", "why": "1: no header"})");
     ASSERT_TRUE(refused);
@@ -109,6 +125,8 @@ TEST(Judging, RefusalsAndTheBoardARunLandsOn) {
     CheckerReport otherSeed = matching({{100, 5, 1}});
     otherSeed.seed = 8;
     CheckerReport none = matching({});
+    CheckerReport unnamed = matching({{100, 5, 1}});
+    unnamed.games[0].key.clear();
     RunFacts open{false, "open", 0, 0, 0};
     struct Case {
         const char *name;
@@ -126,6 +144,15 @@ TEST(Judging, RefusalsAndTheBoardARunLandsOn) {
          "too slow"},
         {"in box", matching({{100, 5, 1}}), timed(96000), "counted", "ranked", "", ""},
         {"open, any seed, any time", otherSeed, open, "counted", "open", "", ""},
+        {"a game with no key", unnamed, open, "refused", "open", "differs", ""},
+        {"a long stretch off the play screen", outside(maxOutsideStretchFrames + 1, 0),
+         timed(96000), "counted", "open", "", "outside play"},
+        {"too long off the play screen in all", outside(100, maxOutsideFrames + 1),
+         timed(96000), "counted", "open", "", "outside play"},
+        {"off the play screen, within both", outside(maxOutsideStretchFrames, maxOutsideFrames),
+         timed(96000), "counted", "ranked", "", ""},
+        {"the open board has no such limit", outside(maxOutsideFrames * 10, maxOutsideFrames * 10),
+         open, "counted", "open", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

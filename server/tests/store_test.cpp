@@ -1,11 +1,14 @@
 // The store on SQLite: durable settings, sessions, the queue's leases and the boards' order.
 #include "../../tests/privatefolder.h"
 #include "store.h"
+#include "tokens.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -48,10 +51,10 @@ NewRun sessionRun(const std::string &body) {
     NewRun run = openRun(body);
     run.board = "ranked";
     run.timed = true;
-    run.token = "a token";
+    run.tokenHash = tokenHash("a key", "a token");
     run.seed = 7;
     run.issuedMs = 500;
-    run.id = sessionRunId(run.board, run.token);
+    run.id = sessionRunId(run.board, "a token");
     return run;
 }
 
@@ -142,6 +145,53 @@ TEST_F(SqliteStore, AResultForARecordingSinceReplacedIsDropped) {
     EXPECT_EQ(next->facts.issuedMs, 500);
 }
 
+TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
+    std::string first = header + "10 +1\nend frames 10\n";
+    std::string longer = header + "10 +1\n90 -1\nend frames 90\n";
+    std::string longest = header + "10 +1\n90 -1\n95 +1\nend frames 95\n";
+    std::string id = sessionRun(first).id;
+    auto onRanked = [](std::int64_t score) {
+        Outcome outcome = counted(score);
+        outcome.board = "ranked";
+        return outcome;
+    };
+    addRun(*db, sessionRun(first));
+    std::optional<Job> job = claimJob(*db, "w", 1000, 10000);
+    ASSERT_TRUE(finishJob(*db, *job, onRanked(40), "w", 1001));
+    auto shown = [&] {
+        std::optional<RunRecord> run = findRun(*db, id);
+        return std::tuple(run->state, run->score.value_or(-1), run->extState, run->extReason,
+                          *findRecording(*db, id), readBoard(*db, "ranked", 10, 0).size());
+    };
+    // Late, or refused: the counted run stays as it was, with the reason told.
+    const std::pair<Outcome, std::string> cases[] = {
+        {[] { Outcome o = counted(60); o.board = "open"; o.note = "too slow"; return o; }(), "too slow"},
+        {[] { Outcome o; o.state = "refused"; o.board = "ranked"; o.reason = "differs"; return o; }(),
+         "differs"},
+    };
+    for (const auto &[outcome, reason] : cases) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(addRun(*db, sessionRun(longer)), Stored::extended);
+        EXPECT_EQ(addRun(*db, sessionRun(longer)), Stored::same);
+        EXPECT_EQ(shown(), std::tuple("counted", 40, "queued", "", first, 1u));
+        std::optional<Job> extension = claimJob(*db, "w", 2000, 10000);
+        ASSERT_TRUE(extension && extension->extension);
+        EXPECT_EQ(extension->recording, longer);
+        EXPECT_EQ(jobsWaiting(*db), 1);
+        ASSERT_TRUE(finishJob(*db, *extension, outcome, "w", 2001));
+        EXPECT_EQ(shown(), std::tuple("counted", 40, "", reason, first, 1u));
+        EXPECT_EQ(jobsWaiting(*db), 0);
+    }
+    // Counted on its own board: it becomes the run, under the same id.
+    EXPECT_EQ(addRun(*db, sessionRun(longer)), Stored::extended);
+    EXPECT_EQ(addRun(*db, sessionRun(longest)), Stored::extended) << "extends the waiting one";
+    std::optional<Job> extension = claimJob(*db, "w", 3000, 10000);
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->recording, longest);
+    ASSERT_TRUE(finishJob(*db, *extension, onRanked(70), "w", 3001));
+    EXPECT_EQ(shown(), std::tuple("counted", 70, "", "", longest, 1u));
+}
+
 TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     struct Entry {
         std::string line;
@@ -168,6 +218,66 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     EXPECT_EQ(page[0].id, expected[2]);
     EXPECT_TRUE(readBoard(*db, "ranked", 10, 0).empty());
     EXPECT_EQ(jobsWaiting(*db), 1);
+}
+
+// Places and pages after a run, checked against the runs themselves while runs tie, leave the
+// board, come back at other scores or on the other board, and once the counts per score are
+// made anew from the runs (a board kept before they were).
+TEST_F(SqliteStore, PlacesAndPagesAfterARunFollowTheRunsAsTheyComeAndGo) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 12; ++i) {
+        addRun(*db, openRun(input(i)));
+        std::optional<Job> job = claimJob(*db, "w", 1000, 1000);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(finishJob(*db, *job, counted(10 * (i % 3)), "w", 1000));
+        ids.push_back(job->id);
+    }
+    auto check = [&](const std::string &when) {
+        SCOPED_TRACE(when);
+        for (const std::string board : {"open", "ranked"}) {
+            std::vector<RunRecord> runs;
+            for (const std::string &id : ids)
+                if (std::optional<RunRecord> run = findRun(*db, id);
+                    run->state == "counted" && run->board == board)
+                    runs.push_back(*run);
+            std::sort(runs.begin(), runs.end(), [](const RunRecord &a, const RunRecord &b) {
+                return a.score != b.score ? a.score > b.score : a.seq < b.seq;
+            });
+            std::vector<BoardEntry> whole = readBoard(*db, board, 100, 0);
+            ASSERT_EQ(whole.size(), runs.size());
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(whole[i].id, runs[i].id);
+                EXPECT_EQ(placeOf(*db, runs[i]), std::int64_t(i + 1));
+                std::vector<BoardEntry> after = readBoardAfter(*db, runs[i], 3);
+                ASSERT_EQ(after.size(), std::min<std::size_t>(3, runs.size() - i - 1));
+                for (std::size_t j = 0; j < after.size(); ++j)
+                    EXPECT_EQ(after[j].id, runs[i + 1 + j].id);
+            }
+        }
+    };
+    check("counted once");
+    std::mt19937 random(7);
+    for (int step = 0; step < 40; ++step) {
+        const std::string &id = ids[random() % ids.size()];
+        std::int64_t score = 10 * (random() % 4);
+        if (findRun(*db, id)->state != "counted") {
+            std::optional<Job> job = claimJob(*db, "w", 1000, 1000);
+            ASSERT_TRUE(job);
+            Outcome back = counted(score);
+            if (random() % 3 == 0) back.board = "ranked";
+            ASSERT_TRUE(finishJob(*db, *job, back, "w", 1000));
+        } else if (random() % 2) {
+            db->run("UPDATE runs SET state = 'queued', score = NULL WHERE id = $1", {id});
+        } else {
+            db->run("UPDATE runs SET score = $2 WHERE id = $1", {id, score});
+        }
+        check("step " + std::to_string(step));
+    }
+    db->run("DROP TRIGGER runs_scores", {});
+    db->run("DROP TABLE scores", {});
+    db->run("UPDATE runs SET score = 50 WHERE id = $1", {ids[0]});
+    db = openSqlite((folder / "board.sqlite").string());
+    check("counts made anew");
 }
 
 TEST_F(SqliteStore, TextFromOutsideIsOnlyEverBound) {

@@ -43,7 +43,7 @@ TEST(Tokens, TheDaysSeedComesFromTheKeyAndTheDate) {
 
 TEST(RateLimits, ABucketPerAddressRefilledOverAMinute) {
     RateLimiter limiter;
-    limiter.perMinute = 3;
+    limiter.capacity = 3;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(takeRequest(limiter, "a", 0), 0);
     int wait = takeRequest(limiter, "a", 0);
     EXPECT_GE(wait, 19);
@@ -51,6 +51,43 @@ TEST(RateLimits, ABucketPerAddressRefilledOverAMinute) {
     EXPECT_EQ(takeRequest(limiter, "b", 0), 0) << "another address has its own bucket";
     EXPECT_EQ(takeRequest(limiter, "a", 20000), 0) << "a third of a minute gives one back";
     EXPECT_GT(takeRequest(limiter, "a", 20000), 0);
+}
+
+TEST(RateLimits, AFullTableForgetsTheLeastRecentAddressOnly) {
+    RateLimiter limiter;
+    limiter.capacity = 1;
+    limiter.maxAddresses = 3;
+    EXPECT_EQ(takeRequest(limiter, "flooder", 0), 0);
+    EXPECT_GT(takeRequest(limiter, "flooder", 0), 0);
+    for (int i = 0; i < 1000; ++i) {
+        takeRequest(limiter, "fresh " + std::to_string(i), 0);
+        // The flooder keeps asking, so it is never the least recent: its bucket stays empty.
+        EXPECT_GT(takeRequest(limiter, "flooder", 0), 0) << i;
+    }
+    EXPECT_EQ(limiter.buckets.size(), 3u);
+    EXPECT_EQ(limiter.byKey.size(), 3u);
+}
+
+TEST(RateLimits, CostsOfManyUnits) {
+    RateLimiter bytes;
+    bytes.capacity = 1000;
+    bytes.periodMs = 1000 * 1000;
+    EXPECT_EQ(takeRequest(bytes, "a", 0, 600), 0);
+    EXPECT_EQ(takeRequest(bytes, "a", 0, 600), 200) << "200 bytes short at a byte a second";
+    EXPECT_EQ(takeRequest(bytes, "a", 200000, 600), 0);
+    EXPECT_EQ(takeRequest(bytes, "b", 0, 1001), 1000) << "more than the whole day never fits";
+}
+
+TEST(Addresses, LimitGroups) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"203.0.113.9", "203.0.113.9"},
+        {"::ffff:203.0.113.9", "203.0.113.9"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"not an address", "not an address"},
+    };
+    for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
 }
 
 TEST(Addresses, XRealIpOnlyFromTheTrustedProxy) {

@@ -27,6 +27,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CSP = open(os.path.join(ROOT, "web", "csp.txt"), encoding="utf-8").read().rstrip("\n")
+# The page's policy as nginx sends it: web/csp.txt, and no other site may frame the page.
+POLICY = CSP + "; frame-ancestors 'none'"
 
 # The site's files by the names the browser build gives them; the game and its media are
 # stand-ins with enough bytes for nginx to compress.
@@ -146,9 +148,10 @@ def check_static(client):
         response, data = client.request("GET", "/" + name)
         check(response.status == 200, "%s: status %d" % (name, response.status))
         check(data == SITE[name], "%s: not the file's bytes" % name)
-        check(response.getheader("Content-Security-Policy") == CSP,
-              "%s: Content-Security-Policy %r is not web/csp.txt" %
+        check(response.getheader("Content-Security-Policy") == POLICY,
+              "%s: Content-Security-Policy %r is not web/csp.txt with frame-ancestors" %
               (name, response.getheader("Content-Security-Policy")))
+        check(response.getheader("X-Frame-Options") == "DENY", name + ": X-Frame-Options")
         check(response.getheader("X-Content-Type-Options") == "nosniff", name + ": nosniff")
         cache = response.getheader("Cache-Control")
         check(cache == ("no-store" if name == "sw.js" else "no-cache"),
@@ -156,7 +159,7 @@ def check_static(client):
 
     response, data = client.request("GET", "/")
     check(response.status == 200 and data == SITE["index.html"], "/ is not index.html")
-    check(response.getheader("Content-Security-Policy") == CSP, "/: no policy")
+    check(response.getheader("Content-Security-Policy") == POLICY, "/: no policy")
 
     # Compressed when the browser asks, with each file's type.
     types = {"index.html": "text/html", "skyscree.js": "application/javascript",

@@ -4,6 +4,7 @@
 #   SKYSCREE_SANITIZE  AddressSanitizer and UndefinedBehaviorSanitizer (build-asan: every test,
 #                      and the soak)
 #   SKYSCREE_FUZZ      the same, with libFuzzer's coverage on every file (build-fuzz, clang)
+#   SKYSCREE_TSAN      ThreadSanitizer (build-tsan: the server's threads under the attack suite)
 #
 # Undefined behaviour stops the program at the first report instead of going on.
 option(SKYSCREE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -15,4 +16,9 @@ if(SKYSCREE_SANITIZE OR SKYSCREE_FUZZ)
 endif()
 if(SKYSCREE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+option(SKYSCREE_TSAN "Build with ThreadSanitizer" OFF)
+if(SKYSCREE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

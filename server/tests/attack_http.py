@@ -1,0 +1,200 @@
+"""Attacks on the server's http side: slow and crowding clients, running out of file handles,
+and other sites' pages acting for the board's visitors."""
+import http.client
+import os
+import resource
+import socket
+import time
+
+import live_test
+from live_test import BoardCase, golden, variant, wait_for
+
+
+def connect(port, source="127.0.0.1", timeout=10):
+    """A socket to the server from one of loopback's addresses."""
+    s = socket.socket()
+    s.settimeout(timeout)
+    s.bind((source, 0))
+    s.connect(("127.0.0.1", port))
+    return s
+
+
+def get(server, path="/api/boards/open", source="127.0.0.1", headers=None, timeout=5):
+    """GET from a given source address: the status and the answer."""
+    conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=timeout,
+                                      source_address=(source, 0))
+    try:
+        conn.request("GET", path, headers=headers or {})
+        response = conn.getresponse()
+        response.read()
+        return response.status, response
+    finally:
+        conn.close()
+
+
+def head_of_answer(s):
+    """The status line and headers the server sends on `s`, or b"" when it closes first."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def cpu_seconds(pid):
+    """The process's user and system time so far, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class SlowClients(BoardCase):
+    """Clients that never finish their headers, cut off by the request timeout while their
+    bytes still arrive: the timeout and the read must not run at once on two threads."""
+
+    def test_slow_header_floods_at_four_threads(self):
+        server = self.start("--threads", "4", "--request-timeout", "1", "--checkers", "0",
+                            "--connections-per-address", "1000")
+        started = time.monotonic()
+        rounds = 0
+        while time.monotonic() - started < 25:
+            rounds += 1
+            flood = [connect(server.port) for _ in range(100)]
+            for s in flood:
+                s.sendall(b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\n")
+            # A header line a byte at a time, past the timeout, with a probe every half second.
+            round_start = last_probe = time.monotonic()
+            while time.monotonic() - round_start < 1.6:
+                for s in flood:
+                    try:
+                        s.send(b"X")
+                    except OSError:
+                        pass
+                if time.monotonic() - last_probe >= 0.5:
+                    last_probe = time.monotonic()
+                    try:
+                        get(server, timeout=2)
+                    except (OSError, http.client.HTTPException):
+                        pass
+                self.assertIsNone(server.process.poll(),
+                                  "the server ended in round %d: %s" % (rounds, server.output()))
+                time.sleep(0.02)
+            for s in flood:
+                s.close()
+        self.assertIsNone(server.process.poll(), server.output())
+        self.assertEqual(get(server)[0], 200)
+
+
+class Crowds(BoardCase):
+    """One address opening many connections, or the server running out of file handles."""
+
+    def test_one_address_cannot_take_the_server(self):
+        server = self.start("--connections-per-address", "4", "--connections", "16",
+                            "--checkers", "0")
+        held = [connect(server.port) for _ in range(40)]
+        time.sleep(0.3)
+        status, response = get(server)
+        self.assertEqual(status, 503)
+        self.assertTrue(response.getheader("Retry-After"))
+        self.assertEqual(get(server, source="127.0.0.2")[0], 200)
+        # One over the limit announces a body of 1 MiB: refused from its header alone.
+        big = held[-1]
+        big.sendall(b"POST /api/runs?name=Big HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain"
+                    b"\r\nContent-Length: %d\r\n\r\n" % (1 << 20))
+        big.settimeout(3)
+        answer = head_of_answer(big)
+        self.assertTrue(answer.startswith(b"HTTP/1.1 503"), answer)
+        self.assertIn(b"\r\nRetry-After: ", answer)
+        while big.recv(4096):
+            pass
+        for s in held:
+            s.close()
+        wait_for(lambda: get(server)[0] == 200, "the address to be served again", 5)
+
+    def test_the_trusted_proxy_is_not_capped(self):
+        proxied = self.start("--connections-per-address", "2", "--trusted-proxy", "127.0.0.1",
+                             "--checkers", "0")
+        held = [connect(proxied.port) for _ in range(6)]
+        time.sleep(0.2)
+        self.assertEqual(get(proxied, headers={"X-Real-IP": "203.0.113.5"})[0], 200)
+        for s in held:
+            s.close()
+
+    def test_out_of_file_handles(self):
+        server = self.start("--checkers", "0", "--connections-per-address", "1000")
+        soft, hard = resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE)
+        resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (64, hard))
+        held = [connect(server.port) for _ in range(200)]
+        time.sleep(0.5)
+        before = cpu_seconds(server.process.pid)
+        time.sleep(3)
+        used = cpu_seconds(server.process.pid) - before
+        self.assertLess(used, 0.5, "the server spun on accept: %.2f s of CPU in 3 s" % used)
+        for s in held:
+            s.close()
+        wait_for(lambda: get(server)[0] == 200, "the server to serve again", 10)
+        self.assertIsNone(server.process.poll())
+
+
+class OtherSites(BoardCase):
+    """A page on another site posting to the board with its visitor's browser, or framing the
+    board's pages."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.site = os.path.join(cls.folder, "site")
+        os.makedirs(cls.site)
+        with open(os.path.join(cls.site, "index.html"), "w") as f:
+            f.write("<p>board</p>")
+        cls.board = cls.start("--site", cls.site, "--rate-limit", str(live_test.FAST_LIMIT),
+                              "--checkers", "0")
+
+    def test_posts_from_other_origins_are_refused(self):
+        own = "127.0.0.1:%d" % self.board.port
+        data = golden("game-over.rec")
+        cases = [
+            ("foreign http", "http://evil.example", 403),
+            ("foreign https", "https://evil.example", 403),
+            ("null", "null", 403),
+            ("own host, another port", "http://127.0.0.1:1", 403),
+            ("own host and port as a prefix", "http://%s.evil.example" % own, 403),
+            ("own without a scheme", own, 403),
+            ("own over http", "http://" + own, None),
+            ("own over https, in capitals", "HTTPS://" + own.upper(), None),
+            ("none", None, None),
+        ]
+        for n, (name, origin, refused) in enumerate(cases):
+            headers = {"Origin": origin} if origin is not None else {}
+            for path, body, allowed in (("/api/seeds", None, 200),
+                                        ("/api/runs?name=Eve", variant(data, 300 + n), 202)):
+                with self.subTest(name, path=path):
+                    status, response, answer = self.board.request("POST", path, body, headers)
+                    self.assertEqual(status, refused or allowed, answer)
+                    if refused:
+                        self.assertIn("error", answer)
+        # Reading stays open to every page.
+        status, _, _ = self.board.request("GET", "/api/boards/open",
+                                          headers={"Origin": "https://evil.example"})
+        self.assertEqual(status, 200)
+
+    def test_no_answer_may_be_framed(self):
+        with open(live_test.ARGS.csp) as f:
+            csp = f.read().strip()
+        cases = [("a site file", "GET", "/", 200), ("an API answer", "GET", "/api/boards/open",
+                                                    200),
+                 ("an error", "GET", "/api/nothing", 404),
+                 ("a refusal", "PUT", "/api/seeds", 405)]
+        for name, method, path, expected in cases:
+            with self.subTest(name):
+                status, response, _ = self.board.request(method, path)
+                self.assertEqual(status, expected)
+                self.assertEqual(response.getheader("Content-Security-Policy"),
+                                 csp + "; frame-ancestors 'none'")
+                self.assertEqual(response.getheader("X-Frame-Options"), "DENY")
+
+
+SQLITE = [SlowClients, Crowds, OtherSites]  # the cases run against SQLite
+POSTGRESQL = []  # the cases run against PostgreSQL
