@@ -22,7 +22,7 @@ constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, by
 
 // In the child after vfork, on the parent's memory: only system calls until exec, with every
 // signal blocked until each has its default action again (no server handler may run here).
-[[noreturn]] void becomeChecker(const char *program, int input, int output) {
+[[noreturn]] void becomeChecker(const char *const *argv, int input, int output) {
     rlimit cpu{checkerCpuSeconds, checkerCpuSeconds + 1};
     rlimit memory{checkerMemoryBytes, checkerMemoryBytes};
     setrlimit(RLIMIT_CPU, &cpu);
@@ -42,8 +42,7 @@ constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, by
     dup2(output, 1);
     dup2(nothing, 2);
     close_range(3, ~0U, 0);
-    const char *argv[] = {program, "--json", "-", nullptr};
-    execv(program, const_cast<char *const *>(argv));
+    execv(argv[0], const_cast<char *const *>(argv));
     _exit(cannotStart);
 }
 
@@ -90,7 +89,8 @@ std::string exchange(int input, const std::string &recording, int output, bool &
 
 } // namespace
 
-CheckerRun runChecker(const std::string &program, const std::string &recording) {
+CheckerRun runChecker(const std::string &program, const std::string &recording,
+                      std::int64_t maxFrames) {
     CheckerRun result;
     int input[2], output[2];
     if (pipe2(input, O_CLOEXEC) != 0) {
@@ -106,11 +106,16 @@ CheckerRun runChecker(const std::string &program, const std::string &recording) 
     // vfork rather than fork: the child borrows the server's memory until it execs. After a
     // fork, the server's first write to each page it shares with the child copies the page;
     // under a stream of runs that cost the server more CPU than all its other work.
+    // Made before vfork: the child may not allocate.
+    std::string limit = std::to_string(maxFrames);
+    const char *plain[] = {program.c_str(), "--json", "-", nullptr};
+    const char *bounded[] = {program.c_str(), "--json", "--max-frames", limit.c_str(), "-", nullptr};
+    const char *const *argv = maxFrames > 0 ? bounded : plain;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     pid_t child = vfork();
-    if (child == 0) becomeChecker(program.c_str(), input[0], output[1]);
+    if (child == 0) becomeChecker(argv, input[0], output[1]);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(input[0]);
     close(output[1]);

@@ -15,8 +15,10 @@ struct CheckerRun {
 };
 
 // Checks `recording` with `program --json -`, given on its standard input (no file is left
-// behind when the server is killed), limited in CPU time, memory and wall time.
-CheckerRun runChecker(const std::string &program, const std::string &recording);
+// behind when the server is killed), limited in CPU time, memory and wall time, and to
+// `maxFrames` frames when above 0.
+CheckerRun runChecker(const std::string &program, const std::string &recording,
+                      std::int64_t maxFrames = 0);
 
 // The checker beside the server's own program (its folder or the one above), or "".
 std::string findChecker();

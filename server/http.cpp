@@ -84,14 +84,15 @@ std::string sizeText(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// Reads are answered on the threads that serve the connections. A request that may write
-// waits for a synced commit, so it is answered on a thread of its own from this pool: reads go
-// on meanwhile, and the writes waiting together share one commit.
-asio::thread_pool *writing = nullptr;
+// Requests that need no database (the site, seeds) are answered on the threads that serve the
+// connections. The others are answered on a thread of their own from this pool: a write waits
+// for a synced commit and a stalled database for its deadline, while the site, the seeds and
+// every connection's reading go on; the writes waiting together share one commit.
+asio::thread_pool *databaseCalls = nullptr;
 
 // One connection: reads requests one after another, each within the limits, and answers them.
 // Its socket runs on a strand of its own: its handlers (the reads, the writes, the timeout and
-// the answers posted back from the writing pool) run one at a time, on whichever thread.
+// the answers posted back from the database pool) run one at a time, on whichever thread.
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(tcp::socket socket, Board &board, const Listening &listening, Place place)
@@ -161,15 +162,16 @@ class Session : public std::enable_shared_from_this<Session> {
                 request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
-        if (request.method == "GET" || request.method == "HEAD")
+        if (!needsDatabase(request))
             return send(handle(board_, request), keepAlive, version, request.method == "HEAD");
-        asio::post(*writing, [self = shared_from_this(), request = std::move(request), keepAlive,
+        asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request), keepAlive,
                               version] {
             Response response = handle(self->board_, request);
             // Back on the connection's strand, not the io_context: one handler at a time.
             asio::post(self->stream_.get_executor(),
-                       [self, response = std::move(response), keepAlive, version]() mutable {
-                           self->send(std::move(response), keepAlive, version, false);
+                       [self, response = std::move(response), keepAlive, version,
+                        head = request.method == "HEAD"]() mutable {
+                           self->send(std::move(response), keepAlive, version, head);
                        });
         });
     }
@@ -263,8 +265,8 @@ bool serve(Board &board, const Listening &listening) {
                      listening.address.c_str(), listening.port, error.what());
         return false;
     }
-    asio::thread_pool writers(writingThreads);
-    writing = &writers;
+    asio::thread_pool callers(databaseThreads);
+    databaseCalls = &callers;
     asio::signal_set stopping(io, SIGINT, SIGTERM);
     stopping.async_wait([&](beast::error_code, int) { io.stop(); });
     accept(at);
@@ -272,8 +274,8 @@ bool serve(Board &board, const Listening &listening) {
     for (int i = 1; i < listening.threads; ++i) threads.emplace_back([&] { io.run(); });
     io.run();
     for (auto &thread : threads) thread.join();
-    writers.join();
-    writing = nullptr;
+    callers.join();
+    databaseCalls = nullptr;
     return true;
 }
 

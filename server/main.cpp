@@ -52,6 +52,8 @@ const char *usage =
     "                         connections open at once from one address (an IPv6 /64), but\n"
     "                         the trusted proxy's; more are answered 503 (32)\n"
     "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
+    "  --waiting-per-address N  runs from one address waiting to be checked; more are\n"
+    "                         answered 429 (20)\n"
     "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
     "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
     "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
@@ -76,6 +78,7 @@ struct Options {
     std::string clockOffsetFile;
     std::uint32_t testSeed = 0; // 0: a fresh random seed for every ranked token, the day's own
     int queueLimit = int(defaultMaxQueued);
+    int waitingPerAddress = int(defaultWaitingPerAddress);
 };
 
 // One line on standard error, then status 2 (a library's message of several lines is joined).
@@ -158,6 +161,8 @@ Options readOptions(int argc, char **argv) {
         else if (option == "--request-timeout")
             options.listening.requestTimeout =
                 std::chrono::seconds(wholeNumber(option, value, 1, 3600));
+        else if (option == "--waiting-per-address")
+            options.waitingPerAddress = wholeNumber(option, value, 1, 100000000);
         else if (option == "--queue-limit")
             options.queueLimit = wholeNumber(option, value, 1, 100000000);
         else if (option == "--trusted-proxy")
@@ -263,6 +268,7 @@ int main(int argc, char **argv) {
         limits->maxAddresses = std::size_t(options.limitedAddresses);
     board.site = options.site;
     board.maxQueued = options.queueLimit;
+    board.waitingPerAddress = options.waitingPerAddress;
     board.testSeed = options.testSeed;
     board.csp = SKYSCREE_CSP;
 

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "server_limits.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,7 +29,11 @@ void waitForWork(const std::atomic<bool> &stop) {
 bool checkOneJob(Database &db, const WorkerSettings &settings) {
     std::optional<Job> job = claimJob(db, settings.name, nowMs(), settings.leaseMs);
     if (!job) return false;
-    CheckerRun check = runChecker(settings.checker, job->recording);
+    // A ranked or daily recording cannot hold more frames than the time since its token: a
+    // longer one is refused unreplayed, so a crafted one costs no checker time.
+    const RunFacts &facts = job->facts;
+    CheckerRun check = runChecker(settings.checker, job->recording,
+                                  facts.timed ? std::max<std::int64_t>(1, framesAllowed(facts.issuedMs, facts.arrivedMs)) : 0);
     if (!check.ran) {
         // The fault is here, not in the run: give the job back for another worker.
         std::fprintf(stderr, "skyscree-server: %s\n", check.failure.c_str());

@@ -148,9 +148,16 @@ Response takeRun(Board &board, const Request &request) {
     if (!header) return errorResponse(400, "the recording has no header line");
     if (jobsWaiting(*board.db) >= board.maxQueued)
         return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
+    std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
+    if (jobsWaitingFrom(*board.db, address) >= board.waitingPerAddress)
+        return errorResponse(429,
+                             std::to_string(board.waitingPerAddress) +
+                                 " of this address's runs are waiting to be checked; try again shortly",
+                             retryAfterSeconds);
     std::optional<std::string> token;
     if (query->count("token") && !query->at("token").empty()) token = query->at("token");
     NewRun run = newRun(board, request.body, *header, name.name, token);
+    run.address = address;
     if (!run.recording.empty())
         if (int wait = rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
             return errorResponse(429, "too many recordings sent today; try again later", wait);
@@ -181,6 +188,7 @@ Response showRun(Board &board, const std::string &id) {
         body["place"] = placeOf(*board.db, *run);
     }
     if (run->state == "refused") body["reason"] = run->reason;
+    if (run->reason == "copy") body["copyOf"] = run->note;
     if (!run->note.empty()) body["note"] = run->note;
     // A later recording of this counted session: being checked, or why the run stays as it was.
     if (!run->extState.empty()) body["extension"] = {{"state", run->extState}};
@@ -336,6 +344,13 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
         }
     }
     return out;
+}
+
+bool needsDatabase(const Request &request) {
+    std::string path = request.target.substr(0, request.target.find('?'));
+    if (path == "/api" || path.rfind("/api/", 0) == 0)
+        return path != "/api/seeds" && path != "/api/daily";
+    return false;
 }
 
 Response handle(Board &board, const Request &request) {

@@ -32,6 +32,7 @@ struct Board {
     std::string site;        // the browser site's folder, or "" for none
     std::string csp;         // the site's Content-Security-Policy
     std::int64_t maxQueued = defaultMaxQueued; // runs waiting to be checked; more get 503
+    std::int64_t waitingPerAddress = defaultWaitingPerAddress; // from one address; more get 429
     std::uint32_t testSeed = 0; // every token's seed, daily too, for tests; 0 for the real ones
     PageCache pages;            // board pages answered since the last change
 };
@@ -55,6 +56,9 @@ struct Response {
 
 // Answers a request.
 Response handle(Board &board, const Request &request);
+
+// False for the requests answered without the database: the site's files and seeds.
+bool needsDatabase(const Request &request);
 
 // A JSON error answer {"error": WHY}; 429 and 503 carry Retry-After.
 Response errorResponse(int status, const std::string &why, int retryAfter = 0);

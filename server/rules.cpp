@@ -3,6 +3,7 @@
 #include "server_limits.h"
 #include "tokens.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unicode/utf8.h>
@@ -55,11 +56,14 @@ bool extendsRecording(const std::string &earlier, const std::string &later) {
            std::string_view(later).substr(0, played.size()) == played;
 }
 
+std::int64_t framesAllowed(std::int64_t issuedMs, std::int64_t arrivedMs) {
+    return std::max<std::int64_t>(0, arrivedMs - issuedMs) * 100 /
+           (frameMs * (100 - playSlackPercent));
+}
+
 TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int64_t frames) {
-    std::int64_t playMs = frames * frameMs;
-    std::int64_t taken = arrivedMs - issuedMs;
-    if (taken * 100 < playMs * (100 - playSlackPercent)) return TimeVerdict::tooFast;
-    if (taken > playMs + lateBoxMs) return TimeVerdict::tooSlow;
+    if (frames > framesAllowed(issuedMs, arrivedMs)) return TimeVerdict::tooFast;
+    if (arrivedMs - issuedMs > frames * frameMs + lateBoxMs) return TimeVerdict::tooSlow;
     return TimeVerdict::inBox;
 }
 
@@ -105,6 +109,11 @@ Outcome judge(const CheckerReport &report, const RunFacts &facts) {
     }
     if (report.verdict == "cut short") {
         out.reason = "cut short";
+        return out;
+    }
+    if (report.verdict == "too long") {
+        // More frames than the time since its token: checked no further.
+        out.reason = "too fast";
         return out;
     }
     if (report.verdict != "matches") {

@@ -26,7 +26,7 @@ struct FinishedGame {
 
 // The checker's JSON line for one recording.
 struct CheckerReport {
-    std::string verdict; // "matches", "differs", "cut short", "not a recording"
+    std::string verdict; // "matches", "differs", "cut short", "not a recording", "too long"
     std::string why;
     std::optional<std::uint32_t> seed;
     std::string version;
@@ -72,6 +72,10 @@ std::optional<RecordingHeader> readHeader(const std::string &body);
 // True when the lines of `earlier` before its closing line begin `later`: a later submission
 // of the same session of play.
 bool extendsRecording(const std::string &earlier, const std::string &later);
+
+// The most frames a recording can hold that was played since `issuedMs` and sent at
+// `arrivedMs`: its real time less 2 %, in frames. The checker replays no more.
+std::int64_t framesAllowed(std::int64_t issuedMs, std::int64_t arrivedMs);
 
 // Whether a recording of `frames` frames arrived inside its time box: no sooner than its
 // length in real time less 2 %, no later than that plus 10 minutes.

@@ -16,6 +16,7 @@ inline constexpr std::chrono::seconds requestTimeout{10};    // to read one whol
 inline constexpr int defaultMaxConnections = 512;            // open at once; more get 503
 inline constexpr int defaultConnectionsPerAddress = 32;      // open at once from one address (/64)
 inline constexpr std::chrono::milliseconds acceptPause{100}; // out of file handles: wait
+inline constexpr std::int64_t defaultWaitingPerAddress = 20; // runs waiting from one address
 inline constexpr std::int64_t defaultMaxQueued = 10000;      // runs waiting; more get 503
 inline constexpr int retryAfterSeconds = 5;                  // Retry-After on a 503
 inline constexpr int maxNameCodePoints = 16;                 // a player's name after NFC
@@ -41,7 +42,7 @@ inline constexpr std::size_t checkerMemoryBytes = std::size_t(1) << 30; // its a
 inline constexpr int checkerWallSeconds = 120;   // a checker still running is killed
 inline constexpr int checkerNiceness = 10;       // added to a checker's: checks yield to answers
 inline constexpr int idlePollMilliseconds = 200; // a worker with no job looks again
-inline constexpr int writingThreads = 64;        // requests that may write, answered at once
+inline constexpr int databaseThreads = 64;       // requests that need the database, at once
 
 // A token bucket per address: `capacity` requests (or bytes) a `periodMs`, as many at once.
 // At most maxLimitedAddresses buckets are kept; a new address then replaces the one least

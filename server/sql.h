@@ -28,13 +28,22 @@ inline constexpr const char *makeRuns = R"(CREATE TABLE IF NOT EXISTS runs (
   lease_until BIGINT,
   checked_by TEXT,
   checks INTEGER NOT NULL DEFAULT 0))";
-// A counted session's later recording waits in the ext_ columns while it is checked, so that
-// the counted run stays as it is until its extension counts on the same board. Added to boards
-// made before them.
-inline constexpr const char *extensionColumns[] = {
+// Columns added to boards made before them. A counted session's later recording waits in the
+// ext_ columns while it is checked, so that the counted run stays as it is until its
+// extension counts on the same board. Runs are checked in turns: a submitter's run waits
+// behind the ones it sent before, not behind everyone's.
+inline constexpr const char *addedColumns[] = {
     "ext_recording TEXT", "ext_arrived_ms BIGINT", "ext_name TEXT",
     "ext_state TEXT",     // "queued" or "checking" while an extension is checked
-    "ext_reason TEXT"};   // why the last extension left the counted run as it was
+    "ext_reason TEXT",    // why the last extension left the counted run as it was
+    "address TEXT",       // the submitter's address group, as a keyed hash
+    "turn BIGINT NOT NULL DEFAULT 0"}; // the submitter's runs waiting when it arrived
+inline constexpr const char *makeTurnIndex =
+    "CREATE INDEX IF NOT EXISTS runs_turns ON runs (state, turn, seq)";
+inline constexpr const char *makeAddressIndex =
+    "CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state)";
+inline constexpr const char *countWaitingFrom =
+    "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('queued', 'checking')";
 // Every game a counted run holds, by its key: a game counts once, wherever it is sent. KEYS is
 // the JSON array $1 of keys as rows of one column, key.
 inline constexpr const char *makeGames =
@@ -123,8 +132,9 @@ inline constexpr const char *hashToken = "UPDATE runs SET token = $2 WHERE seq =
 
 inline constexpr const char *insertRun =
     "INSERT INTO runs (id, board, timed, token, seed, issued_ms, arrived_ms, name, recording, "
-    "state, reason, version, note) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) "
+    "state, reason, version, note, address, turn) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, (SELECT COUNT(*) "
+    "FROM runs WHERE address = $14 AND state IN ('queued', 'checking'))) "
     "ON CONFLICT (id) DO NOTHING";
 inline constexpr const char *readRecording = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char *readRecordings =
@@ -165,7 +175,7 @@ inline constexpr const char *countWaiting =
 inline constexpr const char *claimJob =
     "UPDATE runs SET state = 'checking', lease = $1, lease_until = $2 WHERE seq = ("
     "SELECT seq FROM runs WHERE state = 'queued' OR (state = 'checking' AND lease_until < $3) "
-    "ORDER BY seq LIMIT 1 LOCK) "
+    "ORDER BY turn, seq LIMIT 1 LOCK) "
     "RETURNING id, lease, recording, timed, board, seed, issued_ms, arrived_ms, note";
 inline constexpr const char *claimExtension =
     "UPDATE runs SET ext_state = 'checking', lease = $1, lease_until = $2 WHERE seq = ("

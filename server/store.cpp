@@ -66,7 +66,7 @@ void makeTables(Database &db) {
     db.run(sql::makeBoardIndex, {});
     db.run(sql::makeQueueIndex, {});
     makeScores(db);
-    for (const char *column : sql::extensionColumns) {
+    for (const char *column : sql::addedColumns) {
         if (pg) {
             db.run(std::string("ALTER TABLE runs ADD COLUMN IF NOT EXISTS ") + column, {});
             continue;
@@ -80,6 +80,8 @@ void makeTables(Database &db) {
         }
     }
     db.run(sql::makeExtensionIndex, {});
+    db.run(sql::makeTurnIndex, {});
+    db.run(sql::makeAddressIndex, {});
     db.run(sql::makeGames, {});
 }
 
@@ -133,7 +135,7 @@ Stored addRun(Database &db, const NewRun &run) {
            {run.id, run.board, std::int64_t(run.timed), nullable(run.tokenHash),
             run.timed ? Param(run.seed) : Param(), run.timed ? Param(run.issuedMs) : Param(),
             run.arrivedMs, run.name, run.recording, run.state, nullable(run.reason),
-            nullable(run.version), nullable(run.note)},
+            nullable(run.version), nullable(run.note), nullable(run.address)},
            &changed);
     if (changed == 1) return Stored::added;
     // The run is there already: the same bytes, or a later recording of its session. Another
@@ -191,6 +193,10 @@ std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int
 
 std::int64_t jobsWaiting(Database &db) {
     return count(db, sql::countWaiting, {});
+}
+
+std::int64_t jobsWaitingFrom(Database &db, const std::string &address) {
+    return count(db, sql::countWaitingFrom, {address});
 }
 
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,

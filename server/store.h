@@ -59,6 +59,7 @@ struct NewRun {
     std::string reason; // for a run refused on arrival
     std::string version;
     std::string note; // "expired": a ranked or daily run sent too late, checked for the open board
+    std::string address; // the submitter's address group as a keyed hash, for its turn
 };
 
 // A run as it stands.
@@ -137,8 +138,9 @@ std::vector<BoardEntry> readBoard(Database &db, const std::string &board, int li
 // The `limit` counted runs after the counted run `after` on its board, in board order.
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);
 
-// Runs waiting for a check or being checked.
+// Runs waiting for a check or being checked: in all, and those from one address.
 std::int64_t jobsWaiting(Database &db);
+std::int64_t jobsWaitingFrom(Database &db, const std::string &address);
 
 // Claims the oldest job nobody holds (or whose lease ran out) for `leaseMs`.
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,

@@ -8,10 +8,11 @@ the defence it names.
 """
 import attack_http
 import attack_names
+import attack_runs
 import attack_site
 import live_test
 
 if __name__ == "__main__":
-    modules = (attack_site, attack_http, attack_names)
+    modules = (attack_site, attack_http, attack_names, attack_runs)
     live_test.run([c for m in modules for c in m.SQLITE],
                   [c for m in modules for c in m.POSTGRESQL])

@@ -157,7 +157,7 @@ class Server:
             command += ["--clock-offset-file", clock]
         command += list(extra)
         # Limits a test does not study are raised out of its way: tests poll and resend.
-        for option in ("--read-rate-limit", "--kept-mib-a-day"):
+        for option in ("--read-rate-limit", "--kept-mib-a-day", "--waiting-per-address"):
             if not worker and option not in extra:
                 command += [option, str(FAST_LIMIT)]
         self.log = tempfile.TemporaryFile()
@@ -232,24 +232,35 @@ SCREENS = {0: "title", 1: "menu", 2: "play", 3: "pause"}  # the closing line's s
 GAMES = {}  # a recording to the other games another_game made from it
 
 
-def delayed_start(data, frames):
-    """The recording with PLAY pressed `frames` later on the menu, whose falling rocks draw
-    from the game's random sequence: another game, its closing line made anew from the
-    checker's report."""
-    start = checker_report(data)["games"][0]["start"]
+def closed_anew(data):
+    """The recording with its closing line made anew from the checker's report on it."""
+    lines = data.rstrip(b"\n").split(b"\n")
+    closing = lines[-1].decode()
+    report = checker_report(data)
+    for field, value in (("frames", report["frames"]), ("screen", SCREENS[report["screen"]]),
+                         ("level", report["level"]), ("lives", report["lives"]),
+                         ("score", report["score"]), ("checksum", report["checksum"])):
+        closing = re.sub(field + r" \S+", "%s %s" % (field, value), closing)
+    return b"\n".join(lines[:-1] + [closing.encode()]) + b"\n"
+
+
+def delayed(data, frames, since=0):
+    """The recording with every input from frame `since` on taken `frames` later. From 0: the
+    same game begun later, since the title draws nothing from the game's random sequence."""
     lines = data.rstrip(b"\n").split(b"\n")
     moved = [lines[0]]
     for line in lines[1:-1]:
         frame, rest = line.split(b" ", 1)
-        moved.append(b"%d %s" % (int(frame) + (frames if int(frame) >= start else 0), rest))
+        moved.append(b"%d %s" % (int(frame) + (frames if int(frame) >= since else 0), rest))
     closing = re.sub(r"frames (\d+)", lambda m: "frames %d" % (int(m.group(1)) + frames),
                      lines[-1].decode())
-    report = checker_report(b"\n".join(moved + [closing.encode()]) + b"\n")
-    for field, value in (("screen", SCREENS[report["screen"]]), ("level", report["level"]),
-                         ("lives", report["lives"]), ("score", report["score"]),
-                         ("checksum", report["checksum"])):
-        closing = re.sub(field + r" \S+", "%s %s" % (field, value), closing)
-    return b"\n".join(moved + [closing.encode()]) + b"\n"
+    return closed_anew(b"\n".join(moved + [closing.encode()]) + b"\n")
+
+
+def delayed_start(data, frames):
+    """The recording with PLAY pressed `frames` later on the menu, whose falling rocks draw
+    from the game's random sequence: another game."""
+    return delayed(data, frames, checker_report(data)["games"][0]["start"])
 
 
 def another_game(n, data=None):

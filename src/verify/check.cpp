@@ -55,7 +55,8 @@ void countOutside(OutsidePlay &outside, int64_t &stretch, ScreenState ran) {
 
 } // namespace
 
-Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion) {
+Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion,
+                     int64_t maxFrames) {
     Check check;
     check.file = file;
     Recording recording;
@@ -68,6 +69,12 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
     check.version = recording.gameVersion;
     if (!read) {
         check.why = std::to_string(badLine) + ": " + problem;
+        return check;
+    }
+    if (maxFrames > 0 && recording.frames > maxFrames) {
+        check.verdict = Verdict::TooLong;
+        check.why = std::to_string(recording.frames) + " frames, over the " +
+                    std::to_string(maxFrames) + " allowed";
         return check;
     }
 

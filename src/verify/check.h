@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-enum class Verdict { Matches, Differs, CutShort, NotARecording };
+// TooLong: the recording counts more frames than the check was allowed to replay.
+enum class Verdict { Matches, Differs, CutShort, NotARecording, TooLong };
 
 // A game that ended by losing the last life.
 struct GameOver {
@@ -49,7 +50,9 @@ struct Check {
 
 // Replays text, the recording named file, from a fresh start of the game's state, and
 // judges its end against the closing line; gameVersion is this build's.
-Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion);
+// A maxFrames above 0 bounds the frames replayed: a longer recording is TooLong, unreplayed.
+Check checkRecording(std::string_view file, std::string_view text, std::string_view gameVersion,
+                     int64_t maxFrames = 0);
 
 // A file that could not be read: "not a recording", line 0, with the reason.
 Check unreadable(std::string_view file, std::string_view why);

@@ -1,7 +1,7 @@
 // skyscree-verify: checks recordings by replaying them through the game's own frame update,
 // with no display, no sound and no font.
 //
-//   skyscree-verify [--json] FILE...      ("-" reads standard input)
+//   skyscree-verify [--json] [--max-frames N] FILE...      ("-" reads standard input)
 //
 // One line per file on standard output; the status is the worst file's: 0 every file
 // matches, 1 one differs, 2 one is cut short or is not a recording. A bad command line gets
@@ -11,14 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 int refuse(const std::string &what) {
-    std::fprintf(stderr, "skyscree-verify: %s, want: skyscree-verify [--json] FILE...\n",
+    std::fprintf(stderr, "skyscree-verify: %s, want: skyscree-verify [--json] [--max-frames N] FILE...\n",
                  what.c_str());
     return 2;
 }
@@ -27,6 +29,7 @@ int refuse(const std::string &what) {
 
 int main(int argc, char **argv) {
     bool json = false;
+    int64_t maxFrames = 0; // 0: every frame the recording counts
     int first = 1;
     // Options come before the files; "--" ends them, for a file whose name starts with '-'.
     for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; first++) {
@@ -34,9 +37,18 @@ int main(int argc, char **argv) {
             first++;
             break;
         }
-        if (std::strcmp(argv[first], "--json") != 0)
+        if (std::strcmp(argv[first], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[first], "--max-frames") == 0 && first + 1 < argc) {
+            char *end = nullptr;
+            errno = 0;
+            maxFrames = std::strtoll(argv[++first], &end, 10);
+            if (errno != 0 || *end != '\0' || end == argv[first] || maxFrames < 1)
+                return refuse(std::string("--max-frames takes a whole number from 1, not ") +
+                              argv[first]);
+        } else {
             return refuse(std::string("unknown option ") + argv[first]);
-        json = true;
+        }
     }
     if (first >= argc) return refuse("no file given");
     int status = 0;
@@ -46,7 +58,7 @@ int main(int argc, char **argv) {
         const bool standardInput = std::strcmp(file, "-") == 0;
         std::string problem;
         Check check = readRecordingFile(standardInput ? "/dev/stdin" : file, text, problem)
-                          ? checkRecording(file, text, SKYSCREE_VERSION)
+                          ? checkRecording(file, text, SKYSCREE_VERSION, maxFrames)
                           : unreadable(file, problem);
         std::string line = (json ? jsonLine(check) : plainLine(check)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);

@@ -13,6 +13,8 @@ const char *verdictName(Verdict verdict) {
         return "differs";
     case Verdict::CutShort:
         return "cut short";
+    case Verdict::TooLong:
+        return "too long";
     case Verdict::NotARecording:
         break;
     }
@@ -90,9 +92,9 @@ int statusOf(Verdict verdict) {
 
 std::string plainLine(const Check &check) {
     std::string line = plainName(check.file) + ": " + verdictName(check.verdict);
-    if (check.verdict == Verdict::NotARecording || check.verdict == Verdict::Differs)
+    if (check.verdict != Verdict::Matches && check.verdict != Verdict::CutShort)
         line += ": " + check.why;
-    if (check.verdict == Verdict::NotARecording) return line;
+    if (check.verdict == Verdict::NotARecording || check.verdict == Verdict::TooLong) return line;
     const FinalState &end = check.end;
     line += ", " + std::to_string(end.frames) + " frames, screen " + std::to_string(end.screen) +
             ", level " + std::to_string(end.level) + ", lives " + std::to_string(end.lives) +
@@ -106,13 +108,13 @@ std::string plainLine(const Check &check) {
 std::string jsonLine(const Check &check) {
     std::string line = "{\"file\": " + jsonString(check.file) +
                        ", \"verdict\": " + jsonString(verdictName(check.verdict));
-    if (check.verdict == Verdict::NotARecording || check.verdict == Verdict::Differs)
+    if (check.verdict != Verdict::Matches && check.verdict != Verdict::CutShort)
         line += ", \"why\": " + jsonString(check.why);
     if (check.headerRead)
         line += ", \"format\": " + std::to_string(check.format) +
                 ", \"seed\": " + std::to_string(check.seed) +
                 ", \"version\": " + jsonString(check.version);
-    if (check.verdict != Verdict::NotARecording) {
+    if (check.verdict != Verdict::NotARecording && check.verdict != Verdict::TooLong) {
         const FinalState &end = check.end;
         line += ", \"frames\": " + std::to_string(end.frames) +
                 ", \"screen\": " + std::to_string(end.screen) +

@@ -379,6 +379,28 @@ TEST(Verify, TheWorstFileGivesTheStatusAndJsonKeepsItsKeys) {
     for (const std::string &path : {differs, cut, bad}) std::remove(path.c_str());
 }
 
+// A bound on the frames: a longer recording is "too long", told at once and never replayed;
+// one within it is checked as ever; a bad bound is a bad command line.
+TEST(Verify, MaxFramesRefusesALongerRecordingUnreplayed) {
+    const std::string good = replays + "volume.rec";
+    Ran within = run({VERIFY_BINARY, "--max-frames", "237", good});
+    EXPECT_EQ(within.status, 0) << within.output;
+    Ran over = run({VERIFY_BINARY, "--json", "--max-frames", "236", good});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_TRUE(over.output.starts_with("{\"file\": \"" + good +
+                                        "\", \"verdict\": \"too long\", \"why\": \"237 frames, "
+                                        "over the 236 allowed\""))
+        << over.output;
+    EXPECT_EQ(over.output.find("\"checksum\""), std::string::npos) << "nothing was replayed";
+    for (const char *bad : {"0", "-5", "ten", ""}) {
+        SCOPED_TRACE(bad);
+        Ran refused = run({VERIFY_BINARY, "--max-frames", bad, good});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.output, "");
+        EXPECT_NE(refused.errors.find("--max-frames"), std::string::npos) << refused.errors;
+    }
+}
+
 // Peak memory under 32 MB on the largest file the checker takes, on one past the limit,
 // and on an endless stream; the plain build only, as sanitizers keep far more.
 TEST(Verify, PeakMemoryStaysUnder32MB) {

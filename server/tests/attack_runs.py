@@ -1,0 +1,291 @@
+"""Attacks on what counts: copied games, seeds searched offline, extensions that would undo a
+counted run, and a database that stops answering."""
+import os
+import signal
+import threading
+import time
+
+import live_test
+from live_test import (BoardCase, FAST_LIMIT, FRAME_MS, another_game, checker_report,
+                       closed_anew, delayed, golden, variant, wait_for)
+
+
+def frames_of(data):
+    report = checker_report(data)
+    assert "frames" in report, (report, data[:300])
+    return report["frames"]
+
+
+class TimedBoard(BoardCase):
+    """A server whose every token has seed 1, the golden recordings' seed, on a test clock."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--checkers", "2", "--rate-limit", str(FAST_LIMIT),
+                              "--test-seed", "1", clock=cls.clock)
+
+    def token(self, path="/api/seeds"):
+        """A token issued now, with the clock then moved on by nothing yet."""
+        self.move_clock(0)
+        status, _, body = self.board.request("POST", path)
+        self.assertEqual(status, 200, body)
+        return body["token"]
+
+    def played(self, data, token, name, late_ms=0):
+        """Sends `data` as if played in real time since `token` (plus `late_ms`)."""
+        self.move_clock(frames_of(data) * FRAME_MS + late_ms)
+        status, _, sent = self.board.submit(data, name, token)
+        self.assertEqual(status, 202, sent)
+        return self.board.settled(sent["id"])
+
+    def session(self, data):
+        """`data` without its last input, EXIT on the menu, after which nothing can follow."""
+        lines = data.rstrip(b"\n").split(b"\n")
+        return closed_anew(b"\n".join(lines[:-2] + lines[-1:]) + b"\n")
+
+    def extended(self, data, frames):
+        """`data` played on for `frames` more frames on the menu, closed anew: a later
+        recording of the same session."""
+        lines = data.rstrip(b"\n").split(b"\n")
+        total = frames_of(data) + frames
+        closing = lines[-1].replace(b"frames %d " % frames_of(data), b"frames %d " % total)
+        return closed_anew(b"\n".join(lines[:-1] + [b"%d +4" % (total - 3),
+                                                    b"%d -4" % (total - 2), closing]) + b"\n")
+
+    def board_ids(self, name):
+        return [r["id"] for r in self.board.request("GET", "/api/boards/" + name)[2]["runs"]]
+
+
+class Copies(TimedBoard):
+    """A game counts once, on any board, however its bytes are dressed."""
+
+    def test_a_counted_daily_run_sent_again_under_another_name(self):
+        data = another_game(4)
+        alice = self.played(data, self.token("/api/daily"), "Alice")
+        self.assertEqual(alice["state"], "counted", alice)
+        # Mallory takes Alice's public recording and plays it back under his own token.
+        stolen = self.board.request("GET", "/api/runs/%s.rec" % alice["id"])[2]
+        self.assertEqual(stolen, data)
+        for token in (self.token("/api/daily"), self.token(), None):
+            with self.subTest(board=token and token[0]):
+                mallory = self.played(stolen, token, "Mallory") if token else \
+                    self.board.settled(self.board.submit(stolen, "Mallory")[2]["id"])
+                self.assertEqual((mallory["state"], mallory.get("reason"), mallory.get("copyOf")),
+                                 ("refused", "copy", alice["id"]))
+        self.assertEqual(self.board_ids(alice["board"]), [alice["id"]])
+        self.assertEqual(self.board.run(alice["id"])["place"], 1, "the first keeps its place")
+
+    def test_the_same_game_in_other_bytes_on_the_open_board(self):
+        data = golden("game-over.rec")
+        first = self.board.settled(self.board.submit(data, "Ann")[2]["id"])
+        self.assertEqual(first["state"], "counted", first)
+        with open(os.path.join(live_test.ARGS.replays, "v1", "game-over.rec"), "rb") as f:
+            format_1 = f.read()
+        lines = data.split(b"\n")
+        frame, *items = lines[1].split(b" ")
+        split = b"\n".join(lines[:1] + [frame + b" " + item for item in items] + lines[2:])
+        # After the game's end the menu goes on: an input there is outside the game.
+        end = checker_report(data)["games"][0]["frame"]
+        later = [n for n, line in enumerate(lines[1:-2], 1) if int(line.split()[0]) > end][0]
+        at, rest = lines[later].split(b" ", 1)
+        edited_end = closed_anew(b"\n".join(
+            lines[:later] + [b"%d %s" % (int(at) + 1, rest)] + lines[later + 1:]))
+        dressed = [("format 1", format_1), ("a frame's items on two lines", split),
+                   ("trailing text", data + b"and something after"),
+                   ("another ending after the game's end", edited_end),
+                   ("longer on the title first", delayed(data, 40))]
+        for name, body in dressed:
+            with self.subTest(name):
+                self.assertNotEqual(body, data)
+                self.assertEqual(checker_report(body)["verdict"], "matches")
+                run = self.board.settled(self.board.submit(body, "Eve")[2]["id"])
+                self.assertEqual((run["state"], run.get("reason"), run.get("copyOf")),
+                                 ("refused", "copy", first["id"]))
+        # The first counted run keeps answering with its place.
+        self.assertEqual(self.board.run(first["id"])["state"], "counted")
+
+    def test_a_sessions_later_recording_is_not_a_copy_of_itself(self):
+        data = self.session(another_game(5))
+        token = self.token()
+        first = self.played(data, token, "Cy")
+        again = self.played(self.extended(data, 100), token, "Cy")
+        self.assertEqual((again["id"], again["state"], again.get("extension")),
+                         (first["id"], "counted", None))
+
+
+class Freshness(TimedBoard):
+    """A ranked seed is fresh: hours on the title, spent searching its games, do not rank."""
+
+    def test_hours_off_the_play_screen_before_the_game(self):
+        idle = delayed(golden("game-over.rec"), 450000)  # two hours on the title
+        self.assertEqual(checker_report(idle)["outside"]["longest"], 450000 + 78)
+        run = self.played(idle, self.token(), "Hal")
+        self.assertEqual((run["state"], run["board"], run.get("note")),
+                         ("counted", "open", "outside play"))
+        self.assertNotIn(run["id"], self.board_ids("ranked"))
+
+
+class Extensions(TimedBoard):
+    """A later submission never loses a counted run."""
+
+    def test_a_late_or_refused_extension_leaves_the_counted_run(self):
+        data = self.session(another_game(6))
+        token = self.token()
+        run = self.played(data, token, "Di")
+        self.assertEqual((run["state"], run["board"]), ("counted", "ranked"))
+        longer = self.extended(data, 100)
+        broken = longer[:-2] + (b"0" if longer[-2:-1] != b"0" else b"1") + b"\n"
+        cases = [("late", self.extended(data, 200), live_test.LATE_BOX_MS + 60000, "too slow"),
+                 ("refused", broken, 0, "differs")]
+        for name, body, late_ms, reason in cases:
+            with self.subTest(name):
+                after = self.played(body, token, "Di", late_ms)
+                self.assertEqual((after["id"], after["state"], after["board"], after["score"]),
+                                 (run["id"], "counted", "ranked", run["score"]))
+                self.assertEqual(after.get("extension"), {"state": "refused", "reason": reason})
+                self.assertIn(run["id"], self.board_ids("ranked"))
+                kept = self.board.request("GET", "/api/runs/%s.rec" % run["id"])[2]
+                self.assertEqual(kept, data)
+        # In its box, the extension becomes the run.
+        longer = self.extended(data, 300)
+        after = self.played(longer, token, "Di")
+        self.assertEqual((after["id"], after["state"], after["board"], after.get("extension")),
+                         (run["id"], "counted", "ranked", None))
+        self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % run["id"])[2], longer)
+
+
+def heavy(n):
+    """A crafted recording the checker replays in full: a day's frames idle on the menu."""
+    closing = golden("game-over.rec").rstrip(b"\n").rsplit(b"\n", 1)[1]
+    return (b"skyscree-recording 2 seed 1 version 1.0.0\n31 +12 !12\n34 -12\n" +
+            closing.replace(b"frames 3565", b"frames 5400000") + b"\n%d" % n)
+
+
+class FairChecking(BoardCase):
+    """Checking is shared by submitter: a flood from a few addresses waits behind itself."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT),
+                              "--trusted-proxy", "127.0.0.1", "--test-seed", "1",
+                              "--waiting-per-address", "6", clock=cls.clock)
+
+    def submit_from(self, address, body, token=None):
+        path = "/api/runs?name=Fl" + ("&token=" + token if token else "")
+        return self.board.request("POST", path, body, {"X-Real-IP": address})
+
+    def waiting(self):
+        return int(live_test.rows(self.data, "SELECT COUNT(*) FROM runs WHERE state IN "
+                                  "('queued', 'checking')")[0][0])
+
+    def test_an_honest_run_is_checked_under_a_flood(self):
+        flood = [self.submit_from("198.51.100.%d" % (n % 10), heavy(n))[0] for n in range(60)]
+        self.assertEqual(flood, [202] * 60)
+        status, _, body = self.submit_from("198.51.100.1", heavy(99))
+        self.assertEqual(status, 429, "six runs from one address wait already")
+        started = time.monotonic()
+        status, _, sent = self.submit_from("203.0.113.50", golden("game-over.rec"))
+        self.assertEqual(status, 202, sent)
+        run = self.board.settled(sent["id"], timeout=60)
+        took = time.monotonic() - started
+        self.assertEqual(run["state"], "counted")
+        # Behind at most one run of each flooding address, not behind all of them.
+        self.assertGreaterEqual(self.waiting(), 60 - 10 - 1)
+        self.assertLess(took, 10)
+
+    def test_a_ranked_recording_longer_than_its_time_is_refused_unreplayed(self):
+        status, _, given = self.board.request("POST", "/api/seeds")
+        self.move_clock(60000)  # a minute: 3,826 frames at most, not a day's
+        sent = self.submit_from("203.0.113.51", heavy(7), given["token"])[2]
+        run = self.board.settled(sent["id"], timeout=60)
+        self.assertEqual((run["state"], run["reason"]), ("refused", "too fast"))
+        self.move_clock(0)
+
+
+class ManyCheckers(BoardCase):
+    """Two servers and two workers on one PostgreSQL board: a game still counts once."""
+
+    def test_copies_sent_to_two_servers_at_once(self):
+        servers = [self.start("--checkers", "0", "--rate-limit", str(FAST_LIMIT)) for _ in range(2)]
+        for _ in range(2):
+            self.start("--checkers", "2", worker=True)
+        data = another_game(7)
+        copies = [data, data + b"x", data + b"y", delayed(data, 5), delayed(data, 6), data + b"z"]
+        sent = [None] * len(copies)
+
+        def send(n):
+            sent[n] = servers[n % 2].submit(copies[n], "P%d" % n)[2]["id"]
+        threads = [threading.Thread(target=send, args=(n,)) for n in range(len(copies))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        runs = [servers[0].settled(run_id) for run_id in sent]
+        counted = [r for r in runs if r["state"] == "counted"]
+        self.assertEqual(len(counted), 1, runs)
+        for run in runs:
+            if run is not counted[0]:
+                self.assertEqual((run["reason"], run["copyOf"]), ("copy", counted[0]["id"]))
+
+
+class StalledDatabase(BoardCase):
+    """PostgreSQL stopped as a stalled disk or host looks: the site and seeds answer, the API
+    answers 503 within seconds, and all comes back as soon as the database does."""
+
+    def postgres_processes(self):
+        with open(os.path.join(live_test.PG.data, "postmaster.pid")) as f:
+            main = int(f.readline())
+        found = [main]
+        for pid in os.listdir("/proc"):
+            if pid.isdigit():
+                try:
+                    with open("/proc/%s/stat" % pid) as f:
+                        if int(f.read().rsplit(")", 1)[1].split()[1]) == main:
+                            found.append(int(pid))
+                except OSError:
+                    pass
+        return found
+
+    def timed(self, server, method, path):
+        started = time.monotonic()
+        body = golden("game-over.rec") if path.startswith("/api/runs?") else None
+        status, response, _ = server.request(method, path, body, timeout=30)
+        return status, response.getheader("Retry-After"), time.monotonic() - started
+
+    def test_stopped_postgresql(self):
+        site = os.path.join(self.folder, "site")
+        os.makedirs(site)
+        with open(os.path.join(site, "index.html"), "w") as f:
+            f.write("<p>board</p>")
+        server = self.start("--site", site, "--checkers", "1", "--rate-limit", str(FAST_LIMIT))
+        self.assertEqual(server.request("GET", "/api/boards/open")[0], 200)
+        stopped = self.postgres_processes()
+        for pid in stopped:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            for method, path in (("GET", "/"), ("POST", "/api/seeds"), ("POST", "/api/daily")):
+                status, _, took = self.timed(server, method, path)
+                self.assertEqual(status, 200, path)
+                self.assertLess(took, 1.0, path)
+            for method, path in (("GET", "/api/boards/open"), ("GET", "/api/runs/00ff"),
+                                 ("GET", "/"), ("POST", "/api/runs?name=Ann")):
+                status, retry, took = self.timed(server, method, path)
+                if path == "/":
+                    self.assertEqual(status, 200)
+                    continue
+                self.assertEqual((status, bool(retry)), (503, True), path)
+                self.assertLess(took, 10.0, path)
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+        wait_for(lambda: server.request("GET", "/api/boards/open")[0] == 200,
+                 "the board to answer again", 10)
+        sent = server.submit(golden("game-over.rec"))
+        self.assertEqual(sent[0], 202, sent[2])
+        self.assertEqual(server.settled(sent[2]["id"])["state"], "counted")
+
+
+SQLITE = [Copies, Freshness, Extensions, FairChecking]
+POSTGRESQL = [Copies, Extensions, ManyCheckers, StalledDatabase]
