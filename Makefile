@@ -4,7 +4,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: all setup setup-play build play test screenshots bench clean asan-build fuzz-build \
+.PHONY: all setup setup-play build play test screenshots bench clean asan-build fuzz-build tsan-build \
 	soak fuzz package arm-sysroot console test-arm web serve-web bench-web bench-server
 
 # The score server (server/) needs Boost, SQLite and PostgreSQL's client: it is built for the
@@ -48,8 +48,9 @@ package: setup
 # (a 100,000-frame soak among them), then the input fuzzer's kept inputs and a minute of fuzzing.
 # The sanitized end-to-end run has no leak check: in a real X window the libraries that SDL
 # loads and unloads again leave a few blocks behind at exit that the checker cannot name.
-test: build web asan-build fuzz-build
-	cmake -S . -B $(BUILD) -DSKYSCREE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site -DSKYSCREE_SERVER=ON
+test: build web asan-build fuzz-build tsan-build
+	cmake -S . -B $(BUILD) -DSKYSCREE_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site -DSKYSCREE_SERVER=ON \
+		-DSKYSCREE_TSAN_SERVER=$(CURDIR)/$(TSAN_BUILD)/server/skyscree-server
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E EndToEnd
@@ -57,14 +58,20 @@ test: build web asan-build fuzz-build
 		-R EndToEnd
 	$(SANITIZER_ENV) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
 
-# Sanitized builds: gcc for the tests and the soak, clang for libFuzzer.
+# Sanitized builds: gcc for the tests and the soak, clang for libFuzzer; the score server
+# alone with ThreadSanitizer, for the attacks on its connections.
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+TSAN_BUILD := build-tsan
 SANITIZER_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ASAN_CONFIGURE := cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_SANITIZE=ON
 asan-build: setup
 	$(ASAN_CONFIGURE) $(SERVER_ON)
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+tsan-build: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYSCREE_TESTS=OFF \
+		-DSKYSCREE_TSAN=ON $(SERVER_ON)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target skyscree-server
 fuzz-build: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DSKYSCREE_FUZZ=ON
@@ -197,5 +204,5 @@ bench-web: web
 	bench/web.py $(WEB_BUILD)/site | tee $(WEB_BUILD)/bench-results.txt
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) \
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) \
 		$(ARM_BUILD) $(CONSOLE_BUILD) $(ARM_TEST_BUILD) $(WEB_BUILD)

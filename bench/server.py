@@ -39,6 +39,8 @@ CONNECTIONS = 16            # wrk's open connections, in all
 READS_SECTION = "## Places and deep pages at 1,000,000 runs (`make bench-server`, `--only reads`)"
 READS_RUNS = 1000000        # counted runs on the open board for the place and page figures
 READS_SAMPLES = 500         # reads timed for each figure, each of another run
+WARM_UP = 50                # reads of other deep runs first, untimed: connections make their
+                            # statements (PostgreSQL: and its caches) on their first reads
 OLD_SAMPLES = 40            # the statements the server ran before, timed alone (they are slow)
 OLD_COUNT_ABOVE = ("SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'counted' "
                    "AND (score > $2 OR (score = $2 AND seq < $3))")
@@ -315,14 +317,15 @@ RUN_COLUMNS = "id, board, timed, arrived_ms, name, recording, state, score, leve
 
 
 def reads_samples(scores):
-    """Runs whose place is read (the lowest hundredth of the board) and runs whose next page is
-    read (anywhere in its lower half), each with its place: (seq, score, place)."""
+    """Runs read first, untimed, runs whose place is read (the lowest hundredth of the board)
+    and runs whose next page is read (anywhere in its lower half, as are the first ones), each
+    with its place: (seq, score, place)."""
     order = sorted(range(len(scores)), key=lambda i: (-scores[i], i))
     chance = random.Random(6)
     low = chance.sample(range(len(order) * 99 // 100, len(order)), READS_SAMPLES)
-    deep = chance.sample(range(len(order) // 2, len(order) - 1), READS_SAMPLES)
+    deep = chance.sample(range(len(order) // 2, len(order) - 1), WARM_UP + READS_SAMPLES)
     pick = lambda places: [(order[p] + 1, scores[order[p]], p + 1) for p in places]
-    return pick(low), pick(deep)
+    return pick(deep[:WARM_UP]), pick(low), pick(deep[WARM_UP:])
 
 
 def percentiles(took):
@@ -330,9 +333,10 @@ def percentiles(took):
     return statistics.median(took), took[min(len(took) - 1, int(len(took) * 0.99))]
 
 
-def timed_reads(port, low, deep):
+def timed_reads(port, first, low, deep):
     """Each low run's place and each deep run's next page over one kept-alive connection, the
-    answers checked; the milliseconds each took."""
+    answers checked, after the reads of the runs in `first`, untimed; the milliseconds each
+    took."""
     link = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
 
     def get(path):
@@ -345,6 +349,9 @@ def timed_reads(port, low, deep):
             sys.exit("%s got %d: %s" % (path, response.status, body[:200]))
         return took, json.loads(body)
 
+    for seq, _, _ in first:
+        get("/api/runs/%032x" % seq)
+        get("/api/boards/open?after=%032x&limit=100" % seq)
     place_ms, page_ms = [], []
     for seq, _, place in low:
         took, answer = get("/api/runs/%032x" % seq)
@@ -421,7 +428,7 @@ def new_statements():
     return statement("countAbove"), statement("readBoardAfter")
 
 
-def reads_sqlite(build, work, scores, low, deep, rows):
+def reads_sqlite(build, work, scores, top, low, deep, rows):
     data = os.path.join(work, "reads-sqlite")
     path = os.path.join(data, "board.sqlite")
     port = free_port()
@@ -442,7 +449,7 @@ def reads_sqlite(build, work, scores, low, deep, rows):
     say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
     server, start_s = start_server(command, port)
     try:
-        place_ms, page_ms = timed_reads(port, low, deep)
+        place_ms, page_ms = timed_reads(port, top, low, deep)
     finally:
         stop(server)
     reads_rows(rows, "SQLite", start_s, place_ms, page_ms, *sqlite_statements(path, low, deep))
@@ -482,7 +489,7 @@ def postgres_statements(cluster, low, deep):
     return figures
 
 
-def reads_postgres(build, work, scores, low, deep, rows):
+def reads_postgres(build, work, scores, top, low, deep, rows):
     sys.path.insert(0, os.path.join(ROOT, "server", "tests"))
     from live_test import PG_BIN, Postgres, write_key
     os.sched_setaffinity(0, {int(SERVER_CORE)})
@@ -506,7 +513,7 @@ def reads_postgres(build, work, scores, low, deep, rows):
         server, start_s = start_server(command, port)
         try:
             psql(cluster, "VACUUM ANALYZE scores;\n")
-            place_ms, page_ms = timed_reads(port, low, deep)
+            place_ms, page_ms = timed_reads(port, top, low, deep)
         finally:
             stop(server)
         reads_rows(rows, "PostgreSQL", start_s, place_ms, page_ms,
@@ -518,11 +525,11 @@ def reads_postgres(build, work, scores, low, deep, rows):
 def reads_figures(build, work, rows):
     """A run's place and a deep page with 1,000,000 counted runs on the open board."""
     scores = spread(READS_RUNS)
-    low, deep = reads_samples(scores)
+    top, low, deep = reads_samples(scores)
     say("places and deep pages at %d runs, SQLite" % READS_RUNS)
-    reads_sqlite(build, work, scores, low, deep, rows)
+    reads_sqlite(build, work, scores, top, low, deep, rows)
     say("places and deep pages at %d runs, PostgreSQL" % READS_RUNS)
-    reads_postgres(build, work, scores, low, deep, rows)
+    reads_postgres(build, work, scores, top, low, deep, rows)
     runs_at = collections.Counter(scores)
     return "%d distinct scores from %d to %d, at most %d runs at one score" % (
         len(runs_at), min(scores), max(scores), max(runs_at.values()))
@@ -653,7 +660,9 @@ def reads(build, results):
         "counts per score yet, so that its next start fills them from the runs, as on a board "
         "kept before them. The server (checking nothing) and PostgreSQL run on core %s, this "
         "script on core %s, reading one request at a time over one kept-alive loopback "
-        "connection: the place of %d runs picked at random among the board's lowest "
+        "connection, first the place of %d other runs in the board's lower half and the page "
+        "after each, untimed (each of the server's database connections makes its statements on its first "
+        "reads, and a PostgreSQL connection fills its caches), then the place of %d runs picked at random among the board's lowest "
         "hundredth, and the page after %d runs picked at random in its lower half, each answer "
         "checked against the places computed here; each read is of another run, so no page "
         "comes from the server's memory. The statements are timed alone too, bound as the "
@@ -663,7 +672,7 @@ def reads(build, results):
         "analyzed after the fill, as autovacuum would."
         % (started.strftime("%Y-%m-%d %H:%M"), machine(), " ".join(load_before),
            " ".join(load_average()), READS_RUNS, spread_text, SERVER_CORE, LOAD_CORE,
-           READS_SAMPLES, READS_SAMPLES, OLD_SAMPLES))
+           WARM_UP, READS_SAMPLES, READS_SAMPLES, OLD_SAMPLES))
     section = reads_report(rows, conditions)
     say()
     say(section)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -40,8 +41,8 @@ const char *usage =
     "                         with SQLite, given to every server with PostgreSQL\n"
     "  --worker               only check runs from the database's queue; no HTTP\n"
     "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
-    "  --checkers N           check N runs at once (the number of cores); 0 for none\n"
-    "  --threads N            answer requests on N threads (2)\n"
+    "  --checkers N           check N runs at once (the cores it may use); 0 for none\n"
+    "  --threads N            answer requests on N threads (the cores it may use)\n"
     "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
     "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
     "  --read-rate-limit N    board and run reads a minute for each address (600)\n"
@@ -61,6 +62,26 @@ const char *usage =
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
+// The cores this process may run on: its affinity, and its cgroup's CPU quota when lower (a
+// container or a systemd unit's CPUQuota), not every core the machine has.
+int usableCores() {
+    cpu_set_t allowed;
+    int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    std::ifstream self("/proc/self/cgroup"); // cgroup v2: "0::/PATH"
+    std::string line;
+    std::getline(self, line);
+    std::string group = line.rfind("0::", 0) == 0 ? line.substr(3) : "/";
+    // "QUOTA PERIOD" or "max PERIOD"
+    std::ifstream quota("/sys/fs/cgroup" + (group == "/" ? "" : group) + "/cpu.max");
+    std::string limit;
+    long long period = 0;
+    if (quota >> limit >> period && limit != "max" && period > 0) {
+        long long most = (std::atoll(limit.c_str()) + period - 1) / period;
+        if (most > 0 && most < cores) cores = int(most);
+    }
+    return std::max(1, cores);
+}
+
 struct Options {
     Listening listening;
     std::string data;
@@ -69,7 +90,7 @@ struct Options {
     std::string keyFile; // "" for secret.key in the data folder
     bool worker = false;
     std::string checker;
-    int checkers = int(std::max(1u, std::thread::hardware_concurrency()));
+    int checkers = usableCores();
     int leaseSeconds = defaultLeaseSeconds;
     int rateLimit = defaultRequestsPerMinute;
     int readLimit = defaultReadsPerMinute;
@@ -108,6 +129,7 @@ int wholeNumber(const std::string &option, const std::string &text, int least, i
 
 Options readOptions(int argc, char **argv) {
     Options options;
+    options.listening.threads = options.checkers;
     const char *home = std::getenv("HOME");
     options.data = std::string(home ? home : ".") + "/.local/share/skyscree-server";
     for (int i = 1; i < argc; ++i) {

@@ -13,6 +13,10 @@
 namespace server {
 namespace {
 
+std::string tooLong() {
+    return "the name is too long: at most " + std::to_string(maxNameCodePoints) + " characters";
+}
+
 bool validUtf8(const std::string &text) {
     const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
     int32_t length = int32_t(text.size());
@@ -108,7 +112,7 @@ const char *spoofError(const icu::UnicodeString &name) {
 } // namespace
 
 NameCheck checkName(const std::string &given) {
-    if (given.size() > 1024) return {"", "the name is too long: at most 16 characters"};
+    if (given.size() > 1024) return {"", tooLong()};
     if (!validUtf8(given)) return {"", "the name is not UTF-8 text"};
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
@@ -120,7 +124,7 @@ NameCheck checkName(const std::string &given) {
     name.trim();
     int32_t count = name.countChar32();
     if (count == 0) return {"", "a name is needed"};
-    if (count > maxNameCodePoints) return {"", "the name is too long: at most 16 characters"};
+    if (count > maxNameCodePoints) return {"", tooLong()};
     if (const char *error = characterError(name)) return {"", error};
     // Full-width, styled (mathematical bold, circled, ...) and other compatibility forms
     // look like plain letters that another player may already go by.

@@ -23,6 +23,9 @@
     "expired": "its seed token had expired",
     "bad token": "its seed token was not the board's",
     "version": "it was recorded by a version of the game the board cannot check",
+    "copy": "the board already counts this game for another run",
+    "too slow": "it arrived after its time box",
+    "outside play": "it spent too long away from play",
   };
   const boardNames = { ranked: "the ranked board", open: "the open board" };
 
@@ -292,7 +295,8 @@
       if (answer && answer.state) {
         Object.assign(record, answer);
         await put("runs", record).catch(() => {});
-        if (answer.state === "counted" || answer.state === "refused") break;
+        const extending = answer.extension && answer.extension.state !== "refused";
+        if ((answer.state === "counted" || answer.state === "refused") && !extending) break;
         say("Your run is being checked…");
       }
       await new Promise((resolve) => setTimeout(resolve, pollMs));
@@ -305,6 +309,13 @@
     if (run.state === "refused") return `Refused: ${reasons[run.reason] || run.reason || "no reason given"}.`;
     if (run.note === "too slow")
       return `Sent past its time box: counted on the open board, place ${run.place}.`;
+    if (run.note === "outside play")
+      return `Too long away from play: counted on the open board, place ${run.place}.`;
+    if (run.note === "expired")
+      return `Its seed token had expired: counted on the open board, place ${run.place}.`;
+    if (run.extension && run.extension.state === "refused")
+      return `Your later games were not counted (${reasons[run.extension.reason] || run.extension.reason}); ` +
+        `your run stays at place ${run.place} on ${boardLabel(run.board)}.`;
     if (run.state === "counted") return `Counted: place ${run.place} on ${boardLabel(run.board)}.`;
     return "Being checked…";
   }
