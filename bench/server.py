@@ -26,12 +26,19 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SERVER_CORE, LOAD_CORE = "0", "1"
+# Every limit the server keeps for an address, raised: all the load comes from one address,
+# and the figures are the server's, not its refusals.
+RAISED_LIMITS = ["--rate-limit", "100000000", "--read-rate-limit", "100000000",
+                 "--queue-limit", "100000000", "--waiting-per-address", "100000000",
+                 "--kept-mib-a-day", "1000000", "--connections-per-address", "100000"]
 SECTION = "## The score server (`make bench-server`)"
 PREFILL_RUNS = 20           # counted runs on the open board before reading it
 SHOW_SAMPLES = 3            # fresh runs timed from 202 to the board under load
@@ -195,12 +202,48 @@ def time_to_board(port, files, board_ports):
     return took
 
 
+NGINX_CONFIG = """daemon off; worker_processes 1; pid %(work)s/nginx.pid;
+error_log %(work)s/nginx-error.log;
+events { worker_connections 1024; }
+http { access_log off; server { listen 127.0.0.1:%(port)d; root %(root)s; } }
+"""
+
+
+def nginx_rate(work, body, seconds):
+    """nginx's rate for a static file of `body`'s size, one worker on the server's core: what
+    a board page read is held against."""
+    root = tempfile.mkdtemp(prefix="skyscree-bench-static-")
+    os.chmod(root, 0o755)
+    with open(os.path.join(root, "page.json"), "wb") as f:
+        f.write(body)
+    os.chmod(os.path.join(root, "page.json"), 0o644)
+    port = free_port()
+    config = os.path.join(work, "nginx.conf")
+    with open(config, "w") as f:
+        f.write(NGINX_CONFIG % {"work": work, "port": port, "root": root})
+    nginx = subprocess.Popen(on_server_core(["nginx", "-p", work, "-c", config,
+                                             "-e", os.path.join(work, "nginx-error.log")]))
+    try:
+        wait_listening(port, nginx)
+        return wrk([port], "/page.json", seconds)[0]
+    finally:
+        nginx.terminate()
+        nginx.wait(timeout=30)
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def board_figures(name, ports, build, work, files, seconds, rows):
-    """Board reads, then runs to the board under a read load, then runs accepted."""
+    """Board reads beside nginx's static rate, then runs to the board under a read load, then
+    runs accepted."""
     board = "/api/boards/open?limit=10"
+    page = urllib.request.urlopen("http://127.0.0.1:%d%s" % (ports[0], board)).read()
+    static = nginx_rate(work, page, seconds)
     good, p99, total, bad = wrk(ports, board, seconds)
     rows.append((name, "board reads a second (`GET %s`)" % board, good, p99, seconds, bad,
                  "≥ 5,000/s, p99 < 20 ms", good >= 5000 and p99 < 20))
+    rows.append((name, "the same as a share of nginx's static file of its size on the same "
+                 "core (%.0f/s)" % static, good / static * 100 if static else None, None,
+                 seconds, None, "≥ 75 %", static and good / static >= 0.75))
 
     loader = subprocess.Popen([sys.executable, __file__, "--read-load", ",".join(map(str, ports)),
                                "--duration", str(seconds)])
@@ -218,6 +261,56 @@ def board_figures(name, ports, build, work, files, seconds, rows):
                                 {"BENCH_RECORDING": files[0]})
     rows.append((name, "runs accepted a second (`POST /api/runs`, 202, durable)", good, p99,
                  seconds, bad, "≥ 200/s, p99 < 50 ms", good >= 200 and p99 < 50))
+
+
+def heavy_recording(n):
+    """A crafted open-board recording the checker replays in full: a day's frames on the
+    menu; `n` makes its bytes, and so its run, its own."""
+    return ("skyscree-recording 2 seed 1 version 1.0.0\n31 +12 !12\n34 -12\nend frames 5400000 "
+            "screen menu level 1 lives 0 score 34 volume 120 highscores 1000 800 600 400 200 "
+            "checksum 2cce3f07280b83fa\n%d" % n).encode()
+
+
+def flood_figure(port, honest, seconds, rows):
+    """20 addresses (named by X-Real-IP from the trusted proxy) each sending a crafted
+    recording a second, within the rate limit; meanwhile an honest run from another address,
+    timed from its 202 to its verdict."""
+    stop = time.monotonic() + seconds
+    sent = [0]
+
+    def flood(address):
+        n = 0
+        while time.monotonic() < stop:
+            request = urllib.request.Request(
+                "http://127.0.0.1:%d/api/runs?name=flood" % port, data=heavy_recording(
+                    address * 100000 + n), method="POST",
+                headers={"Content-Type": "text/plain", "X-Real-IP": "198.51.100.%d" % address})
+            try:
+                urllib.request.urlopen(request).read()
+                sent[0] += 1
+            except urllib.error.HTTPError:
+                pass
+            n += 1
+            time.sleep(1)
+    threads = [threading.Thread(target=flood, args=(a,)) for a in range(1, 21)]
+    for thread in threads:
+        thread.start()
+    time.sleep(seconds / 2)
+    with open(honest, "rb") as f:
+        request = urllib.request.Request("http://127.0.0.1:%d/api/runs?name=honest" % port,
+                                         data=f.read(), method="POST",
+                                         headers={"Content-Type": "text/plain",
+                                                  "X-Real-IP": "203.0.113.9"})
+    started = time.monotonic()
+    run_id = json.loads(urllib.request.urlopen(request).read())["id"]
+    while api(port, "GET", "/api/runs/" + run_id)[1]["state"] not in ("counted", "refused"):
+        time.sleep(0.05)
+    took = time.monotonic() - started
+    for thread in threads:
+        thread.join()
+    rows.append(("SQLite", "an honest run's time to its verdict under a flood of crafted runs "
+                 "(20 addresses, one a second each; %d sent) (s)" % sent[0], took, None, seconds,
+                 None, "< 10 s", took < 10))
 
 
 def checker_figure(verify, recording, seconds, rows):
@@ -253,12 +346,12 @@ def sqlite_figures(build, work, files, fresh, seconds, rows):
     server = subprocess.Popen(on_server_core([os.path.join(build, "server", "skyscree-server"),
                                               "--port", str(port), "--data", data,
                                               "--checker", checker(build),
-                                              "--rate-limit", "100000000",
-                                              "--queue-limit", "100000000"]))
+                                              "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS))
     try:
         wait_listening(port, server)
         submit_counted(port, files)
         board_figures("SQLite", [port], build, work, fresh, seconds, rows)
+        flood_figure(port, make_recordings(build, work, [3001])[0], seconds, rows)
     finally:
         server.terminate()
         server.wait(timeout=60)
@@ -283,8 +376,7 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
             processes.append(subprocess.Popen(on_server_core(
                 [binary, "--port", str(port), "--data", os.path.join(work, "pg-%d" % index),
                  "--database", cluster.url, "--key-file", key, "--checker", checker(build),
-                 "--checkers", "0",
-                 "--rate-limit", "100000000", "--queue-limit", "100000000"])))
+                 "--checkers", "0"] + RAISED_LIMITS)))
             wait_listening(port, processes[-1])
         for index in range(2):
             processes.append(subprocess.Popen(on_server_core(
@@ -433,8 +525,7 @@ def reads_sqlite(build, work, scores, top, low, deep, rows):
     path = os.path.join(data, "board.sqlite")
     port = free_port()
     command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
-               "--data", data, "--checker", checker(build), "--checkers", "0",
-               "--rate-limit", "100000000", "--read-rate-limit", "100000000"]
+               "--data", data, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
     stop(start_server(command, port)[0])  # makes the tables
     start = time.monotonic()
     db = sqlite3.connect(path)
@@ -502,8 +593,7 @@ def reads_postgres(build, work, scores, top, low, deep, rows):
         key = write_key(os.path.join(work, "reads-pg-key", "secret.key"))
         command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
                    "--data", os.path.join(work, "reads-pg"), "--database", cluster.url,
-                   "--key-file", key, "--checker", checker(build), "--checkers", "0",
-                   "--rate-limit", "100000000", "--read-rate-limit", "100000000"]
+                   "--key-file", key, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
         stop(start_server(command, port)[0])  # makes the tables
         start = time.monotonic()
         rows_text = "".join("\t".join(map(str, row)) + "\n" for row in counted_rows(scores))

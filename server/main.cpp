@@ -26,41 +26,47 @@ using namespace server;
 constexpr int keyBytes = 32;           // the board's secret key, bytes
 constexpr int postgresConnections = 8; // each server's or worker's connections
 
-const char *usage =
-    "usage: skyscree-server [OPTION]...\n"
-    "The world board: seeds, tokens, runs checked by replaying them, and the boards.\n"
-    "\n"
-    "  --port N               listen on port N (8000)\n"
-    "  --address ADDR         listen on address ADDR (127.0.0.1)\n"
-    "  --data DIR             keep the board's data (SQLite file, secret key) in DIR\n"
-    "                         (~/.local/share/skyscree-server)\n"
-    "  --site DIR             serve the browser site in DIR beside the API\n"
-    "  --database URL         keep the board in PostgreSQL at URL (postgresql://...)\n"
-    "                         rather than SQLite in the data folder\n"
-    "  --key-file FILE        the board's secret key (DIR/secret.key); made on first start\n"
-    "                         with SQLite, given to every server with PostgreSQL\n"
-    "  --worker               only check runs from the database's queue; no HTTP\n"
-    "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
-    "  --checkers N           check N runs at once (the cores it may use); 0 for none\n"
-    "  --threads N            answer requests on N threads (the cores it may use)\n"
-    "  --lease SECONDS        a claimed check returns to the queue after this (60)\n"
-    "  --rate-limit N         seeds, and runs, a minute for each address (60)\n"
-    "  --read-rate-limit N    board and run reads a minute for each address (600)\n"
-    "  --kept-mib-a-day N     MiB of recordings kept for each address a day (32)\n"
-    "  --limited-addresses N  addresses whose limits are kept; then the oldest go (100000)\n"
-    "  --connections N        connections open at once; more are answered 503 (512)\n"
-    "  --connections-per-address N\n"
-    "                         connections open at once from one address (an IPv6 /64), but\n"
-    "                         the trusted proxy's; more are answered 503 (32)\n"
-    "  --queue-limit N        runs waiting to be checked; more are answered 503 (10000)\n"
-    "  --waiting-per-address N  runs from one address waiting to be checked; more are\n"
-    "                         answered 429 (20)\n"
-    "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
-    "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
-    "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
-    "  --request-timeout S    for tests: a request must arrive whole within S seconds (10)\n"
-    "  --help                 show this help\n"
-    "  --version              show the version\n";
+// The help, its defaults from the limits themselves; one line of it to a line here.
+std::string usage() {
+    auto n = [](auto value) { return std::to_string(value); };
+    Listening listening;
+    // clang-format off
+    return "usage: skyscree-server [OPTION]...\n"
+           "The world board: seeds, tokens, runs checked by replaying them, and the boards.\n"
+           "\n"
+           "  --port N               listen on port N (" + n(listening.port) + ")\n"
+           "  --address ADDR         listen on address ADDR (" + listening.address + ")\n"
+           "  --data DIR             keep the board's data (SQLite file, secret key) in DIR\n"
+           "                         (~/.local/share/skyscree-server)\n"
+           "  --site DIR             serve the browser site in DIR beside the API\n"
+           "  --database URL         keep the board in PostgreSQL at URL (postgresql://...)\n"
+           "                         rather than SQLite in the data folder\n"
+           "  --key-file FILE        the board's secret key (DIR/secret.key); made on first start\n"
+           "                         with SQLite, given to every server with PostgreSQL\n"
+           "  --worker               only check runs from the database's queue; no HTTP\n"
+           "  --checker PATH         the recording checker (skyscree-verify beside this program)\n"
+           "  --checkers N           check N runs at once (the cores it may use); 0 for none\n"
+           "  --threads N            answer requests on N threads (the cores it may use)\n"
+           "  --lease SECONDS        a claimed check returns to the queue after this (" + n(defaultLeaseSeconds) + ")\n"
+           "  --rate-limit N         seeds, and runs, a minute for each address (" + n(defaultRequestsPerMinute) + ")\n"
+           "  --read-rate-limit N    board and run reads a minute for each address (" + n(defaultReadsPerMinute) + ")\n"
+           "  --kept-mib-a-day N     MiB of recordings kept for each address a day (" + n(defaultBytesPerDay >> 20) + ")\n"
+           "  --limited-addresses N  addresses whose limits are kept; then the oldest go (" + n(maxLimitedAddresses) + ")\n"
+           "  --connections N        connections open at once; more are answered 503 (" + n(defaultMaxConnections) + ")\n"
+           "  --connections-per-address N\n"
+           "                         connections open at once from one address (an IPv6 /64), but\n"
+           "                         the trusted proxy's; more are answered 503 (" + n(defaultConnectionsPerAddress) + ")\n"
+           "  --queue-limit N        runs waiting to be checked; more are answered 503 (" + n(defaultMaxQueued) + ")\n"
+           "  --waiting-per-address N  runs from one address waiting to be checked; more are\n"
+           "                         answered 429 (" + n(defaultWaitingPerAddress) + ")\n"
+           "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
+           "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
+           "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
+           "  --request-timeout S    for tests: a request must arrive whole within S seconds (" + n(requestTimeout.count()) + ")\n"
+           "  --help                 show this help\n"
+           "  --version              show the version\n";
+    // clang-format on
+}
 
 // The cores this process may run on: its affinity, and its cgroup's CPU quota when lower (a
 // container or a systemd unit's CPUQuota), not every core the machine has.
@@ -135,7 +141,7 @@ Options readOptions(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help") {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             std::exit(0);
         }
         if (option == "--version") {

@@ -44,19 +44,20 @@ bool checkOneJob(Database &db, const WorkerSettings &settings) {
     if (check.report) {
         outcome = judge(*check.report, job->facts);
         // A game that a counted run holds counts nowhere again: the first to count keeps it.
-        if (outcome.state == "counted") {
+        if (outcome.state == RunState::counted) {
             std::string first = claimGames(db, job->id, outcome.games);
             if (!first.empty()) {
-                outcome.state = "refused";
-                outcome.reason = "copy";
-                outcome.note = first;
+                outcome.state = RunState::refused;
+                outcome.reason = Reason::copy;
+                outcome.note.reset();
+                outcome.detail = first;
             }
         }
     } else {
-        outcome.state = "refused";
+        outcome.state = RunState::refused;
         outcome.board = job->facts.board;
-        outcome.reason = "differs";
-        outcome.note = check.failure;
+        outcome.reason = Reason::differs;
+        outcome.detail = check.failure;
     }
     if (!finishJob(db, *job, outcome, settings.name, nowMs()))
         std::fprintf(stderr, "skyscree-server: run %s: the lease ran out; the result is dropped\n",

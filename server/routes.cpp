@@ -59,13 +59,6 @@ bool isHex(const std::string &text) {
            text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-bool isDay(const std::string &text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 // The rate limit of `limits` for the request's address; 0 when it may go on.
 int rateLimited(Board &board, RateLimiter &limits, const Request &request, std::int64_t cost = 1) {
     return takeRequest(limits, sha256Hex(board.addressSalt + addressGroup(request.client)),
@@ -84,7 +77,8 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
     json body = {{"seed", token.seed},
                  {"token", makeToken(board.key, token)},
                  {"issued", utcTime(now)},
-                 {"board", daily ? "daily/" + day : "ranked"}};
+                 {"board", text(daily ? BoardName{BoardKind::daily, day}
+                                      : BoardName{BoardKind::ranked, ""})}};
     if (daily) body["day"] = day;
     return jsonResponse(200, body);
 }
@@ -93,7 +87,7 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
 // but not its recording, so the board is nobody's file store.
 void refuseOnArrival(NewRun &run, const std::optional<std::string> &tokenText,
                      const std::string &body) {
-    run.state = "refused";
+    run.state = RunState::refused;
     run.recording.clear();
     if (tokenText) run.id = strayRunId(run.board, *tokenText, body);
 }
@@ -105,33 +99,34 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
     run.arrivedMs = nowMs();
     run.name = name;
     run.recording = body;
-    run.version = header.version;
-    run.state = "queued";
+    run.version = header.gameVersion;
+    run.state = RunState::queued;
     if (!tokenText) {
-        run.board = "open";
+        run.board = {BoardKind::open, ""};
         run.id = openRunId(body);
     } else {
         run.timed = true;
         run.tokenHash = tokenHash(board.key, *tokenText);
         std::optional<Token> token = readToken(board.key, *tokenText);
-        run.board = token && token->daily ? "daily/" + utcDay(token->issuedMs) : "ranked";
+        run.board = token && token->daily ? BoardName{BoardKind::daily, utcDay(token->issuedMs)}
+                                          : BoardName{BoardKind::ranked, ""};
         run.id = sessionRunId(run.board, *tokenText);
         if (token) {
             run.seed = token->seed;
             run.issuedMs = token->issuedMs;
         }
         if (!token || token->seed != header.seed) {
-            run.reason = "bad token";
+            run.reason = Reason::badToken;
         } else if (run.arrivedMs - token->issuedMs > tokenLifetimeMs) {
             // Kept on a device past its token's life: no longer ranked, but not lost.
             run.timed = false;
-            run.board = "open";
+            run.board = {BoardKind::open, ""};
             run.id = openRunId(body);
-            run.note = "expired";
+            run.note = Note::expired;
         }
     }
-    if (run.reason.empty() && !checkableVersion(header.version)) run.reason = "version";
-    if (!run.reason.empty()) refuseOnArrival(run, tokenText, body);
+    if (!run.reason && !checkableVersion(header.gameVersion)) run.reason = Reason::version;
+    if (run.reason) refuseOnArrival(run, tokenText, body);
     return run;
 }
 
@@ -144,8 +139,9 @@ Response takeRun(Board &board, const Request &request) {
     if (!name.error.empty()) return errorResponse(400, name.error);
     if (request.body.empty()) return errorResponse(400, "the recording is empty");
     if (!isRecordingText(request.body)) return errorResponse(400, "the recording is not text");
-    std::optional<RecordingHeader> header = readHeader(request.body);
-    if (!header) return errorResponse(400, "the recording has no header line");
+    std::string problem;
+    std::optional<RecordingHeader> header = readHeader(request.body, problem);
+    if (!header) return errorResponse(400, "the recording's first line: " + problem);
     if (jobsWaiting(*board.db) >= board.maxQueued)
         return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
@@ -164,36 +160,38 @@ Response takeRun(Board &board, const Request &request) {
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {
         // The token's session already holds a recording that this one does not extend.
-        run.reason = "bad token";
+        run.reason = Reason::badToken;
         refuseOnArrival(run, token, request.body);
         addRun(*board.db, run);
     }
-    if (run.state == "queued") wakeWorkers();
+    if (run.state == RunState::queued) wakeWorkers();
     std::optional<RunRecord> kept = findRun(*board.db, run.id);
     if (!kept) return errorResponse(503, "the run could not be stored", retryAfterSeconds);
-    return jsonResponse(202, {{"id", kept->id}, {"state", kept->state}, {"board", kept->board}});
+    return jsonResponse(
+        202, {{"id", kept->id}, {"state", text(kept->state)}, {"board", text(kept->board)}});
 }
 
 Response showRun(Board &board, const std::string &id) {
     std::optional<RunRecord> run = findRun(*board.db, id);
     if (!run) return errorResponse(404, "there is no such run");
     json body = {{"id", run->id},
-                 {"state", run->state},
-                 {"board", run->board},
+                 {"state", text(run->state)},
+                 {"board", text(run->board)},
                  {"name", run->name},
                  {"date", utcTime(run->arrivedMs)}};
-    if (run->state == "counted") {
+    if (run->state == RunState::counted) {
         body["score"] = run->score.value_or(0);
         body["level"] = run->level.value_or(0);
         body["place"] = placeOf(*board.db, *run);
     }
-    if (run->state == "refused") body["reason"] = run->reason;
-    if (run->reason == "copy") body["copyOf"] = run->note;
+    if (run->state == RunState::refused && run->reason) body["reason"] = text(*run->reason);
+    if (run->reason == Reason::copy) body["copyOf"] = run->note;
     if (!run->note.empty()) body["note"] = run->note;
     // A later recording of this counted session: being checked, or why the run stays as it was.
-    if (!run->extState.empty()) body["extension"] = {{"state", run->extState}};
-    else if (!run->extReason.empty())
-        body["extension"] = {{"state", "refused"}, {"reason", run->extReason}};
+    if (run->extState)
+        body["extension"] = {{"state", text(*run->extState)}};
+    else if (run->extReason)
+        body["extension"] = {{"state", text(RunState::refused)}, {"reason", text(*run->extReason)}};
     return jsonResponse(200, body);
 }
 
@@ -210,7 +208,7 @@ constexpr int maxBoardOffset = 1000;
 
 // The board's page as JSON, read from the database: from `offset`, or after the run `after`
 // when that is not empty; nothing when `after` is no counted run of this board.
-std::optional<std::string> boardPage(Board &board, const std::string &name, int limit, int offset,
+std::optional<std::string> boardPage(Board &board, const BoardName &name, int limit, int offset,
                                      const std::string &after) {
     std::vector<BoardEntry> entries;
     std::int64_t place = offset;
@@ -218,7 +216,7 @@ std::optional<std::string> boardPage(Board &board, const std::string &name, int 
         entries = readBoard(*board.db, name, limit, offset);
     } else {
         std::optional<RunRecord> run = findRun(*board.db, after);
-        if (!run || run->state != "counted" || run->board != name) return std::nullopt;
+        if (!run || run->state != RunState::counted || run->board != name) return std::nullopt;
         place = placeOf(*board.db, *run);
         entries = readBoardAfter(*board.db, *run, limit);
     }
@@ -236,12 +234,12 @@ std::optional<std::string> boardPage(Board &board, const std::string &name, int 
 // The page from memory when nothing has changed since it was made: reads far outnumber the
 // runs counted, and the page does not change until one is. The mark is taken before the page
 // is read, so a page is never kept under a mark later than what it shows.
-std::optional<std::string> cachedBoardPage(Board &board, const std::string &name, int limit,
+std::optional<std::string> cachedBoardPage(Board &board, const BoardName &name, int limit,
                                            int offset, const std::string &after) {
     std::optional<std::int64_t> mark = board.db->changeMark();
     if (!mark) return boardPage(board, name, limit, offset, after);
     std::string key =
-        name + " " + std::to_string(limit) + " " + std::to_string(offset) + " " + after;
+        text(name) + " " + std::to_string(limit) + " " + std::to_string(offset) + " " + after;
     PageCache &cache = board.pages;
     {
         std::lock_guard guard(cache.lock);
@@ -261,23 +259,24 @@ std::optional<std::string> cachedBoardPage(Board &board, const std::string &name
     return page;
 }
 
-Response showBoard(Board &board, const std::string &name, const Request &request) {
-    if (name != "ranked" && name != "open" &&
-        !(name.rfind("daily/", 0) == 0 && isDay(name.substr(6))))
-        return errorResponse(404, "there is no such board");
+Response showBoard(Board &board, const std::string &path, const Request &request) {
+    std::optional<BoardName> name = readBoardName(path);
+    if (!name) return errorResponse(404, "there is no such board");
     std::optional<Query> query = readQuery(request.target);
     if (!query) return errorResponse(400, "the address has a malformed escape");
     std::optional<int> limit = readCount(*query, "limit", defaultBoardLimit, maxBoardLimit);
     std::optional<int> offset = readCount(*query, "offset", 0, 1000000000);
     if (!limit || !offset)
-        return errorResponse(400, "limit is 0 to 1000 and offset a whole number from 0");
+        return errorResponse(400, "limit is 0 to " + std::to_string(maxBoardLimit) +
+                                      " and offset a whole number from 0");
     if (*offset > maxBoardOffset)
-        return errorResponse(400, "offset goes to 1000 at most; for deeper pages ask for "
-                                  "after=ID, the last run of the page before");
+        return errorResponse(400, "offset goes to " + std::to_string(maxBoardOffset) +
+                                      " at most; for deeper pages ask for after=ID, the last "
+                                      "run of the page before");
     std::string after = query->count("after") ? query->at("after") : "";
     if (!after.empty() && (!isHex(after) || *offset > 0))
         return errorResponse(400, "after is a run's id, and goes without offset");
-    std::optional<std::string> page = cachedBoardPage(board, name, *limit, *offset, after);
+    std::optional<std::string> page = cachedBoardPage(board, *name, *limit, *offset, after);
     if (!page) return errorResponse(400, "after names no counted run of this board");
     return {200, "application/json", *page, {}};
 }

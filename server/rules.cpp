@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unicode/utf8.h>
 
 namespace server {
@@ -36,17 +35,10 @@ bool isRecordingText(const std::string &body) {
     return true;
 }
 
-std::optional<RecordingHeader> readHeader(const std::string &body) {
-    std::istringstream first(body.substr(0, body.find('\n')));
-    std::string magic, seedWord, versionWord;
+std::optional<RecordingHeader> readHeader(const std::string &body, std::string &problem) {
     RecordingHeader header;
-    long long seed = -1;
-    if (!(first >> magic >> header.format >> seedWord >> seed >> versionWord >> header.version))
-        return std::nullopt;
-    if (magic != "skyscree-recording" || seedWord != "seed" || versionWord != "version" ||
-        seed < 0 || seed > 0xffffffffLL)
-        return std::nullopt;
-    header.seed = std::uint32_t(seed);
+    std::string_view first = std::string_view(body).substr(0, body.find('\n'));
+    if (!parseHeaderLine(first, header, problem)) return std::nullopt;
     return header;
 }
 
@@ -97,88 +89,72 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line) {
 }
 
 Outcome judge(const CheckerReport &report, const RunFacts &facts) {
-    Outcome out{"refused", facts.board, 0, 0, "", facts.note, report.frames, report.version};
-    if (report.verdict == "not a recording") {
-        out.reason = "differs";
-        out.note = report.why;
+    Outcome out;
+    out.board = facts.board;
+    out.note = facts.note;
+    out.frames = report.frames;
+    out.version = report.version;
+    auto refused = [&](Reason reason) {
+        out.reason = reason;
         return out;
-    }
-    if (!checkableVersion(report.version)) {
-        out.reason = "version";
-        return out;
-    }
-    if (report.verdict == "cut short") {
-        out.reason = "cut short";
-        return out;
-    }
-    if (report.verdict == "too long") {
-        // More frames than the time since its token: checked no further.
-        out.reason = "too fast";
-        return out;
-    }
-    if (report.verdict != "matches") {
-        out.reason = "differs";
-        out.note = report.why;
-        return out;
-    }
-    if (facts.timed && report.seed != facts.seed) {
-        out.reason = "bad token";
-        return out;
-    }
-    if (report.games.empty()) {
-        out.reason = "no finished game";
-        return out;
-    }
+    };
+    // Told why, in place of any note.
+    auto differs = [&](const std::string &why) {
+        out.note.reset();
+        out.detail = why;
+        return refused(Reason::differs);
+    };
+    if (report.verdict == "not a recording") return differs(report.why);
+    if (!checkableVersion(report.version)) return refused(Reason::version);
+    if (report.verdict == "cut short") return refused(Reason::cutShort);
+    // More frames than the time since its token: checked no further.
+    if (report.verdict == "too long") return refused(Reason::tooFast);
+    if (report.verdict != "matches") return differs(report.why);
+    if (facts.timed && report.seed != facts.seed) return refused(Reason::badToken);
+    if (report.games.empty()) return refused(Reason::noFinishedGame);
     if (facts.timed) {
         TimeVerdict time = timeVerdict(facts.issuedMs, facts.arrivedMs, report.frames);
-        if (time == TimeVerdict::tooFast) {
-            out.reason = "too fast";
-            return out;
-        }
+        if (time == TimeVerdict::tooFast) return refused(Reason::tooFast);
         if (time == TimeVerdict::tooSlow) {
-            out.board = "open";
-            out.note = "too slow";
+            out.board = {BoardKind::open, ""};
+            out.note = Note::tooSlow;
         } else if (report.outsideLongest > maxOutsideStretchFrames ||
                    report.outsideTotal > maxOutsideFrames) {
             // Time spent off the play screen could have gone on searching a known seed.
-            out.board = "open";
-            out.note = "outside play";
+            out.board = {BoardKind::open, ""};
+            out.note = Note::outsidePlay;
         }
     }
     for (const auto &game : report.games) {
         // A game the checker cannot name cannot be told from a copy.
-        if (game.key.empty()) {
-            out.reason = "differs";
-            out.note = "the checker gave a game no key";
-            return out;
-        }
+        if (game.key.empty()) return differs("the checker gave a game no key");
         out.games.push_back(game.key);
     }
     const FinishedGame *best = &report.games.front();
     for (const auto &game : report.games)
         if (game.score > best->score) best = &game;
-    out.state = "counted";
+    out.state = RunState::counted;
     out.score = best->score;
     out.level = best->level;
     return out;
 }
 
-std::string extensionRefusal(const Outcome &outcome, const RunFacts &facts) {
-    if (outcome.state != "counted") return outcome.reason;
-    return outcome.board == facts.board ? "" : outcome.note;
+std::optional<ExtensionRefusal> extensionRefusal(const Outcome &outcome, const RunFacts &facts) {
+    if (outcome.state != RunState::counted) return outcome.reason.value();
+    if (outcome.board == facts.board) return std::nullopt;
+    return outcome.note.value();
 }
 
 std::string openRunId(const std::string &body) {
     return shortId("open\n" + body);
 }
 
-std::string sessionRunId(const std::string &board, const std::string &token) {
-    return shortId("session\n" + board + "\n" + token);
+std::string sessionRunId(const BoardName &board, const std::string &token) {
+    return shortId("session\n" + text(board) + "\n" + token);
 }
 
-std::string strayRunId(const std::string &board, const std::string &token,
-                       const std::string &body) {
-    return shortId("stray\n" + board + "\n" + token + "\n" + body);
+std::string strayRunId(const BoardName &board, const std::string &token, const std::string &body) {
+    return shortId("stray\n" + text(board) + "\n" + token + "\n" + body);
 }
 
 } // namespace server

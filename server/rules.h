@@ -1,19 +1,15 @@
 // The board's rules as plain functions: what a submission is, which board a run is on, and
 // what the checker's report makes of it.
 #pragma once
+#include "shell/recordtext.h"
+#include "words.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace server {
-
-// The first line of a recording: "skyscree-recording FORMAT seed N version V".
-struct RecordingHeader {
-    int format = 0;
-    std::uint32_t seed = 0;
-    std::string version;
-};
 
 // One game in a recording that ended by losing the last life, as the checker saw it.
 struct FinishedGame {
@@ -39,22 +35,23 @@ struct CheckerReport {
 // What the server knows of a run besides its recording.
 struct RunFacts {
     bool timed = false;         // submitted with a token (ranked or daily)
-    std::string board;          // "open", "ranked" or "daily/YYYY-MM-DD"
+    BoardName board;
     std::uint32_t seed = 0;     // the token's seed
     std::int64_t issuedMs = 0;  // when the token was given out
     std::int64_t arrivedMs = 0; // when this recording arrived
-    std::string note;           // the note it arrived with ("expired"), kept if nothing else
+    std::optional<Note> note;   // the note it arrived with (expired), kept if nothing else
 };
 
 // The end of a check: counted (with score and place on `board`) or refused with `reason`.
+// The database keeps the note, or else the detail, in the run's note column.
 struct Outcome {
-    std::string state; // "counted" or "refused"
-    std::string board; // where it counts
+    RunState state = RunState::refused; // counted or refused
+    BoardName board;                    // where it counts
     std::int64_t score = 0;
     int level = 0;
-    std::string reason; // one of the refusal reasons, for a refused run
-    std::string note;   // why a timed run counts on the open board ("too slow", "outside play"),
-                        // "expired", the first run's id for a "copy", or the checker's why
+    std::optional<Reason> reason; // for a refused run
+    std::optional<Note> note;     // why a timed run counts on the open board, or expired
+    std::string detail;           // the first run's id for a copy, or the checker's why
     std::int64_t frames = 0;
     std::string version;
     std::vector<std::string> games; // the keys of its finished games, for a counted run
@@ -66,8 +63,9 @@ enum class TimeVerdict { inBox, tooFast, tooSlow };
 // and tabs.
 bool isRecordingText(const std::string &body);
 
-// The recording's header line, or nothing when the first line is not one.
-std::optional<RecordingHeader> readHeader(const std::string &body);
+// The recording's first line read by the game's own reader: nothing, with what is wrong, when
+// it is no header line.
+std::optional<RecordingHeader> readHeader(const std::string &body, std::string &problem);
 
 // True when the lines of `earlier` before its closing line begin `later`: a later submission
 // of the same session of play.
@@ -90,19 +88,19 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line);
 // What a check makes of a run.
 Outcome judge(const CheckerReport &report, const RunFacts &facts);
 
-// For a counted session's later recording: "" when its outcome replaces the counted run (it
-// counts on the same board), else why the counted run stays as it was: the note that sent it
-// to the open board ("too slow", "outside play"), or the refusal's reason.
-std::string extensionRefusal(const Outcome &outcome, const RunFacts &facts);
+// For a counted session's later recording: nothing when its outcome replaces the counted run
+// (it counts on the same board), else why the counted run stays as it was: the note that sent
+// it to the open board, or the refusal's reason.
+std::optional<ExtensionRefusal> extensionRefusal(const Outcome &outcome, const RunFacts &facts);
 
 // A run's id on the open board: from its bytes, so the same file is the same run.
 std::string openRunId(const std::string &body);
 
 // A session's run id on a timed board: from the board and the token, so a session's later
 // submissions replace its run.
-std::string sessionRunId(const std::string &board, const std::string &token);
+std::string sessionRunId(const BoardName &board, const std::string &token);
 
 // The id of a refused submission that is no run of its session (a reused token).
-std::string strayRunId(const std::string &board, const std::string &token, const std::string &body);
+std::string strayRunId(const BoardName &board, const std::string &token, const std::string &body);
 
 } // namespace server

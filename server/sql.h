@@ -1,5 +1,7 @@
 // Every SQL statement of the board, with $N parameters (SQLite gets ?N). Values from outside
-// are only ever bound, never written into these texts.
+// are only ever bound, never written into these texts. A run's state is written 'QUEUED',
+// 'CHECKING' or 'COUNTED', and the store writes in its word (words.h) before a statement is
+// run.
 #pragma once
 
 namespace server::sql {
@@ -34,7 +36,7 @@ inline constexpr const char *makeRuns = R"(CREATE TABLE IF NOT EXISTS runs (
 // behind the ones it sent before, not behind everyone's.
 inline constexpr const char *addedColumns[] = {
     "ext_recording TEXT", "ext_arrived_ms BIGINT", "ext_name TEXT",
-    "ext_state TEXT",     // "queued" or "checking" while an extension is checked
+    "ext_state TEXT",     // queued or checking while an extension is checked
     "ext_reason TEXT",    // why the last extension left the counted run as it was
     "address TEXT",       // the submitter's address group, as a keyed hash
     "turn BIGINT NOT NULL DEFAULT 0"}; // the submitter's runs waiting when it arrived
@@ -43,7 +45,7 @@ inline constexpr const char *makeTurnIndex =
 inline constexpr const char *makeAddressIndex =
     "CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state)";
 inline constexpr const char *countWaitingFrom =
-    "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('queued', 'checking')";
+    "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('QUEUED', 'CHECKING')";
 // Every game a counted run holds, by its key: a game counts once, wherever it is sent. KEYS is
 // the JSON array $1 of keys as rows of one column, key.
 inline constexpr const char *makeGames =
@@ -75,21 +77,21 @@ inline constexpr const char *hasScores =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'runs_scores'";
 inline constexpr const char *makeScoresTrigger =
     "CREATE TRIGGER IF NOT EXISTS runs_scores AFTER UPDATE OF state, score, board ON runs "
-    "WHEN OLD.state = 'counted' OR NEW.state = 'counted' BEGIN "
+    "WHEN OLD.state = 'COUNTED' OR NEW.state = 'COUNTED' BEGIN "
     "UPDATE scores SET runs = runs - 1 "
-    "WHERE OLD.state = 'counted' AND board = OLD.board AND score = OLD.score; "
+    "WHERE OLD.state = 'COUNTED' AND board = OLD.board AND score = OLD.score; "
     "INSERT INTO scores (board, score, runs) SELECT NEW.board, NEW.score, 1 "
-    "WHERE NEW.state = 'counted' ON CONFLICT (board, score) DO UPDATE SET runs = runs + 1; END";
+    "WHERE NEW.state = 'COUNTED' ON CONFLICT (board, score) DO UPDATE SET runs = runs + 1; END";
 // Filling it from the runs counted before it: each score's count set from the runs, so that
 // two processes filling at once, or a trigger's change meanwhile, still end right (SQLite has
 // one writer at a time, so each statement sees every commit before it).
 inline constexpr const char *fillScores =
     "INSERT INTO scores (board, score, runs) SELECT board, score, COUNT(*) FROM runs "
-    "WHERE state = 'counted' GROUP BY board, score "
+    "WHERE state = 'COUNTED' GROUP BY board, score "
     "ON CONFLICT (board, score) DO UPDATE SET runs = excluded.runs";
 inline constexpr const char *recountScores =
     "UPDATE scores SET runs = (SELECT COUNT(*) FROM runs WHERE runs.board = scores.board "
-    "AND runs.state = 'counted' AND runs.score = scores.score)";
+    "AND runs.state = 'COUNTED' AND runs.score = scores.score)";
 // PostgreSQL makes and fills it in one statement, holding off every write to runs meanwhile,
 // so that no change falls between the fill and the trigger; servers starting together wait
 // for each other there, and the later ones find it made.
@@ -106,19 +108,19 @@ IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_scores'
                AND tgrelid = to_regclass('runs')) THEN
   DELETE FROM scores;
   INSERT INTO scores (board, score, runs) SELECT board, score, COUNT(*) FROM runs
-    WHERE state = 'counted' GROUP BY board, score;
+    WHERE state = 'COUNTED' GROUP BY board, score;
   CREATE OR REPLACE FUNCTION count_scores() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN
-    IF OLD.state = 'counted' THEN
+    IF OLD.state = 'COUNTED' THEN
       UPDATE scores SET runs = runs - 1 WHERE board = OLD.board AND score = OLD.score;
     END IF;
-    IF NEW.state = 'counted' THEN
+    IF NEW.state = 'COUNTED' THEN
       INSERT INTO scores (board, score, runs) VALUES (NEW.board, NEW.score, 1)
         ON CONFLICT (board, score) DO UPDATE SET runs = scores.runs + 1;
     END IF;
     RETURN NULL;
   END $fn$;
   CREATE TRIGGER runs_scores AFTER UPDATE OF state, score, board ON runs FOR EACH ROW
-    WHEN (OLD.state = 'counted' OR NEW.state = 'counted') EXECUTE FUNCTION count_scores();
+    WHEN (OLD.state = 'COUNTED' OR NEW.state = 'COUNTED') EXECUTE FUNCTION count_scores();
 END IF;
 END $do$)";
 // Where the key was kept before it moved to a file of its own.
@@ -134,22 +136,22 @@ inline constexpr const char *insertRun =
     "INSERT INTO runs (id, board, timed, token, seed, issued_ms, arrived_ms, name, recording, "
     "state, reason, version, note, address, turn) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, (SELECT COUNT(*) "
-    "FROM runs WHERE address = $14 AND state IN ('queued', 'checking'))) "
+    "FROM runs WHERE address = $14 AND state IN ('QUEUED', 'CHECKING'))) "
     "ON CONFLICT (id) DO NOTHING";
 inline constexpr const char *readRecording = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char *readRecordings =
     "SELECT recording, ext_recording, state FROM runs WHERE id = $1";
 // A session's later recording while its run is not counted: it takes the run's place.
 inline constexpr const char *replaceRecording =
-    "UPDATE runs SET recording = $2, arrived_ms = $3, name = $4, board = $5, state = 'queued', "
+    "UPDATE runs SET recording = $2, arrived_ms = $3, name = $4, board = $5, state = 'QUEUED', "
     "score = NULL, level = NULL, reason = NULL, note = NULL, frames = NULL, lease = NULL, "
     "lease_until = NULL, ext_reason = NULL WHERE id = $1 AND recording = $6 "
-    "AND state <> 'counted'";
+    "AND state <> 'COUNTED'";
 // ... and while it is counted: it waits beside it for its own check.
 inline constexpr const char *extendCounted =
     "UPDATE runs SET ext_recording = $2, ext_arrived_ms = $3, ext_name = $4, "
-    "ext_state = 'queued', ext_reason = NULL, lease = NULL, lease_until = NULL "
-    "WHERE id = $1 AND state = 'counted' AND COALESCE(ext_recording, recording) = $5";
+    "ext_state = 'QUEUED', ext_reason = NULL, lease = NULL, lease_until = NULL "
+    "WHERE id = $1 AND state = 'COUNTED' AND COALESCE(ext_recording, recording) = $5";
 inline constexpr const char *readRun =
     "SELECT id, seq, board, state, score, level, reason, note, name, arrived_ms, ext_state, "
     "ext_reason FROM runs WHERE id = $1";
@@ -157,38 +159,38 @@ inline constexpr const char *readRun =
 // score, and the earlier ones at its own score, counted on runs_board.
 inline constexpr const char *countAbove =
     "SELECT COALESCE((SELECT SUM(runs) FROM scores WHERE board = $1 AND score > $2), 0) + "
-    "(SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'counted' AND score = $2 "
+    "(SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'COUNTED' AND score = $2 "
     "AND seq < $3)";
 // A page from the top (small offsets only), and the page after the run of score $2 and seq $3,
 // read on runs_board from that run on.
 inline constexpr const char *readBoard =
-    "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'counted' "
+    "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'COUNTED' "
     "ORDER BY score DESC, seq ASC LIMIT $2 OFFSET $3";
 inline constexpr const char *readBoardAfter =
-    "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'counted' "
+    "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'COUNTED' "
     "AND score <= $2 AND (score < $2 OR seq > $3) ORDER BY score DESC, seq ASC LIMIT $4";
 inline constexpr const char *countWaiting =
-    "SELECT (SELECT COUNT(*) FROM runs WHERE state IN ('queued', 'checking')) + "
-    "(SELECT COUNT(*) FROM runs WHERE ext_state IN ('queued', 'checking'))";
+    "SELECT (SELECT COUNT(*) FROM runs WHERE state IN ('QUEUED', 'CHECKING')) + "
+    "(SELECT COUNT(*) FROM runs WHERE ext_state IN ('QUEUED', 'CHECKING'))";
 
 // LOCK is "FOR UPDATE SKIP LOCKED" in PostgreSQL; SQLite has one writer at a time anyway.
 inline constexpr const char *claimJob =
-    "UPDATE runs SET state = 'checking', lease = $1, lease_until = $2 WHERE seq = ("
-    "SELECT seq FROM runs WHERE state = 'queued' OR (state = 'checking' AND lease_until < $3) "
+    "UPDATE runs SET state = 'CHECKING', lease = $1, lease_until = $2 WHERE seq = ("
+    "SELECT seq FROM runs WHERE state = 'QUEUED' OR (state = 'CHECKING' AND lease_until < $3) "
     "ORDER BY turn, seq LIMIT 1 LOCK) "
     "RETURNING id, lease, recording, timed, board, seed, issued_ms, arrived_ms, note";
 inline constexpr const char *claimExtension =
-    "UPDATE runs SET ext_state = 'checking', lease = $1, lease_until = $2 WHERE seq = ("
-    "SELECT seq FROM runs WHERE ext_state = 'queued' OR (ext_state = 'checking' AND "
+    "UPDATE runs SET ext_state = 'CHECKING', lease = $1, lease_until = $2 WHERE seq = ("
+    "SELECT seq FROM runs WHERE ext_state = 'QUEUED' OR (ext_state = 'CHECKING' AND "
     "lease_until < $3) ORDER BY seq LIMIT 1 LOCK) "
     "RETURNING id, lease, ext_recording, timed, board, seed, issued_ms, ext_arrived_ms, ''";
 inline constexpr const char *finishJob =
     "UPDATE runs SET state = $3, board = $4, score = $5, level = $6, reason = $7, note = $8, "
     "frames = $9, version = $10, checked_by = $11, checks = checks + 1, lease = NULL, "
-    "lease_until = NULL WHERE id = $1 AND lease = $2 AND state = 'checking' AND lease_until >= $12";
+    "lease_until = NULL WHERE id = $1 AND lease = $2 AND state = 'CHECKING' AND lease_until >= $12";
 inline constexpr const char *returnJob =
-    "UPDATE runs SET state = 'queued', lease = NULL, lease_until = NULL "
-    "WHERE id = $1 AND lease = $2 AND state = 'checking'";
+    "UPDATE runs SET state = 'QUEUED', lease = NULL, lease_until = NULL "
+    "WHERE id = $1 AND lease = $2 AND state = 'CHECKING'";
 
 // An extension counted on its run's board becomes the run; any other outcome leaves the run
 // as it was, with the reason told.
@@ -197,14 +199,14 @@ inline constexpr const char *finishExtension =
     "score = $3, level = $4, note = $5, frames = $6, version = $7, checked_by = $8, "
     "checks = checks + 1, ext_recording = NULL, ext_arrived_ms = NULL, ext_name = NULL, "
     "ext_state = NULL, ext_reason = NULL, lease = NULL, lease_until = NULL "
-    "WHERE id = $1 AND lease = $2 AND ext_state = 'checking' AND lease_until >= $9";
+    "WHERE id = $1 AND lease = $2 AND ext_state = 'CHECKING' AND lease_until >= $9";
 inline constexpr const char *keepCounted =
     "UPDATE runs SET ext_recording = NULL, ext_arrived_ms = NULL, ext_name = NULL, "
     "ext_state = NULL, ext_reason = $3, checked_by = $4, checks = checks + 1, lease = NULL, "
-    "lease_until = NULL WHERE id = $1 AND lease = $2 AND ext_state = 'checking' "
+    "lease_until = NULL WHERE id = $1 AND lease = $2 AND ext_state = 'CHECKING' "
     "AND lease_until >= $5";
 inline constexpr const char *returnExtension =
-    "UPDATE runs SET ext_state = 'queued', lease = NULL, lease_until = NULL "
-    "WHERE id = $1 AND lease = $2 AND ext_state = 'checking'";
+    "UPDATE runs SET ext_state = 'QUEUED', lease = NULL, lease_until = NULL "
+    "WHERE id = $1 AND lease = $2 AND ext_state = 'CHECKING'";
 
 } // namespace server::sql

@@ -28,8 +28,54 @@ Param nullable(const std::string &text) {
     return text.empty() ? Param(std::monostate()) : Param(text);
 }
 
+template <typename Word> Param nullable(const std::optional<Word> &word) {
+    return word ? Param(std::string(server::text(*word))) : Param();
+}
+
+Param word(RunState state) {
+    return std::string(server::text(state));
+}
+
+// What the run's note column keeps of an outcome.
+Param noteColumn(const Outcome &outcome) {
+    return outcome.note ? nullable(outcome.note) : nullable(outcome.detail);
+}
+
+// The word in `column` read back with `read`: nothing for NULL or ""; any other text is a
+// damaged record.
+template <typename Read>
+auto readWord(Read read, const std::optional<std::string> &column) -> decltype(read("")) {
+    if (!column || column->empty()) return std::nullopt;
+    auto value = read(*column);
+    if (!value) throw std::runtime_error("the database holds an unknown word: " + *column);
+    return value;
+}
+
+template <typename Read> auto mustRead(Read read, const std::optional<std::string> &column) {
+    auto value = readWord(read, column);
+    if (!value) throw std::runtime_error("the database lacks a run's state or board");
+    return *value;
+}
+
+// The statement with the states' words written in: sql.h names them 'QUEUED', 'CHECKING' and
+// 'COUNTED', so that each word is written only in words.cpp.
+std::string withStates(std::string statement) {
+    const std::pair<RunState, const char *> tokens[] = {{RunState::queued, "'QUEUED'"},
+                                                        {RunState::checking, "'CHECKING'"},
+                                                        {RunState::counted, "'COUNTED'"}};
+    for (const auto &[state, token] : tokens)
+        statement =
+            replaced(std::move(statement), token, "'" + std::string(server::text(state)) + "'");
+    return statement;
+}
+
+std::vector<Row> execute(Database &db, const std::string &statement,
+                         const std::vector<Param> &params, std::int64_t *changed = nullptr) {
+    return db.run(withStates(statement), params, changed);
+}
+
 std::int64_t count(Database &db, const char *statement, const std::vector<Param> &params) {
-    std::vector<Row> rows = db.run(statement, params);
+    std::vector<Row> rows = execute(db, statement, params);
     return rows.empty() ? 0 : number(rows[0][0]);
 }
 
@@ -37,15 +83,15 @@ std::int64_t count(Database &db, const char *statement, const std::vector<Param>
 // runs counted before, once.
 void makeScores(Database &db) {
     if (db.postgres()) {
-        if (count(db, sql::hasScoresPostgres, {}) == 0) db.run(sql::makeScoresPostgres, {});
+        if (count(db, sql::hasScoresPostgres, {}) == 0) execute(db, sql::makeScoresPostgres, {});
         return;
     }
     bool made = count(db, sql::hasScores, {}) != 0;
-    db.run(replaced(sql::makeScores, "NOROWID", "WITHOUT ROWID"), {});
+    execute(db, replaced(sql::makeScores, "NOROWID", "WITHOUT ROWID"), {});
     if (made) return;
-    db.run(sql::makeScoresTrigger, {});
-    db.run(sql::fillScores, {});
-    db.run(sql::recountScores, {}); // a score whose every run left while it was being filled
+    execute(db, sql::makeScoresTrigger, {});
+    execute(db, sql::fillScores, {});
+    execute(db, sql::recountScores, {}); // a score whose every run left while it was being filled
 }
 
 std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
@@ -60,29 +106,30 @@ std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
 
 void makeTables(Database &db) {
     bool pg = db.postgres();
-    db.run(replaced(sql::makeRuns, "SEQ",
-                    pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"),
-           {});
-    db.run(sql::makeBoardIndex, {});
-    db.run(sql::makeQueueIndex, {});
+    execute(db,
+            replaced(sql::makeRuns, "SEQ",
+                     pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"),
+            {});
+    execute(db, sql::makeBoardIndex, {});
+    execute(db, sql::makeQueueIndex, {});
     makeScores(db);
     for (const char *column : sql::addedColumns) {
         if (pg) {
-            db.run(std::string("ALTER TABLE runs ADD COLUMN IF NOT EXISTS ") + column, {});
+            execute(db, std::string("ALTER TABLE runs ADD COLUMN IF NOT EXISTS ") + column, {});
             continue;
         }
         try {
-            db.run(std::string("ALTER TABLE runs ADD COLUMN ") + column, {});
+            execute(db, std::string("ALTER TABLE runs ADD COLUMN ") + column, {});
         } catch (const StoreUnavailable &) {
             throw;
         } catch (const std::exception &) {
             // SQLite has no IF NOT EXISTS here: the column is there already.
         }
     }
-    db.run(sql::makeExtensionIndex, {});
-    db.run(sql::makeTurnIndex, {});
-    db.run(sql::makeAddressIndex, {});
-    db.run(sql::makeGames, {});
+    execute(db, sql::makeExtensionIndex, {});
+    execute(db, sql::makeTurnIndex, {});
+    execute(db, sql::makeAddressIndex, {});
+    execute(db, sql::makeGames, {});
 }
 
 std::string claimGames(Database &db, const std::string &runId,
@@ -95,100 +142,112 @@ std::string claimGames(Database &db, const std::string &runId,
     };
     std::vector<Row> taken;
     try {
-        taken = db.run(statement(sql::claimGames), {list, runId});
+        taken = execute(db, statement(sql::claimGames), {list, runId});
     } catch (const StoreUnavailable &) {
         throw;
     } catch (const std::exception &) {
         // Another run claimed one of them at the same moment: it holds it now.
     }
-    std::vector<Row> owner = db.run(statement(sql::gameOwners), {list, runId});
+    std::vector<Row> owner = execute(db, statement(sql::gameOwners), {list, runId});
     if (owner.empty()) return "";
     // A copy: what this run took meanwhile goes back, so that it holds nothing it lost.
     std::vector<std::string> took;
     for (const Row &row : taken) took.push_back(text(row[0]));
-    if (!took.empty()) db.run(statement(sql::releaseGames), {nlohmann::json(took).dump(), runId});
+    if (!took.empty())
+        execute(db, statement(sql::releaseGames), {nlohmann::json(took).dump(), runId});
     return text(owner[0][0]);
 }
 
 bool retireDatabaseKey(Database &db, const std::string &key) {
     std::vector<Row> rows;
     try {
-        rows = db.run(sql::readKey, {});
+        rows = execute(db, sql::readKey, {});
     } catch (const StoreUnavailable &) {
         throw;
     } catch (const std::exception &) {
         return true; // no such table: the key was never kept here, or is gone already
     }
     if (!rows.empty() && text(rows[0][0]) != key) return false;
-    db.run(sql::dropKey, {});
+    execute(db, sql::dropKey, {});
     return true;
 }
 
 void forgetClearTokens(Database &db, const std::string &key) {
-    for (const Row &row : db.run(sql::readClearTokens, {}))
-        db.run(sql::hashToken, {number(row[0]), tokenHash(key, text(row[1]))});
+    for (const Row &row : execute(db, sql::readClearTokens, {}))
+        execute(db, sql::hashToken, {number(row[0]), tokenHash(key, text(row[1]))});
 }
 
 Stored addRun(Database &db, const NewRun &run) {
     std::int64_t changed = 0;
-    db.run(sql::insertRun,
-           {run.id, run.board, std::int64_t(run.timed), nullable(run.tokenHash),
-            run.timed ? Param(run.seed) : Param(), run.timed ? Param(run.issuedMs) : Param(),
-            run.arrivedMs, run.name, run.recording, run.state, nullable(run.reason),
-            nullable(run.version), nullable(run.note), nullable(run.address)},
-           &changed);
+    execute(db, sql::insertRun,
+            {run.id, text(run.board), std::int64_t(run.timed), nullable(run.tokenHash),
+             run.timed ? Param(run.seed) : Param(), run.timed ? Param(run.issuedMs) : Param(),
+             run.arrivedMs, run.name, run.recording, word(run.state), nullable(run.reason),
+             nullable(run.version), nullable(run.note), nullable(run.address)},
+            &changed);
     if (changed == 1) return Stored::added;
     // The run is there already: the same bytes, or a later recording of its session. Another
     // submission may change it meanwhile, so each change names the recording it follows.
     for (;;) {
-        std::vector<Row> rows = db.run(sql::readRecordings, {run.id});
+        std::vector<Row> rows = execute(db, sql::readRecordings, {run.id});
         if (rows.empty()) throw StoreUnavailable("a run went missing while being replaced");
         std::string earlier = text(rows[0][0]);
         std::optional<std::string> waiting = rows[0][1];
         if (earlier == run.recording || waiting == run.recording) return Stored::same;
         const std::string &latest = waiting ? *waiting : earlier;
         if (!run.timed || !extendsRecording(latest, run.recording)) return Stored::conflict;
-        if (text(rows[0][2]) == "counted") {
-            db.run(sql::extendCounted, {run.id, run.recording, run.arrivedMs, run.name, latest},
-                   &changed);
+        if (mustRead(readRunState, rows[0][2]) == RunState::counted) {
+            execute(db, sql::extendCounted,
+                    {run.id, run.recording, run.arrivedMs, run.name, latest}, &changed);
             if (changed == 1) return Stored::extended;
             continue;
         }
-        db.run(sql::replaceRecording,
-               {run.id, run.recording, run.arrivedMs, run.name, run.board, earlier}, &changed);
+        execute(db, sql::replaceRecording,
+                {run.id, run.recording, run.arrivedMs, run.name, text(run.board), earlier},
+                &changed);
         if (changed == 1) return Stored::replaced;
     }
 }
 
 std::optional<RunRecord> findRun(Database &db, const std::string &id) {
-    std::vector<Row> rows = db.run(sql::readRun, {id});
+    std::vector<Row> rows = execute(db, sql::readRun, {id});
     if (rows.empty()) return std::nullopt;
     const Row &row = rows[0];
-    RunRecord run{text(row[0]), number(row[1]), text(row[2]),  text(row[3]),
-                  {},           {},             text(row[6]),  text(row[7]),
-                  text(row[8]), number(row[9]), text(row[10]), text(row[11])};
+    RunRecord run;
+    run.id = text(row[0]);
+    run.seq = number(row[1]);
+    run.board = mustRead(readBoardName, row[2]);
+    run.state = mustRead(readRunState, row[3]);
+    run.reason = readWord(readReason, row[6]);
+    run.note = text(row[7]);
+    run.name = text(row[8]);
+    run.arrivedMs = number(row[9]);
+    run.extState = readWord(readRunState, row[10]);
+    run.extReason = readWord(readExtensionRefusal, row[11]);
     if (row[4]) run.score = number(row[4]);
     if (row[5]) run.level = int(number(row[5]));
     return run;
 }
 
 std::optional<std::string> findRecording(Database &db, const std::string &id) {
-    std::vector<Row> rows = db.run(sql::readRecording, {id});
+    std::vector<Row> rows = execute(db, sql::readRecording, {id});
     if (rows.empty()) return std::nullopt;
     return text(rows[0][0]);
 }
 
 std::int64_t placeOf(Database &db, const RunRecord &run) {
-    return 1 + count(db, sql::countAbove, {run.board, run.score.value_or(0), run.seq});
+    return 1 + count(db, sql::countAbove, {text(run.board), run.score.value_or(0), run.seq});
 }
 
-std::vector<BoardEntry> readBoard(Database &db, const std::string &board, int limit, int offset) {
-    return boardEntries(db.run(sql::readBoard, {board, std::int64_t(limit), std::int64_t(offset)}));
+std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset) {
+    return boardEntries(
+        execute(db, sql::readBoard, {text(board), std::int64_t(limit), std::int64_t(offset)}));
 }
 
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit) {
-    return boardEntries(db.run(sql::readBoardAfter, {after.board, after.score.value_or(0),
-                                                     after.seq, std::int64_t(limit)}));
+    return boardEntries(
+        execute(db, sql::readBoardAfter,
+                {text(after.board), after.score.value_or(0), after.seq, std::int64_t(limit)}));
 }
 
 std::int64_t jobsWaiting(Database &db) {
@@ -206,12 +265,16 @@ std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_
     // New runs first, then counted sessions' later recordings.
     for (bool extension : {false, true}) {
         std::string statement = replaced(extension ? sql::claimExtension : sql::claimJob, "LOCK", lock);
-        std::vector<Row> rows = db.run(statement, {lease, nowMs + leaseMs, nowMs});
+        std::vector<Row> rows = execute(db, statement, {lease, nowMs + leaseMs, nowMs});
         if (rows.empty()) continue;
         const Row &row = rows[0];
         Job job{text(row[0]), text(row[1]), text(row[2]), {}, extension};
-        job.facts = {number(row[3]) != 0, text(row[4]), std::uint32_t(number(row[5])),
-                     number(row[6]),      number(row[7]), text(row[8])};
+        job.facts = {number(row[3]) != 0,
+                     mustRead(readBoardName, row[4]),
+                     std::uint32_t(number(row[5])),
+                     number(row[6]),
+                     number(row[7]),
+                     readWord(readNote, row[8])};
         return job;
     }
     return std::nullopt;
@@ -220,30 +283,30 @@ std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_
 bool finishJob(Database &db, const Job &job, const Outcome &outcome, const std::string &worker,
                std::int64_t nowMs) {
     std::int64_t changed = 0;
-    bool counted = outcome.state == "counted";
+    bool counted = outcome.state == RunState::counted;
     if (job.extension) {
-        std::string refusal = extensionRefusal(outcome, job.facts);
-        if (refusal.empty())
-            db.run(sql::finishExtension,
-                   {job.id, job.lease, outcome.score, std::int64_t(outcome.level),
-                    nullable(outcome.note), outcome.frames, nullable(outcome.version), worker,
-                    nowMs},
-                   &changed);
+        std::optional<ExtensionRefusal> refusal = extensionRefusal(outcome, job.facts);
+        if (!refusal)
+            execute(db, sql::finishExtension,
+                    {job.id, job.lease, outcome.score, std::int64_t(outcome.level),
+                     noteColumn(outcome), outcome.frames, nullable(outcome.version), worker, nowMs},
+                    &changed);
         else
-            db.run(sql::keepCounted, {job.id, job.lease, refusal, worker, nowMs}, &changed);
+            execute(db, sql::keepCounted,
+                    {job.id, job.lease, std::string(text(*refusal)), worker, nowMs}, &changed);
         return changed == 1;
     }
-    db.run(sql::finishJob,
-           {job.id, job.lease, outcome.state, outcome.board,
-            counted ? Param(outcome.score) : Param(),
-            counted ? Param(std::int64_t(outcome.level)) : Param(), nullable(outcome.reason),
-            nullable(outcome.note), outcome.frames, nullable(outcome.version), worker, nowMs},
-           &changed);
+    execute(db, sql::finishJob,
+            {job.id, job.lease, word(outcome.state), text(outcome.board),
+             counted ? Param(outcome.score) : Param(),
+             counted ? Param(std::int64_t(outcome.level)) : Param(), nullable(outcome.reason),
+             noteColumn(outcome), outcome.frames, nullable(outcome.version), worker, nowMs},
+            &changed);
     return changed == 1;
 }
 
 void returnJob(Database &db, const Job &job) {
-    db.run(job.extension ? sql::returnExtension : sql::returnJob, {job.id, job.lease});
+    execute(db, job.extension ? sql::returnExtension : sql::returnJob, {job.id, job.lease});
 }
 
 } // namespace server

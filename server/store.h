@@ -47,7 +47,7 @@ std::unique_ptr<Database> openPostgres(const std::string &url, int connections);
 // A run as it arrives.
 struct NewRun {
     std::string id;
-    std::string board;
+    BoardName board;
     bool timed = false;
     std::string tokenHash; // the token's keyed hash (tokenHash): a copy of the database gives no session
     std::int64_t seed = 0;
@@ -55,10 +55,10 @@ struct NewRun {
     std::int64_t arrivedMs = 0;
     std::string name;
     std::string recording;
-    std::string state;  // "queued", or "refused" when refused on arrival
-    std::string reason; // for a run refused on arrival
+    RunState state = RunState::queued; // or refused, when refused on arrival
+    std::optional<Reason> reason;      // for a run refused on arrival
     std::string version;
-    std::string note; // "expired": a ranked or daily run sent too late, checked for the open board
+    std::optional<Note> note; // expired: a timed run sent too late, checked for the open board
     std::string address; // the submitter's address group as a keyed hash, for its turn
 };
 
@@ -66,16 +66,16 @@ struct NewRun {
 struct RunRecord {
     std::string id;
     std::int64_t seq = 0; // order of arrival, for ties
-    std::string board;
-    std::string state;
+    BoardName board;
+    RunState state = RunState::queued;
     std::optional<std::int64_t> score;
     std::optional<int> level;
-    std::string reason;
-    std::string note;
+    std::optional<Reason> reason;
+    std::string note; // as kept: a Note's text, the first run's id for a copy, or the checker's why
     std::string name;
     std::int64_t arrivedMs = 0;
-    std::string extState;  // a later recording of the counted session: "queued" or "checking"
-    std::string extReason; // why the last later recording left the counted run as it was
+    std::optional<RunState> extState; // the counted session's later recording: queued or checking
+    std::optional<ExtensionRefusal> extReason; // why the last one left the counted run as it was
 };
 
 // One line of a board.
@@ -133,7 +133,7 @@ std::optional<std::string> findRecording(Database &db, const std::string &id);
 std::int64_t placeOf(Database &db, const RunRecord &run);
 
 // Counted runs of `board`, best first.
-std::vector<BoardEntry> readBoard(Database &db, const std::string &board, int limit, int offset);
+std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset);
 
 // The `limit` counted runs after the counted run `after` on its board, in board order.
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);

@@ -49,16 +49,13 @@ std::string countRun(Database &db, int frame, std::int64_t score) {
         "skyscree-recording 2 seed 7 version 1.1.0\n" + std::to_string(frame) + " +1\n";
     NewRun run;
     run.id = openRunId(body);
-    run.board = "open";
     run.name = "Ann";
     run.recording = body;
-    run.state = "queued";
     addRun(db, run);
     std::optional<Job> job = claimJob(db, "w", 1000, 1000);
     EXPECT_TRUE(job);
     Outcome outcome;
-    outcome.state = "counted";
-    outcome.board = "open";
+    outcome.state = RunState::counted;
     outcome.score = score;
     outcome.level = 1;
     EXPECT_TRUE(finishJob(db, *job, outcome, "w", 1000));

@@ -29,8 +29,11 @@ CheckerReport outside(std::int64_t longest, std::int64_t total) {
     return report;
 }
 
+const BoardName ranked{BoardKind::ranked, ""};
+const BoardName open{BoardKind::open, ""};
+
 RunFacts timed(std::int64_t takenMs) {
-    return {true, "ranked", 7, 1000000, 1000000 + takenMs};
+    return {true, ranked, 7, 1000000, 1000000 + takenMs, {}};
 }
 
 } // namespace
@@ -65,17 +68,27 @@ TEST(Sessions, LaterRecordingsExtendTheEarlierOnesPlayedLines) {
 }
 
 TEST(Recordings, HeaderAndText) {
-    auto read = readHeader(header + "1 +1\n");
+    std::string problem;
+    auto read = readHeader(header + "1 +1\n", problem);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->format, 2);
     EXPECT_EQ(read->seed, 7u);
-    EXPECT_EQ(read->version, "1.1.0");
+    EXPECT_EQ(read->gameVersion, "1.1.0");
+    EXPECT_TRUE(readHeader("skyscree-recording 1 seed 4294967295 version 1.0.0", problem))
+        << "a first line without its line break is still the first line";
+    // The game's own reader: what the checker would not read is refused on arrival.
     for (std::string bad : {"", "hello\n", "skyscree-recording 2 seed x version 1\n",
                             "skyscree-recording 2 seed -1 version 1.1.0\n",
                             "skyscree-recording 2 seed 4294967296 version 1.1.0\n",
-                            "skyscree-recording 2 seeds 1 version 1.1.0\n"}) {
+                            "skyscree-recording 2 seeds 1 version 1.1.0\n",
+                            "skyscree-recording 3 seed 1 version 1.1.0\n",
+                            "skyscree-recording 0 seed 1 version 1.1.0\n",
+                            "skyscree-recording 2 seed 1 version 1.1.0 more\n",
+                            "skyscree-recording  2 seed 1 version 1.1.0\n"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(readHeader(bad));
+        problem.clear();
+        EXPECT_FALSE(readHeader(bad, problem));
+        EXPECT_NE(problem, "") << "says what is wrong";
     }
     EXPECT_TRUE(isRecordingText(header + "1 +1\r\n\tend é\n"));
     EXPECT_FALSE(isRecordingText(header + std::string("1 \0+1\n", 6)));
@@ -127,49 +140,128 @@ TEST(Judging, RefusalsAndTheBoardARunLandsOn) {
     CheckerReport none = matching({});
     CheckerReport unnamed = matching({{100, 5, 1}});
     unnamed.games[0].key.clear();
-    RunFacts open{false, "open", 0, 0, 0};
+    RunFacts openFacts{false, open, 0, 0, 0, {}};
+    RunFacts expired = openFacts;
+    expired.note = Note::expired;
+    const RunState refused = RunState::refused, counted = RunState::counted;
+    const std::optional<Reason> noReason;
     struct Case {
         const char *name;
         CheckerReport report;
         RunFacts facts;
-        std::string state, board, reason, note;
+        RunState state;
+        BoardName board;
+        std::optional<Reason> reason;
+        std::optional<Note> note;
     } cases[] = {
-        {"differs", differs, timed(96000), "refused", "ranked", "differs", ""},
-        {"cut short", cut, timed(96000), "refused", "ranked", "cut short", ""},
-        {"version", oldVersion, timed(96000), "refused", "ranked", "version", ""},
-        {"other seed", otherSeed, timed(96000), "refused", "ranked", "bad token", ""},
-        {"no game", none, timed(96000), "refused", "ranked", "no finished game", ""},
-        {"too fast", matching({{100, 5, 1}}), timed(1000), "refused", "ranked", "too fast", ""},
-        {"too slow", matching({{100, 5, 1}}), timed(96000 + 600001), "counted", "open", "",
-         "too slow"},
-        {"in box", matching({{100, 5, 1}}), timed(96000), "counted", "ranked", "", ""},
-        {"open, any seed, any time", otherSeed, open, "counted", "open", "", ""},
-        {"a game with no key", unnamed, open, "refused", "open", "differs", ""},
+        {"differs", differs, timed(96000), refused, ranked, Reason::differs, {}},
+        {"cut short", cut, timed(96000), refused, ranked, Reason::cutShort, {}},
+        {"version", oldVersion, timed(96000), refused, ranked, Reason::version, {}},
+        {"other seed", otherSeed, timed(96000), refused, ranked, Reason::badToken, {}},
+        {"no game", none, timed(96000), refused, ranked, Reason::noFinishedGame, {}},
+        {"too fast", matching({{100, 5, 1}}), timed(1000), refused, ranked, Reason::tooFast, {}},
+        {"too slow", matching({{100, 5, 1}}), timed(96000 + 600001), counted, open, noReason,
+         Note::tooSlow},
+        {"in box", matching({{100, 5, 1}}), timed(96000), counted, ranked, noReason, {}},
+        {"open, any seed, any time", otherSeed, openFacts, counted, open, noReason, {}},
+        {"expired, counted on the open board", otherSeed, expired, counted, open, noReason,
+         Note::expired},
+        {"expired, refused: the note stays", cut, expired, refused, open, Reason::cutShort,
+         Note::expired},
+        {"expired, differs: why, not the note",
+         differs,
+         expired,
+         refused,
+         open,
+         Reason::differs,
+         {}},
+        {"a game with no key", unnamed, openFacts, refused, open, Reason::differs, {}},
         {"a long stretch off the play screen", outside(maxOutsideStretchFrames + 1, 0),
-         timed(96000), "counted", "open", "", "outside play"},
-        {"too long off the play screen in all", outside(100, maxOutsideFrames + 1),
-         timed(96000), "counted", "open", "", "outside play"},
-        {"off the play screen, within both", outside(maxOutsideStretchFrames, maxOutsideFrames),
-         timed(96000), "counted", "ranked", "", ""},
-        {"the open board has no such limit", outside(maxOutsideFrames * 10, maxOutsideFrames * 10),
-         open, "counted", "open", "", ""},
+         timed(96000), counted, open, noReason, Note::outsidePlay},
+        {"too long off the play screen in all", outside(100, maxOutsideFrames + 1), timed(96000),
+         counted, open, noReason, Note::outsidePlay},
+        {"off the play screen, within both",
+         outside(maxOutsideStretchFrames, maxOutsideFrames),
+         timed(96000),
+         counted,
+         ranked,
+         noReason,
+         {}},
+        {"the open board has no such limit",
+         outside(maxOutsideFrames * 10, maxOutsideFrames * 10),
+         openFacts,
+         counted,
+         open,
+         noReason,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome = judge(c.report, c.facts);
         EXPECT_EQ(outcome.state, c.state);
-        EXPECT_EQ(outcome.board, c.board);
+        EXPECT_EQ(text(outcome.board), text(c.board));
         EXPECT_EQ(outcome.reason, c.reason);
-        if (c.state == "counted") {
-            EXPECT_EQ(outcome.note, c.note);
-        }
+        EXPECT_EQ(outcome.note, c.note);
+    }
+}
+
+// The words are kept in the database and given by the API: the page and the boards kept so
+// far read exactly these.
+TEST(Words, EachValueHasItsWordAndIsReadBackFromIt) {
+    const std::pair<RunState, const char *> states[] = {{RunState::queued, "queued"},
+                                                        {RunState::checking, "checking"},
+                                                        {RunState::counted, "counted"},
+                                                        {RunState::refused, "refused"}};
+    for (auto [state, word] : states) {
+        EXPECT_STREQ(text(state), word);
+        EXPECT_EQ(readRunState(word), state);
+    }
+    const std::pair<Reason, const char *> reasons[] = {{Reason::badToken, "bad token"},
+                                                       {Reason::version, "version"},
+                                                       {Reason::differs, "differs"},
+                                                       {Reason::cutShort, "cut short"},
+                                                       {Reason::noFinishedGame, "no finished game"},
+                                                       {Reason::tooFast, "too fast"},
+                                                       {Reason::copy, "copy"}};
+    for (auto [reason, word] : reasons) {
+        EXPECT_STREQ(text(reason), word);
+        EXPECT_EQ(readReason(word), reason);
+        EXPECT_EQ(readExtensionRefusal(word), ExtensionRefusal(reason));
+    }
+    const std::pair<Note, const char *> notes[] = {{Note::tooSlow, "too slow"},
+                                                   {Note::outsidePlay, "outside play"},
+                                                   {Note::expired, "expired"}};
+    for (auto [note, word] : notes) {
+        EXPECT_STREQ(text(note), word);
+        EXPECT_EQ(readNote(word), note);
+        EXPECT_EQ(readExtensionRefusal(word), ExtensionRefusal(note));
+    }
+    for (const char *word : {"", "Counted", "counted ", "differ", "slow"}) {
+        SCOPED_TRACE(word);
+        EXPECT_FALSE(readRunState(word));
+        EXPECT_FALSE(readExtensionRefusal(word));
+    }
+}
+
+TEST(Words, BoardNames) {
+    for (std::string name : {"open", "ranked", "daily/2026-12-16"}) {
+        std::optional<BoardName> board = readBoardName(name);
+        ASSERT_TRUE(board) << name;
+        EXPECT_EQ(text(*board), name);
+    }
+    EXPECT_EQ(readBoardName("daily/2026-12-16")->day, "2026-12-16");
+    EXPECT_EQ(readBoardName("ranked")->kind, BoardKind::ranked);
+    for (std::string bad : {"", "daily", "daily/", "daily/2026-1-16", "daily/2026-12-1x",
+                            "daily/2026-12-16/x", "ranked/2026-12-16", "open/", "Open", "other"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(readBoardName(bad));
     }
 }
 
 TEST(Judging, TheBestFinishedGameCounts) {
     Outcome outcome =
         judge(matching({{100, 12, 2}, {3000, 30, 3}, {5000, 30, 4}, {6000, 7, 1}}), timed(96000));
-    EXPECT_EQ(outcome.state, "counted");
+    EXPECT_EQ(outcome.state, RunState::counted);
     EXPECT_EQ(outcome.score, 30);
     EXPECT_EQ(outcome.level, 3) << "the first game with the best score";
 }
@@ -178,7 +270,7 @@ TEST(RunIds, FromTheBytesAndTheBoard) {
     std::string body = header + "1 +1\n";
     EXPECT_EQ(openRunId(body), openRunId(body));
     EXPECT_NE(openRunId(body), openRunId(body + "2 -1\n"));
-    EXPECT_NE(sessionRunId("ranked", "t"), sessionRunId("daily/2026-12-16", "t"));
-    EXPECT_NE(strayRunId("ranked", "t", body), sessionRunId("ranked", "t"));
+    EXPECT_NE(sessionRunId(ranked, "t"), sessionRunId({BoardKind::daily, "2026-12-16"}, "t"));
+    EXPECT_NE(strayRunId(ranked, "t", body), sessionRunId(ranked, "t"));
     EXPECT_EQ(openRunId(body).find_first_not_of("0123456789abcdef"), std::string::npos);
 }

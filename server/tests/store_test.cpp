@@ -38,18 +38,18 @@ const std::string header = "skyscree-recording 2 seed 7 version 1.1.0\n";
 NewRun openRun(const std::string &body, std::int64_t arrivedMs = 1000) {
     NewRun run;
     run.id = openRunId(body);
-    run.board = "open";
+    run.board = {BoardKind::open, ""};
     run.arrivedMs = arrivedMs;
     run.name = "Ann";
     run.recording = body;
-    run.state = "queued";
+    run.state = RunState::queued;
     run.version = "1.1.0";
     return run;
 }
 
 NewRun sessionRun(const std::string &body) {
     NewRun run = openRun(body);
-    run.board = "ranked";
+    run.board = {BoardKind::ranked, ""};
     run.timed = true;
     run.tokenHash = tokenHash("a key", "a token");
     run.seed = 7;
@@ -81,8 +81,8 @@ std::string input(int frame) {
 
 Outcome counted(std::int64_t score) {
     Outcome outcome;
-    outcome.state = "counted";
-    outcome.board = "open";
+    outcome.state = RunState::counted;
+    outcome.board = {BoardKind::open, ""};
     outcome.score = score;
     outcome.level = 1;
     return outcome;
@@ -125,7 +125,7 @@ TEST_F(SqliteStore, ALateWorkersResultChangesNothing) {
     EXPECT_FALSE(finishJob(*db, *late, counted(99), "late", 1160));
     std::optional<RunRecord> run = findRun(*db, late->id);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->state, "counted");
+    EXPECT_EQ(run->state, RunState::counted);
     EXPECT_EQ(run->score, 5);
     EXPECT_EQ(db->run("SELECT checked_by, checks FROM runs", {}).at(0), (Row{"other", "1"}));
     EXPECT_FALSE(claimJob(*db, "third", 5000, 100)) << "a finished job is not claimed again";
@@ -152,7 +152,7 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
     std::string id = sessionRun(first).id;
     auto onRanked = [](std::int64_t score) {
         Outcome outcome = counted(score);
-        outcome.board = "ranked";
+        outcome.board = {BoardKind::ranked, ""};
         return outcome;
     };
     addRun(*db, sessionRun(first));
@@ -160,13 +160,27 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
     ASSERT_TRUE(finishJob(*db, *job, onRanked(40), "w", 1001));
     auto shown = [&] {
         std::optional<RunRecord> run = findRun(*db, id);
-        return std::tuple(run->state, run->score.value_or(-1), run->extState, run->extReason,
-                          *findRecording(*db, id), readBoard(*db, "ranked", 10, 0).size());
+        // As kept: the words are the database's.
+        Row kept = db->run("SELECT state, ext_state, ext_reason FROM runs WHERE id = $1", {id})[0];
+        return std::tuple(kept[0].value_or(""), run->score.value_or(-1), kept[1].value_or(""),
+                          kept[2].value_or(""), *findRecording(*db, id),
+                          readBoard(*db, {BoardKind::ranked, ""}, 10, 0).size());
     };
     // Late, or refused: the counted run stays as it was, with the reason told.
     const std::pair<Outcome, std::string> cases[] = {
-        {[] { Outcome o = counted(60); o.board = "open"; o.note = "too slow"; return o; }(), "too slow"},
-        {[] { Outcome o; o.state = "refused"; o.board = "ranked"; o.reason = "differs"; return o; }(),
+        {[] {
+             Outcome o = counted(60);
+             o.note = Note::tooSlow;
+             return o;
+         }(),
+         "too slow"},
+        {[] {
+             Outcome o;
+             o.state = RunState::refused;
+             o.board = {BoardKind::ranked, ""};
+             o.reason = Reason::differs;
+             return o;
+         }(),
          "differs"},
     };
     for (const auto &[outcome, reason] : cases) {
@@ -180,6 +194,7 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
         EXPECT_EQ(jobsWaiting(*db), 1);
         ASSERT_TRUE(finishJob(*db, *extension, outcome, "w", 2001));
         EXPECT_EQ(shown(), std::tuple("counted", 40, "", reason, first, 1u));
+        EXPECT_EQ(findRun(*db, id)->extReason, readExtensionRefusal(reason));
         EXPECT_EQ(jobsWaiting(*db), 0);
     }
     // Counted on its own board: it becomes the run, under the same id.
@@ -204,7 +219,7 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
         finishJob(*db, *job, counted(entry.score), "w", 1000);
     }
     addRun(*db, openRun(header + "5 +1\n")); // still queued: on no board
-    std::vector<BoardEntry> board = readBoard(*db, "open", 10, 0);
+    std::vector<BoardEntry> board = readBoard(*db, {BoardKind::open, ""}, 10, 0);
     ASSERT_EQ(board.size(), 4u);
     std::vector<std::string> expected = {openRunId(header + "2 +1\n"), openRunId(header + "4 +1\n"),
                                          openRunId(header + "1 +1\n"),
@@ -213,10 +228,10 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
         EXPECT_EQ(board[i].id, expected[i]);
         EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), std::int64_t(i + 1));
     }
-    std::vector<BoardEntry> page = readBoard(*db, "open", 2, 2);
+    std::vector<BoardEntry> page = readBoard(*db, {BoardKind::open, ""}, 2, 2);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, expected[2]);
-    EXPECT_TRUE(readBoard(*db, "ranked", 10, 0).empty());
+    EXPECT_TRUE(readBoard(*db, {BoardKind::ranked, ""}, 10, 0).empty());
     EXPECT_EQ(jobsWaiting(*db), 1);
 }
 
@@ -234,11 +249,12 @@ TEST_F(SqliteStore, PlacesAndPagesAfterARunFollowTheRunsAsTheyComeAndGo) {
     }
     auto check = [&](const std::string &when) {
         SCOPED_TRACE(when);
-        for (const std::string board : {"open", "ranked"}) {
+        for (const BoardName &board :
+             {BoardName{BoardKind::open, ""}, BoardName{BoardKind::ranked, ""}}) {
             std::vector<RunRecord> runs;
             for (const std::string &id : ids)
                 if (std::optional<RunRecord> run = findRun(*db, id);
-                    run->state == "counted" && run->board == board)
+                    run->state == RunState::counted && run->board == board)
                     runs.push_back(*run);
             std::sort(runs.begin(), runs.end(), [](const RunRecord &a, const RunRecord &b) {
                 return a.score != b.score ? a.score > b.score : a.seq < b.seq;
@@ -260,11 +276,11 @@ TEST_F(SqliteStore, PlacesAndPagesAfterARunFollowTheRunsAsTheyComeAndGo) {
     for (int step = 0; step < 40; ++step) {
         const std::string &id = ids[random() % ids.size()];
         std::int64_t score = 10 * (random() % 4);
-        if (findRun(*db, id)->state != "counted") {
+        if (findRun(*db, id)->state != RunState::counted) {
             std::optional<Job> job = claimJob(*db, "w", 1000, 1000);
             ASSERT_TRUE(job);
             Outcome back = counted(score);
-            if (random() % 3 == 0) back.board = "ranked";
+            if (random() % 3 == 0) back.board = {BoardKind::ranked, ""};
             ASSERT_TRUE(finishJob(*db, *job, back, "w", 1000));
         } else if (random() % 2) {
             db->run("UPDATE runs SET state = 'queued', score = NULL WHERE id = $1", {id});
@@ -300,7 +316,7 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
     // Every write waits for the lock; reads are answered meanwhile.
     EXPECT_TRUE(findRun(*db, openRunId(input(1))));
     EXPECT_EQ(jobsWaiting(*db), 1);
-    EXPECT_TRUE(readBoard(*db, "open", 10, 0).empty());
+    EXPECT_TRUE(readBoard(*db, {BoardKind::open, ""}, 10, 0).empty());
     for (auto &write : writes)
         EXPECT_EQ(write.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
             << "answered before its commit";

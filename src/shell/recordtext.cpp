@@ -84,22 +84,11 @@ struct Reader {
     }
 
     bool header(std::string_view line) {
-        std::string_view w[7];
-        size_t count = splitWords(line, w, 7);
-        if (w[0] != "skyscree-recording") return fail("not a SKYSCREE recording: no header line");
-        int64_t format = 0, seed = 0;
-        if (count != 6 || !readNumber(w[1], 0x7FFFFFFF, format) || w[2] != "seed" ||
-            !readNumber(w[3], 0xFFFFFFFF, seed) || w[4] != "version" || w[5].empty() ||
-            w[5].size() > 32)
-            return fail("malformed header, want: skyscree-recording " +
-                        std::to_string(recordingFormat) + " seed N version V");
-        if (format > recordingFormat)
-            return fail("format version " + std::to_string(format) +
-                        " is newer than this game reads (" + std::to_string(recordingFormat) + ")");
-        if (format < 1) return fail("format version 0 does not exist");
-        recording.format = int32_t(format);
-        recording.seed = uint32_t(seed);
-        recording.gameVersion = w[5];
+        RecordingHeader header;
+        if (!parseHeaderLine(line, header, problem)) return false;
+        recording.format = header.format;
+        recording.seed = header.seed;
+        recording.gameVersion = std::move(header.gameVersion);
         return true;
     }
 
@@ -188,6 +177,28 @@ struct Reader {
 };
 
 } // namespace
+
+bool parseHeaderLine(std::string_view line, RecordingHeader &header, std::string &problem) {
+    auto fail = [&](std::string what) {
+        problem = std::move(what);
+        return false;
+    };
+    std::string_view w[7];
+    size_t count = splitWords(line, w, 7);
+    if (w[0] != "skyscree-recording") return fail("not a SKYSCREE recording: no header line");
+    int64_t format = 0, seed = 0;
+    if (count != 6 || !readNumber(w[1], 0x7FFFFFFF, format) || w[2] != "seed" ||
+        !readNumber(w[3], 0xFFFFFFFF, seed) || w[4] != "version" || w[5].empty() ||
+        w[5].size() > 32)
+        return fail("malformed header, want: skyscree-recording " +
+                    std::to_string(recordingFormat) + " seed N version V");
+    if (format > recordingFormat)
+        return fail("format version " + std::to_string(format) +
+                    " is newer than this game reads (" + std::to_string(recordingFormat) + ")");
+    if (format < 1) return fail("format version 0 does not exist");
+    header = {int32_t(format), uint32_t(seed), std::string(w[5])};
+    return true;
+}
 
 std::string tooLargeProblem() {
     return "larger than 16 MiB, more than any game records";

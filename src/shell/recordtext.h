@@ -41,6 +41,17 @@ std::string tooManyInputsProblem(int64_t frame);
 std::string tooManyFramesProblem();
 std::string lineTooLongProblem();
 
+// A recording's header line, as read.
+struct RecordingHeader {
+    int32_t format = 0;
+    uint32_t seed = 0;
+    std::string gameVersion;
+};
+
+// Reads a header line, its line break left out: the one reader of it, for the game, the
+// checker and the score server alike. False, with what is wrong, for any other line.
+bool parseHeaderLine(std::string_view line, RecordingHeader &header, std::string &problem);
+
 // What the game looked like when a recording ended.
 struct FinalState {
     int64_t frames = 0;
