@@ -162,8 +162,8 @@ class Session : public std::enable_shared_from_this<Session> {
                 request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
-        if (!needsDatabase(request))
-            return send(handle(board_, request), keepAlive, version, request.method == "HEAD");
+        if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
+            return send(std::move(*answer), keepAlive, version, request.method == "HEAD");
         asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request), keepAlive,
                               version] {
             Response response = handle(self->board_, request);

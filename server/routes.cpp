@@ -234,9 +234,15 @@ std::optional<std::string> boardPage(Board &board, const BoardName &name, int li
 // The page from memory when nothing has changed since it was made: reads far outnumber the
 // runs counted, and the page does not change until one is. The mark is taken before the page
 // is read, so a page is never kept under a mark later than what it shows.
+// Thrown where an answer asked for from memory alone needs the database after all.
+struct NeedsDatabase {};
+
 std::optional<std::string> cachedBoardPage(Board &board, const BoardName &name, int limit,
-                                           int offset, const std::string &after) {
-    std::optional<std::int64_t> mark = board.db->changeMark();
+                                           int offset, const std::string &after,
+                                           bool memoryOnly) {
+    std::optional<std::int64_t> mark =
+        memoryOnly ? board.db->knownChangeMark() : board.db->changeMark();
+    if (!mark && memoryOnly) throw NeedsDatabase{};
     if (!mark) return boardPage(board, name, limit, offset, after);
     std::string key =
         text(name) + " " + std::to_string(limit) + " " + std::to_string(offset) + " " + after;
@@ -248,6 +254,7 @@ std::optional<std::string> cachedBoardPage(Board &board, const BoardName &name, 
             if (found != cache.pages.end()) return found->second;
         }
     }
+    if (memoryOnly) throw NeedsDatabase{};
     std::optional<std::string> page = boardPage(board, name, limit, offset, after);
     if (!page) return page;
     std::lock_guard guard(cache.lock);
@@ -276,7 +283,8 @@ Response showBoard(Board &board, const std::string &path, const Request &request
     std::string after = query->count("after") ? query->at("after") : "";
     if (!after.empty() && (!isHex(after) || *offset > 0))
         return errorResponse(400, "after is a run's id, and goes without offset");
-    std::optional<std::string> page = cachedBoardPage(board, *name, *limit, *offset, after);
+    std::optional<std::string> page =
+        cachedBoardPage(board, *name, *limit, *offset, after, request.memoryOnly);
     if (!page) return errorResponse(400, "after names no counted run of this board");
     return {200, "application/json", *page, {}};
 }
@@ -295,7 +303,8 @@ Response routeApi(Board &board, const Request &request, const std::string &path)
                                 : wrongMethod("POST");
     if (path == "/api/runs")
         return method == "POST" ? takeRun(board, request) : wrongMethod("POST");
-    if (reading && (path.rfind("/api/runs/", 0) == 0 || path.rfind("/api/boards/", 0) == 0))
+    if (reading && !request.readCounted &&
+        (path.rfind("/api/runs/", 0) == 0 || path.rfind("/api/boards/", 0) == 0))
         if (int wait = rateLimited(board, board.readLimits, request))
             return errorResponse(429, "too many reads; try again shortly", wait);
     if (path.rfind("/api/runs/", 0) == 0) {
@@ -345,11 +354,32 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
     return out;
 }
 
+namespace {
+
+// False for the requests answered without the database: the site's files and seeds.
 bool needsDatabase(const Request &request) {
     std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/api" || path.rfind("/api/", 0) == 0)
         return path != "/api/seeds" && path != "/api/daily";
     return false;
+}
+
+} // namespace
+
+std::optional<Response> answerWithoutDatabase(Board &board, Request &request) {
+    if (!needsDatabase(request)) return handle(board, request);
+    // A board page kept since the last change needs none either: most reads are those.
+    bool reading = request.method == "GET" || request.method == "HEAD";
+    if (!reading || request.target.rfind("/api/boards/", 0) != 0) return std::nullopt;
+    request.memoryOnly = true;
+    try {
+        return handle(board, request);
+    } catch (const NeedsDatabase &) {
+        // Past the read limit already: the answer from the database is not counted again.
+        request.memoryOnly = false;
+        request.readCounted = true;
+        return std::nullopt;
+    }
 }
 
 Response handle(Board &board, const Request &request) {

@@ -43,6 +43,8 @@ struct Request {
     std::string target; // path and query, as sent
     std::string body;
     std::string client; // the client's address (X-Real-IP behind the trusted proxy)
+    bool memoryOnly = false;  // answered from memory alone, or not at all (answerWithoutDatabase)
+    bool readCounted = false; // taken from the read limit already
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
 };
 
@@ -57,8 +59,9 @@ struct Response {
 // Answers a request.
 Response handle(Board &board, const Request &request);
 
-// False for the requests answered without the database: the site's files and seeds.
-bool needsDatabase(const Request &request);
+// The answer when it needs no database (the site's files, seeds, a board page kept since the
+// last change), else nothing: then handle() answers it, on a thread that may wait.
+std::optional<Response> answerWithoutDatabase(Board &board, Request &request);
 
 // A JSON error answer {"error": WHY}; 429 and 503 carry Retry-After.
 Response errorResponse(int status, const std::string &why, int retryAfter = 0);

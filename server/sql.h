@@ -123,6 +123,25 @@ IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_scores'
     WHEN (OLD.state = 'COUNTED' OR NEW.state = 'COUNTED') EXECUTE FUNCTION count_scores();
 END IF;
 END $do$)";
+// PostgreSQL tells every server when a counted run changes (LISTEN board_changed), so that
+// each keeps its board pages until then without asking the database.
+inline constexpr const char *hasNotifyPostgres =
+    "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'runs_changed' "
+    "AND tgrelid = to_regclass('runs')";
+inline constexpr const char *makeNotifyPostgres = R"(DO $do$ BEGIN
+LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE;
+IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_changed'
+               AND tgrelid = to_regclass('runs')) THEN
+  CREATE OR REPLACE FUNCTION board_changed() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN
+    PERFORM pg_notify('board_changed', '');
+    RETURN NULL;
+  END $fn$;
+  CREATE TRIGGER runs_changed AFTER UPDATE OF state, score, board, name ON runs FOR EACH ROW
+    WHEN (OLD.state = 'COUNTED' OR NEW.state = 'COUNTED') EXECUTE FUNCTION board_changed();
+END IF;
+END $do$)";
+inline constexpr const char *listenBoard = "LISTEN board_changed";
+
 // Where the key was kept before it moved to a file of its own.
 inline constexpr const char *readKey = "SELECT key FROM board_key WHERE one = 1";
 inline constexpr const char *dropKey = "DROP TABLE IF EXISTS board_key";

@@ -84,6 +84,7 @@ std::int64_t count(Database &db, const char *statement, const std::vector<Param>
 void makeScores(Database &db) {
     if (db.postgres()) {
         if (count(db, sql::hasScoresPostgres, {}) == 0) execute(db, sql::makeScoresPostgres, {});
+        if (count(db, sql::hasNotifyPostgres, {}) == 0) execute(db, sql::makeNotifyPostgres, {});
         return;
     }
     bool made = count(db, sql::hasScores, {}) != 0;

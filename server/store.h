@@ -36,6 +36,9 @@ class Database {
     // A number that moves whenever anyone may have changed the database since it was last
     // asked, when the back end can tell that cheaply; nothing when it cannot.
     virtual std::optional<std::int64_t> changeMark() { return std::nullopt; }
+    // The same mark as last known, asking the database nothing: it moves at once with this
+    // process's changes, and soon after (milliseconds) with another process's.
+    virtual std::optional<std::int64_t> knownChangeMark() { return changeMark(); }
 };
 
 // SQLite in the file `path` (WAL, synchronous=FULL, writes committed in groups), its tables

@@ -6,8 +6,10 @@
 // forever: connecting, waiting for a free connection and each statement have a deadline,
 // past which the caller gets StoreUnavailable and a connection that timed out is made anew
 // on its next use.
+#include "sql.h"
 #include "store.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -75,7 +77,21 @@ class Postgres : public Database {
         }
     }
     ~Postgres() override {
+        stopping_ = true;
+        if (watching_.joinable()) watching_.join();
         for (auto &link : links_) PQfinish(link->conn);
+    }
+
+    // Listens for the database's word that a counted run changed, on a connection of its own.
+    void watch(const std::string &url) {
+        watching_ = std::thread([this, url] { watchLoop(url); });
+    }
+
+    // Moved by this process's writes at once and by anyone's when the database tells; nothing
+    // while no one listens (the pages are then read afresh). No database call.
+    std::optional<std::int64_t> changeMark() override {
+        if (!listening_) return std::nullopt;
+        return mark_.load();
     }
 
     std::vector<Row> run(const std::string &sql, const std::vector<Param> &params,
@@ -122,10 +138,11 @@ class Postgres : public Database {
             }
             rows.push_back(std::move(row));
         }
-        if (changed) {
-            const char *tuples = PQcmdTuples(result);
-            *changed = *tuples ? std::stoll(tuples) : 0;
-        }
+        const char *tuples = PQcmdTuples(result);
+        std::int64_t touched = *tuples ? std::stoll(tuples) : 0;
+        if (changed) *changed = touched;
+        // This process's own changes move the mark at once, before any word from the database.
+        if (touched > 0 && sql.rfind("SELECT", 0) != 0) ++mark_;
         PQclear(result);
         return rows;
     }
@@ -201,6 +218,39 @@ class Postgres : public Database {
         ready_.notify_one();
     }
 
+    void watchLoop(const std::string &url) {
+        PGconn *conn = nullptr;
+        while (!stopping_) {
+            if (!conn || PQstatus(conn) != CONNECTION_OK) {
+                listening_ = false;
+                if (conn) PQfinish(conn);
+                conn = connect(url);
+                PGresult *listen =
+                    PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql::listenBoard) : nullptr;
+                bool heard = PQresultStatus(listen) == PGRES_COMMAND_OK;
+                PQclear(listen);
+                if (!heard) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    continue;
+                }
+                ++mark_; // what changed while no one listened is not known
+                listening_ = true;
+            }
+            pollfd ready{PQsocket(conn), POLLIN, 0};
+            poll(&ready, 1, 200);
+            PQconsumeInput(conn);
+            while (PGnotify *told = PQnotifies(conn)) {
+                ++mark_;
+                PQfreemem(told);
+            }
+        }
+        PQfinish(conn);
+    }
+
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> listening_{false};
+    std::atomic<std::int64_t> mark_{0}; // moves whenever the board may have changed
+    std::thread watching_;
     std::vector<std::unique_ptr<Link>> links_; // every connection
     std::mutex lock_;
     std::condition_variable ready_;
@@ -215,6 +265,7 @@ std::unique_ptr<Database> openPostgres(const std::string &url, int connections) 
     for (int attempt = 1;; ++attempt) {
         try {
             makeTables(*db);
+            db->watch(url);
             return db;
         } catch (const std::runtime_error &) {
             if (attempt == 3) throw;

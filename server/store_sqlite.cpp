@@ -9,6 +9,8 @@
 // the writer writes, so a board read never waits behind a commit.
 #include "store.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <future>
@@ -21,6 +23,7 @@ namespace server {
 namespace {
 
 constexpr int busyTimeoutMs = 5000; // waiting for another process's write, milliseconds
+constexpr std::chrono::milliseconds watchPause{20}; // between looks for others' commits
 
 // "$N" parameters as SQLite's "?N".
 std::string sqliteParams(std::string sql) {
@@ -135,7 +138,8 @@ struct Write {
 class Sqlite : public Database {
   public:
     explicit Sqlite(const std::string &path)
-        : path_(path), writer_(path), watcher_(path), writing_([this] { writeLoop(); }) {}
+        : path_(path), writer_(path), watcher_(path), writing_([this] { writeLoop(); }),
+          watching_([this] { watchLoop(); }) {}
 
     ~Sqlite() override {
         {
@@ -143,7 +147,9 @@ class Sqlite : public Database {
             stopping_ = true;
         }
         queued_.notify_one();
+        stopped_.notify_one();
         writing_.join();
+        watching_.join();
     }
 
     std::vector<Row> run(const std::string &sql, const std::vector<Param> &params,
@@ -173,13 +179,14 @@ class Sqlite : public Database {
 
     bool postgres() const override { return false; }
 
+    // Asks the database, so that a commit by anyone shows at once.
     std::optional<std::int64_t> changeMark() override {
-        std::lock_guard guard(watcherLock_);
-        return std::stoll(watcher_.run(watcher_.statement("PRAGMA data_version"), {}, nullptr)
-                              .at(0)
-                              .at(0)
-                              .value());
+        look();
+        return mark_.load();
     }
+
+    // Moved by this process's commits at once, and by anyone's within a watch's pause.
+    std::optional<std::int64_t> knownChangeMark() override { return mark_.load(); }
 
   private:
     // The writer thread: takes every write waiting, commits them in one transaction, answers.
@@ -193,7 +200,36 @@ class Sqlite : public Database {
                 batch.swap(queue_);
             }
             commit(batch);
+            ++mark_;
             for (Write *write : batch) write->done.set_value();
+        }
+    }
+
+    // The watcher's connection: data_version moves with every commit made on another
+    // connection, another process's too.
+    void watchLoop() {
+        for (;;) {
+            {
+                std::unique_lock guard(queueLock_);
+                if (stopped_.wait_for(guard, watchPause, [&] { return stopping_; })) return;
+            }
+            look();
+        }
+    }
+
+    // Moves the mark when data_version has moved since it was last looked at.
+    void look() {
+        std::lock_guard guard(watcherLock_);
+        try {
+            std::int64_t version = std::stoll(
+                watcher_.run(watcher_.statement("PRAGMA data_version"), {}, nullptr)
+                    .at(0)
+                    .at(0)
+                    .value());
+            if (version != seenVersion_) ++mark_;
+            seenVersion_ = version;
+        } catch (const std::exception &) {
+            ++mark_; // unsure: pages made before are not trusted
         }
     }
 
@@ -242,13 +278,17 @@ class Sqlite : public Database {
     Connection writer_;  // the writer thread's alone once it runs
     Connection watcher_; // asks for data_version, which moves with every other commit
     std::mutex watcherLock_;
+    std::int64_t seenVersion_ = 0;      // data_version when last looked at
+    std::atomic<std::int64_t> mark_{0}; // moves whenever the board may have changed
     std::mutex readersLock_;
     std::vector<std::unique_ptr<Connection>> readers_; // idle, one for each thread reading
     std::mutex queueLock_;
-    std::condition_variable queued_;
+    std::condition_variable queued_;  // the writer's: writes are waiting
+    std::condition_variable stopped_; // the watcher's: stop watching
     std::vector<Write *> queue_; // writes waiting for the next commit
     bool stopping_ = false;
-    std::thread writing_; // last: it starts once everything above is ready
+    std::thread writing_;  // last: they start once everything above is ready
+    std::thread watching_;
 };
 
 } // namespace

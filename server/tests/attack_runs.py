@@ -269,7 +269,11 @@ class StalledDatabase(BoardCase):
                 status, _, took = self.timed(server, method, path)
                 self.assertEqual(status, 200, path)
                 self.assertLess(took, 1.0, path)
-            for method, path in (("GET", "/api/boards/open"), ("GET", "/api/runs/00ff"),
+            # The page read before is kept, and still true: nothing can change meanwhile.
+            status, _, took = self.timed(server, "GET", "/api/boards/open")
+            self.assertEqual(status, 200)
+            self.assertLess(took, 1.0)
+            for method, path in (("GET", "/api/boards/open?limit=7"), ("GET", "/api/runs/00ff"),
                                  ("GET", "/"), ("POST", "/api/runs?name=Ann")):
                 status, retry, took = self.timed(server, method, path)
                 if path == "/":
