@@ -78,7 +78,11 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
                  {"token", makeToken(board.key, token)},
                  {"issued", utcTime(now)},
                  {"board", text(daily ? BoardName{BoardKind::daily, day}
-                                      : BoardName{BoardKind::ranked, ""})}};
+                                      : BoardName{BoardKind::ranked, ""})},
+                 // The rules of time the run is held to, for the page to tell its player.
+                 {"timeBox", {{"frameMs", frameMs}, {"lateMs", lateBoxMs}}},
+                 {"outsidePlay",
+                  {{"longest", maxOutsideStretchFrames}, {"total", maxOutsideFrames}}}};
     if (daily) body["day"] = day;
     return jsonResponse(200, body);
 }

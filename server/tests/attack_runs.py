@@ -117,6 +117,12 @@ class Copies(TimedBoard):
 class Freshness(TimedBoard):
     """A ranked seed is fresh: hours on the title, spent searching its games, do not rank."""
 
+    def test_the_allowance_is_told_with_the_seed(self):
+        given = self.board.request("POST", "/api/seeds")[2]
+        self.assertEqual(given["outsidePlay"], {"longest": 5 * 60 * 1000 // FRAME_MS,
+                                                "total": 20 * 60 * 1000 // FRAME_MS})
+        self.assertEqual(given["timeBox"], {"frameMs": FRAME_MS, "lateMs": live_test.LATE_BOX_MS})
+
     def test_hours_off_the_play_screen_before_the_game(self):
         idle = delayed(golden("game-over.rec"), 450000)  # two hours on the title
         self.assertEqual(checker_report(idle)["outside"]["longest"], 450000 + 78)

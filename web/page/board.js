@@ -160,7 +160,8 @@
       if (!response.ok) return null;
       const answer = await response.json();
       if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;
-      return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null };
+      return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null,
+        given: Date.now(), timeBox: answer.timeBox || null };
     } catch (error) {
       return null;
     } finally {
@@ -192,6 +193,11 @@
     lastGame = { score, level, frame, text };
     offered = { text, token: session.token, session: session.key };
     gameOver.textContent = `Game over: score ${score}, level ${level}`;
+    // A hidden tab plays no frames, so time away shows only as lateness, past the box.
+    const box = session.token && session.timeBox;
+    if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs)
+      gameOver.textContent += ". Time away has moved this session off the " +
+        (session.board === "daily" ? "daily" : "ranked") + " board: it can count on the open board";
     submitButton.textContent = session.token ? "Submit to the board" : "Submit to the open board";
     offer.hidden = !text;
     show();
