@@ -309,8 +309,8 @@ def flood_figure(port, honest, seconds, rows):
     for thread in threads:
         thread.join()
     rows.append(("SQLite", "an honest run's time to its verdict under a flood of crafted runs "
-                 "(20 addresses, one a second each; %d sent) (s)" % sent[0], took, None, seconds,
-                 None, "< 10 s", took < 10))
+                 "(20 addresses, one a second each; %d sent) (ms)" % sent[0], took * 1000, None,
+                 seconds, None, "< 10,000 ms", took < 10))
 
 
 def checker_figure(verify, recording, seconds, rows):
@@ -357,16 +357,22 @@ def sqlite_figures(build, work, files, fresh, seconds, rows):
         server.wait(timeout=60)
 
 
-def postgres_figures(build, work, files, fresh, seconds, rows):
-    """Two servers and two workers on one throw-away PostgreSQL cluster."""
+def server_core_cluster():
+    """The server's tests' own throw-away PostgreSQL cluster, on the server's core: its
+    processes take their core from the process that starts them."""
     sys.path.insert(0, os.path.join(ROOT, "server", "tests"))
-    from live_test import Postgres, write_key  # the server's tests' own cluster and key file
-    # PostgreSQL's processes take their core from the process that starts them.
+    from live_test import Postgres
     os.sched_setaffinity(0, {int(SERVER_CORE)})
     try:
-        cluster = Postgres()
+        return Postgres()
     finally:
         os.sched_setaffinity(0, {int(LOAD_CORE)})
+
+
+def postgres_figures(build, work, files, fresh, seconds, rows):
+    """Two servers and two workers on one throw-away PostgreSQL cluster."""
+    cluster = server_core_cluster()
+    from live_test import write_key  # the server's tests' own key file
     processes = []
     try:
         binary = os.path.join(build, "server", "skyscree-server")
@@ -581,13 +587,8 @@ def postgres_statements(cluster, low, deep):
 
 
 def reads_postgres(build, work, scores, top, low, deep, rows):
-    sys.path.insert(0, os.path.join(ROOT, "server", "tests"))
-    from live_test import PG_BIN, Postgres, write_key
-    os.sched_setaffinity(0, {int(SERVER_CORE)})
-    try:
-        cluster = Postgres()
-    finally:
-        os.sched_setaffinity(0, {int(LOAD_CORE)})
+    cluster = server_core_cluster()
+    from live_test import PG_BIN, write_key
     try:
         port = free_port()
         key = write_key(os.path.join(work, "reads-pg-key", "secret.key"))
