@@ -176,6 +176,17 @@ class Server:
         except OSError:
             return False
 
+    def sockets(self):
+        """The sockets the server holds open: its listening one and its connections."""
+        folder = "/proc/%d/fd" % self.process.pid
+        links = []
+        for fd in os.listdir(folder):
+            try:
+                links.append(os.readlink(os.path.join(folder, fd)))
+            except OSError:
+                pass  # closed meanwhile
+        return sum(link.startswith("socket:") for link in links)
+
     def output(self):
         self.log.seek(0)
         return self.log.read().decode(errors="replace")
@@ -588,8 +599,10 @@ class BadInput(BoardCase):
         status, response, body = full.submit(variant(data, 202))
         self.assertEqual(status, 503, body)
         self.assertTrue(response.getheader("Retry-After"))
+        # Only once the server has let the closed connections go do three idle ones fill it.
+        wait_for(lambda: full.sockets() == 1, "the closed connections to be let go")
         idle = [socket.create_connection(("127.0.0.1", full.port)) for _ in range(3)]
-        time.sleep(0.2)
+        wait_for(lambda: full.sockets() == 4, "the idle connections to be taken")
         status, response, body = full.request("GET", "/api/boards/open")
         self.assertEqual(status, 503, body)
         self.assertTrue(response.getheader("Retry-After"))
