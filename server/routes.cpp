@@ -146,10 +146,11 @@ Response takeRun(Board &board, const Request &request) {
     std::string problem;
     std::optional<RecordingHeader> header = readHeader(request.body, problem);
     if (!header) return errorResponse(400, "the recording's first line: " + problem);
-    if (jobsWaiting(*board.db) >= board.maxQueued)
+    if (jobsWaiting(*board.db, board.maxQueued) >= board.maxQueued)
         return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
-    if (jobsWaitingFrom(*board.db, address) >= board.waitingPerAddress)
+    std::int64_t waiting = jobsWaitingFrom(*board.db, address, board.waitingPerAddress);
+    if (waiting >= board.waitingPerAddress)
         return errorResponse(429,
                              std::to_string(board.waitingPerAddress) +
                                  " of this address's runs are waiting to be checked; try again shortly",
@@ -158,6 +159,7 @@ Response takeRun(Board &board, const Request &request) {
     if (query->count("token") && !query->at("token").empty()) token = query->at("token");
     NewRun run = newRun(board, request.body, *header, name.name, token);
     run.address = address;
+    run.turn = waiting;
     if (!run.recording.empty())
         if (int wait = rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
             return errorResponse(429, "too many recordings sent today; try again later", wait);

@@ -44,8 +44,11 @@ inline constexpr const char *makeTurnIndex =
     "CREATE INDEX IF NOT EXISTS runs_turns ON runs (state, turn, seq)";
 inline constexpr const char *makeAddressIndex =
     "CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state)";
+// Counted no further than $2: the answer is compared with a bound, and a long queue would
+// make every submission read all of it.
 inline constexpr const char *countWaitingFrom =
-    "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('QUEUED', 'CHECKING')";
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE address = $1 AND state IN ('QUEUED', "
+    "'CHECKING') LIMIT $2) AS waiting";
 // Every game a counted run holds, by its key: a game counts once, wherever it is sent. KEYS is
 // the JSON array $1 of keys as rows of one column, key.
 inline constexpr const char *makeGames =
@@ -154,8 +157,7 @@ inline constexpr const char *hashToken = "UPDATE runs SET token = $2 WHERE seq =
 inline constexpr const char *insertRun =
     "INSERT INTO runs (id, board, timed, token, seed, issued_ms, arrived_ms, name, recording, "
     "state, reason, version, note, address, turn) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, (SELECT COUNT(*) "
-    "FROM runs WHERE address = $14 AND state IN ('QUEUED', 'CHECKING'))) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) "
     "ON CONFLICT (id) DO NOTHING";
 inline constexpr const char *readRecording = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char *readRecordings =
@@ -189,8 +191,9 @@ inline constexpr const char *readBoardAfter =
     "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'COUNTED' "
     "AND score <= $2 AND (score < $2 OR seq > $3) ORDER BY score DESC, seq ASC LIMIT $4";
 inline constexpr const char *countWaiting =
-    "SELECT (SELECT COUNT(*) FROM runs WHERE state IN ('QUEUED', 'CHECKING')) + "
-    "(SELECT COUNT(*) FROM runs WHERE ext_state IN ('QUEUED', 'CHECKING'))";
+    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE state IN ('QUEUED', 'CHECKING') "
+    "LIMIT $1) AS runs) + (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE ext_state IN "
+    "('QUEUED', 'CHECKING') LIMIT $1) AS extensions)";
 
 // LOCK is "FOR UPDATE SKIP LOCKED" in PostgreSQL; SQLite has one writer at a time anyway.
 inline constexpr const char *claimJob =

@@ -184,7 +184,7 @@ Stored addRun(Database &db, const NewRun &run) {
             {run.id, text(run.board), std::int64_t(run.timed), nullable(run.tokenHash),
              run.timed ? Param(run.seed) : Param(), run.timed ? Param(run.issuedMs) : Param(),
              run.arrivedMs, run.name, run.recording, word(run.state), nullable(run.reason),
-             nullable(run.version), nullable(run.note), nullable(run.address)},
+             nullable(run.version), nullable(run.note), nullable(run.address), run.turn},
             &changed);
     if (changed == 1) return Stored::added;
     // The run is there already: the same bytes, or a later recording of its session. Another
@@ -251,12 +251,12 @@ std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int
                 {text(after.board), after.score.value_or(0), after.seq, std::int64_t(limit)}));
 }
 
-std::int64_t jobsWaiting(Database &db) {
-    return count(db, sql::countWaiting, {});
+std::int64_t jobsWaiting(Database &db, std::int64_t atMost) {
+    return count(db, sql::countWaiting, {atMost});
 }
 
-std::int64_t jobsWaitingFrom(Database &db, const std::string &address) {
-    return count(db, sql::countWaitingFrom, {address});
+std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost) {
+    return count(db, sql::countWaitingFrom, {address, atMost});
 }
 
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,

@@ -62,7 +62,8 @@ struct NewRun {
     std::optional<Reason> reason;      // for a run refused on arrival
     std::string version;
     std::optional<Note> note; // expired: a timed run sent too late, checked for the open board
-    std::string address; // the submitter's address group as a keyed hash, for its turn
+    std::string address;   // the submitter's address group as a keyed hash, for its turn
+    std::int64_t turn = 0; // the submitter's runs waiting when it arrived
 };
 
 // A run as it stands.
@@ -141,9 +142,10 @@ std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limi
 // The `limit` counted runs after the counted run `after` on its board, in board order.
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);
 
-// Runs waiting for a check or being checked: in all, and those from one address.
-std::int64_t jobsWaiting(Database &db);
-std::int64_t jobsWaitingFrom(Database &db, const std::string &address);
+// Runs waiting for a check or being checked, counted up to `atMost` (a count's bound): in
+// all, and those from one address.
+std::int64_t jobsWaiting(Database &db, std::int64_t atMost);
+std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost);
 
 // Claims the oldest job nobody holds (or whose lease ran out) for `leaseMs`.
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,

@@ -191,11 +191,11 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
         std::optional<Job> extension = claimJob(*db, "w", 2000, 10000);
         ASSERT_TRUE(extension && extension->extension);
         EXPECT_EQ(extension->recording, longer);
-        EXPECT_EQ(jobsWaiting(*db), 1);
+        EXPECT_EQ(jobsWaiting(*db, 1000), 1);
         ASSERT_TRUE(finishJob(*db, *extension, outcome, "w", 2001));
         EXPECT_EQ(shown(), std::tuple("counted", 40, "", reason, first, 1u));
         EXPECT_EQ(findRun(*db, id)->extReason, readExtensionRefusal(reason));
-        EXPECT_EQ(jobsWaiting(*db), 0);
+        EXPECT_EQ(jobsWaiting(*db, 1000), 0);
     }
     // Counted on its own board: it becomes the run, under the same id.
     EXPECT_EQ(addRun(*db, sessionRun(longer)), Stored::extended);
@@ -232,7 +232,7 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, expected[2]);
     EXPECT_TRUE(readBoard(*db, {BoardKind::ranked, ""}, 10, 0).empty());
-    EXPECT_EQ(jobsWaiting(*db), 1);
+    EXPECT_EQ(jobsWaiting(*db, 1000), 1);
 }
 
 // Places and pages after a run, checked against the runs themselves while runs tie, leave the
@@ -315,7 +315,7 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
             std::async(std::launch::async, [&, i] { return addRun(*db, openRun(input(10 + i))); }));
     // Every write waits for the lock; reads are answered meanwhile.
     EXPECT_TRUE(findRun(*db, openRunId(input(1))));
-    EXPECT_EQ(jobsWaiting(*db), 1);
+    EXPECT_EQ(jobsWaiting(*db, 1000), 1);
     EXPECT_TRUE(readBoard(*db, {BoardKind::open, ""}, 10, 0).empty());
     for (auto &write : writes)
         EXPECT_EQ(write.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
@@ -324,7 +324,8 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
     for (auto &write : writes) EXPECT_EQ(write.get(), Stored::added);
     db.reset();
     db = openSqlite((folder / "board.sqlite").string());
-    EXPECT_EQ(jobsWaiting(*db), 9) << "each write answered is in the file";
+    EXPECT_EQ(jobsWaiting(*db, 1000), 9) << "each write answered is in the file";
+    EXPECT_EQ(jobsWaiting(*db, 4), 4) << "counted no further than the bound asked for";
 }
 
 TEST_F(SqliteStore, AWriteWhoseTransactionFailsIsNeverReportedStored) {
@@ -355,6 +356,6 @@ TEST_F(SqliteStore, AWriteWhoseTransactionFailsIsNeverReportedStored) {
             EXPECT_FALSE(findRun(*db, run.id)) << "reported failed, yet kept";
         }
     }
-    EXPECT_EQ(jobsWaiting(*db), stored);
+    EXPECT_EQ(jobsWaiting(*db, 1000), stored);
     EXPECT_EQ(addRun(*db, openRun(input(200))), Stored::added) << "the writer goes on";
 }
