@@ -109,7 +109,8 @@ CheckerRun runChecker(const std::string &program, const std::string &recording,
     // Made before vfork: the child may not allocate.
     std::string limit = std::to_string(maxFrames);
     const char *plain[] = {program.c_str(), "--json", "-", nullptr};
-    const char *bounded[] = {program.c_str(), "--json", "--max-frames", limit.c_str(), "-", nullptr};
+    const char *bounded[] = {program.c_str(), "--json", "--max-frames",
+                             limit.c_str(),   "-",      nullptr};
     const char *const *argv = maxFrames > 0 ? bounded : plain;
     sigset_t all, before;
     sigfillset(&all);

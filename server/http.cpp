@@ -164,16 +164,17 @@ class Session : public std::enable_shared_from_this<Session> {
         unsigned version = message.version();
         if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
             return send(std::move(*answer), keepAlive, version, request.method == "HEAD");
-        asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request), keepAlive,
-                              version] {
-            Response response = handle(self->board_, request);
-            // Back on the connection's strand, not the io_context: one handler at a time.
-            asio::post(self->stream_.get_executor(),
-                       [self, response = std::move(response), keepAlive, version,
-                        head = request.method == "HEAD"]() mutable {
-                           self->send(std::move(response), keepAlive, version, head);
-                       });
-        });
+        asio::post(*databaseCalls,
+                   [self = shared_from_this(), request = std::move(request), keepAlive, version] {
+                       Response response = handle(self->board_, request);
+                       // Back on the connection's strand, not the io_context: one handler at a
+                       // time.
+                       asio::post(self->stream_.get_executor(),
+                                  [self, response = std::move(response), keepAlive, version,
+                                   head = request.method == "HEAD"]() mutable {
+                                      self->send(std::move(response), keepAlive, version, head);
+                                  });
+                   });
     }
 
     void send(Response response, bool keepAlive, unsigned version, bool head) {

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sched.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>

@@ -32,8 +32,10 @@ bool checkOneJob(Database &db, const WorkerSettings &settings) {
     // A ranked or daily recording cannot hold more frames than the time since its token: a
     // longer one is refused unreplayed, so a crafted one costs no checker time.
     const RunFacts &facts = job->facts;
-    CheckerRun check = runChecker(settings.checker, job->recording,
-                                  facts.timed ? std::max<std::int64_t>(1, framesAllowed(facts.issuedMs, facts.arrivedMs)) : 0);
+    CheckerRun check = runChecker(
+        settings.checker, job->recording,
+        facts.timed ? std::max<std::int64_t>(1, framesAllowed(facts.issuedMs, facts.arrivedMs))
+                    : 0);
     if (!check.ran) {
         // The fault is here, not in the run: give the job back for another worker.
         std::fprintf(stderr, "skyscree-server: %s\n", check.failure.c_str());

@@ -61,8 +61,8 @@ bool isHex(const std::string &text) {
 
 // The rate limit of `limits` for the request's address; 0 when it may go on.
 int rateLimited(Board &board, RateLimiter &limits, const Request &request, std::int64_t cost = 1) {
-    return takeRequest(limits, sha256Hex(board.addressSalt + addressGroup(request.client)),
-                       nowMs(), cost);
+    return takeRequest(limits, sha256Hex(board.addressSalt + addressGroup(request.client)), nowMs(),
+                       cost);
 }
 
 Response giveSeed(Board &board, const Request &request, bool daily) {
@@ -74,15 +74,15 @@ Response giveSeed(Board &board, const Request &request, bool daily) {
                          : daily        ? dailySeed(board.key, day)
                                         : randomSeed();
     Token token{daily, seed, now};
-    json body = {{"seed", token.seed},
-                 {"token", makeToken(board.key, token)},
-                 {"issued", utcTime(now)},
-                 {"board", text(daily ? BoardName{BoardKind::daily, day}
-                                      : BoardName{BoardKind::ranked, ""})},
-                 // The rules of time the run is held to, for the page to tell its player.
-                 {"timeBox", {{"frameMs", frameMs}, {"lateMs", lateBoxMs}}},
-                 {"outsidePlay",
-                  {{"longest", maxOutsideStretchFrames}, {"total", maxOutsideFrames}}}};
+    json body = {
+        {"seed", token.seed},
+        {"token", makeToken(board.key, token)},
+        {"issued", utcTime(now)},
+        {"board",
+         text(daily ? BoardName{BoardKind::daily, day} : BoardName{BoardKind::ranked, ""})},
+        // The rules of time the run is held to, for the page to tell its player.
+        {"timeBox", {{"frameMs", frameMs}, {"lateMs", lateBoxMs}}},
+        {"outsidePlay", {{"longest", maxOutsideStretchFrames}, {"total", maxOutsideFrames}}}};
     if (daily) body["day"] = day;
     return jsonResponse(200, body);
 }
@@ -151,17 +151,19 @@ Response takeRun(Board &board, const Request &request) {
     std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
     std::int64_t waiting = jobsWaitingFrom(*board.db, address, board.waitingPerAddress);
     if (waiting >= board.waitingPerAddress)
-        return errorResponse(429,
-                             std::to_string(board.waitingPerAddress) +
-                                 " of this address's runs are waiting to be checked; try again shortly",
-                             retryAfterSeconds);
+        return errorResponse(
+            429,
+            std::to_string(board.waitingPerAddress) +
+                " of this address's runs are waiting to be checked; try again shortly",
+            retryAfterSeconds);
     std::optional<std::string> token;
     if (query->count("token") && !query->at("token").empty()) token = query->at("token");
     NewRun run = newRun(board, request.body, *header, name.name, token);
     run.address = address;
     run.turn = waiting;
     if (!run.recording.empty())
-        if (int wait = rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
+        if (int wait =
+                rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
             return errorResponse(429, "too many recordings sent today; try again later", wait);
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {
@@ -204,7 +206,8 @@ Response showRun(Board &board, const std::string &id) {
 Response showRecording(Board &board, const std::string &id) {
     std::optional<std::string> recording = findRecording(*board.db, id);
     if (!recording) return errorResponse(404, "there is no such run");
-    if (recording->empty()) return errorResponse(404, "this run was refused on arrival: its recording was not kept");
+    if (recording->empty())
+        return errorResponse(404, "this run was refused on arrival: its recording was not kept");
     return {200, "text/plain; charset=utf-8", *recording, {}};
 }
 
@@ -244,8 +247,7 @@ std::optional<std::string> boardPage(Board &board, const BoardName &name, int li
 struct NeedsDatabase {};
 
 std::optional<std::string> cachedBoardPage(Board &board, const BoardName &name, int limit,
-                                           int offset, const std::string &after,
-                                           bool memoryOnly) {
+                                           int offset, const std::string &after, bool memoryOnly) {
     std::optional<std::int64_t> mark =
         memoryOnly ? board.db->knownChangeMark() : board.db->changeMark();
     if (!mark && memoryOnly) throw NeedsDatabase{};

@@ -42,9 +42,9 @@ struct Request {
     std::string method;
     std::string target; // path and query, as sent
     std::string body;
-    std::string client; // the client's address (X-Real-IP behind the trusted proxy)
-    bool memoryOnly = false;  // answered from memory alone, or not at all (answerWithoutDatabase)
-    bool readCounted = false; // taken from the read limit already
+    std::string client;         // the client's address (X-Real-IP behind the trusted proxy)
+    bool memoryOnly = false;    // answered from memory alone, or not at all (answerWithoutDatabase)
+    bool readCounted = false;   // taken from the read limit already
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
 };
 

@@ -75,10 +75,10 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line) {
         report.version = json.value("version", "");
         report.frames = json.value("frames", std::int64_t(0));
         for (const auto &game : json.value("games", nlohmann::json::array()))
-            report.games.push_back(
-                {game.at("frame").get<std::int64_t>(), game.at("score").get<std::int64_t>(),
-                 game.at("level").get<int>(), game.value("start", std::int64_t(0)),
-                 game.value("key", "")});
+            report.games.push_back({game.at("frame").get<std::int64_t>(),
+                                    game.at("score").get<std::int64_t>(),
+                                    game.at("level").get<int>(),
+                                    game.value("start", std::int64_t(0)), game.value("key", "")});
         nlohmann::json outside = json.value("outside", nlohmann::json::object());
         report.outsideLongest = outside.value("longest", std::int64_t(0));
         report.outsideTotal = outside.value("total", std::int64_t(0));

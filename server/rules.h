@@ -34,7 +34,7 @@ struct CheckerReport {
 
 // What the server knows of a run besides its recording.
 struct RunFacts {
-    bool timed = false;         // submitted with a token (ranked or daily)
+    bool timed = false; // submitted with a token (ranked or daily)
     BoardName board;
     std::uint32_t seed = 0;     // the token's seed
     std::int64_t issuedMs = 0;  // when the token was given out

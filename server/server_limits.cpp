@@ -23,8 +23,8 @@ int takeRequest(RateLimiter &limiter, const std::string &key, std::int64_t nowMs
         limiter.buckets.splice(limiter.buckets.begin(), limiter.buckets, found->second);
     }
     RateLimiter::Bucket &bucket = *found->second;
-    bucket.tokens =
-        std::min(capacity, bucket.tokens + double(std::max<std::int64_t>(0, nowMs - bucket.when)) * perMs);
+    bucket.tokens = std::min(
+        capacity, bucket.tokens + double(std::max<std::int64_t>(0, nowMs - bucket.when)) * perMs);
     bucket.when = nowMs;
     double wanted = double(cost);
     if (bucket.tokens >= wanted) {

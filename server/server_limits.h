@@ -28,7 +28,7 @@ inline constexpr std::int64_t lateBoxMs = 10 * 60 * 1000;    // after the play t
 // between games; too few to search a known seed's games offline.
 inline constexpr std::int64_t maxOutsideStretchFrames = 5 * 60 * 1000 / frameMs; // 5 minutes
 inline constexpr std::int64_t maxOutsideFrames = 20 * 60 * 1000 / frameMs;       // 20 minutes
-inline constexpr std::int64_t tokenLifetimeMs = 7LL * 24 * 3600 * 1000; // then "expired"
+inline constexpr std::int64_t tokenLifetimeMs = 7LL * 24 * 3600 * 1000;          // then "expired"
 inline constexpr int defaultRequestsPerMinute = 60; // seeds, and runs, per address
 inline constexpr int defaultReadsPerMinute = 600;   // board and run reads per address: 10 a second
 inline constexpr std::int64_t defaultBytesPerDay = 32 << 20; // recordings kept per address a day

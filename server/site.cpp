@@ -1,10 +1,10 @@
 // The browser site's files, from one folder, with their types and caching.
 #include "routes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -44,7 +44,8 @@ std::optional<std::filesystem::path> fileInSite(const std::string &site, const s
         std::string segment = path.substr(at, end == std::string::npos ? end : end - at);
         bool last = end == std::string::npos;
         if (segment.empty() && !last) return std::nullopt;
-        if (!segment.empty() && (segment[0] == '.' || segment.find_first_of(std::string("\\\0", 2)) != std::string::npos))
+        if (!segment.empty() && (segment[0] == '.' || segment.find_first_of(std::string(
+                                                          "\\\0", 2)) != std::string::npos))
             return std::nullopt;
         file /= segment;
         if (last) break;

@@ -35,10 +35,12 @@ inline constexpr const char *makeRuns = R"(CREATE TABLE IF NOT EXISTS runs (
 // extension counts on the same board. Runs are checked in turns: a submitter's run waits
 // behind the ones it sent before, not behind everyone's.
 inline constexpr const char *addedColumns[] = {
-    "ext_recording TEXT", "ext_arrived_ms BIGINT", "ext_name TEXT",
-    "ext_state TEXT",     // queued or checking while an extension is checked
-    "ext_reason TEXT",    // why the last extension left the counted run as it was
-    "address TEXT",       // the submitter's address group, as a keyed hash
+    "ext_recording TEXT",
+    "ext_arrived_ms BIGINT",
+    "ext_name TEXT",
+    "ext_state TEXT",                  // queued or checking while an extension is checked
+    "ext_reason TEXT",                 // why the last extension left the counted run as it was
+    "address TEXT",                    // the submitter's address group, as a keyed hash
     "turn BIGINT NOT NULL DEFAULT 0"}; // the submitter's runs waiting when it arrived
 inline constexpr const char *makeTurnIndex =
     "CREATE INDEX IF NOT EXISTS runs_turns ON runs (state, turn, seq)";
@@ -150,8 +152,7 @@ inline constexpr const char *readKey = "SELECT key FROM board_key WHERE one = 1"
 inline constexpr const char *dropKey = "DROP TABLE IF EXISTS board_key";
 
 // Tokens hold dots; their keyed hashes, kept since, are hex.
-inline constexpr const char *readClearTokens =
-    "SELECT seq, token FROM runs WHERE token LIKE '%.%'";
+inline constexpr const char *readClearTokens = "SELECT seq, token FROM runs WHERE token LIKE '%.%'";
 inline constexpr const char *hashToken = "UPDATE runs SET token = $2 WHERE seq = $1";
 
 inline constexpr const char *insertRun =

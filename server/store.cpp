@@ -265,7 +265,8 @@ std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_
     const char *lock = db.postgres() ? "FOR UPDATE SKIP LOCKED" : "";
     // New runs first, then counted sessions' later recordings.
     for (bool extension : {false, true}) {
-        std::string statement = replaced(extension ? sql::claimExtension : sql::claimJob, "LOCK", lock);
+        std::string statement =
+            replaced(extension ? sql::claimExtension : sql::claimJob, "LOCK", lock);
         std::vector<Row> rows = execute(db, statement, {lease, nowMs + leaseMs, nowMs});
         if (rows.empty()) continue;
         const Row &row = rows[0];

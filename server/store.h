@@ -52,7 +52,8 @@ struct NewRun {
     std::string id;
     BoardName board;
     bool timed = false;
-    std::string tokenHash; // the token's keyed hash (tokenHash): a copy of the database gives no session
+    std::string
+        tokenHash; // the token's keyed hash (tokenHash): a copy of the database gives no session
     std::int64_t seed = 0;
     std::int64_t issuedMs = 0;
     std::int64_t arrivedMs = 0;
@@ -62,8 +63,8 @@ struct NewRun {
     std::optional<Reason> reason;      // for a run refused on arrival
     std::string version;
     std::optional<Note> note; // expired: a timed run sent too late, checked for the open board
-    std::string address;   // the submitter's address group as a keyed hash, for its turn
-    std::int64_t turn = 0; // the submitter's runs waiting when it arrived
+    std::string address;      // the submitter's address group as a keyed hash, for its turn
+    std::int64_t turn = 0;    // the submitter's runs waiting when it arrived
 };
 
 // A run as it stands.

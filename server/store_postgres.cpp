@@ -22,7 +22,7 @@
 namespace server {
 namespace {
 
-constexpr int connectSeconds = 3;  // to connect, or connect again, to the database
+constexpr int connectSeconds = 3; // to connect, or connect again, to the database
 constexpr int statementMs = 4000; // PostgreSQL cancels a statement running longer
 constexpr std::chrono::milliseconds answerWait{5000}; // for a statement's answer, or a link
 

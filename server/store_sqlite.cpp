@@ -221,11 +221,11 @@ class Sqlite : public Database {
     void look() {
         std::lock_guard guard(watcherLock_);
         try {
-            std::int64_t version = std::stoll(
-                watcher_.run(watcher_.statement("PRAGMA data_version"), {}, nullptr)
-                    .at(0)
-                    .at(0)
-                    .value());
+            std::int64_t version =
+                std::stoll(watcher_.run(watcher_.statement("PRAGMA data_version"), {}, nullptr)
+                               .at(0)
+                               .at(0)
+                               .value());
             if (version != seenVersion_) ++mark_;
             seenVersion_ = version;
         } catch (const std::exception &) {
@@ -285,9 +285,9 @@ class Sqlite : public Database {
     std::mutex queueLock_;
     std::condition_variable queued_;  // the writer's: writes are waiting
     std::condition_variable stopped_; // the watcher's: stop watching
-    std::vector<Write *> queue_; // writes waiting for the next commit
+    std::vector<Write *> queue_;      // writes waiting for the next commit
     bool stopping_ = false;
-    std::thread writing_;  // last: they start once everything above is ready
+    std::thread writing_; // last: they start once everything above is ready
     std::thread watching_;
 };
 
@@ -305,8 +305,8 @@ std::unique_ptr<Database> openSqlite(const std::string &path) {
             throw std::runtime_error(path + " is damaged: " + error.what());
         }
         if (found.empty() || found[0][0] != "ok")
-            throw std::runtime_error(path + " is damaged: " +
-                                     (found.empty() ? "" : found[0][0].value_or("")));
+            throw std::runtime_error(
+                path + " is damaged: " + (found.empty() ? "" : found[0][0].value_or("")));
     }
     auto db = std::make_unique<Sqlite>(path);
     makeTables(*db);

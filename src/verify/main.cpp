@@ -20,7 +20,8 @@
 namespace {
 
 int refuse(const std::string &what) {
-    std::fprintf(stderr, "skyscree-verify: %s, want: skyscree-verify [--json] [--max-frames N] FILE...\n",
+    std::fprintf(stderr,
+                 "skyscree-verify: %s, want: skyscree-verify [--json] [--max-frames N] FILE...\n",
                  what.c_str());
     return 2;
 }
