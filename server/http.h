@@ -11,9 +11,9 @@ namespace server {
 struct Listening {
     std::string address = "127.0.0.1";
     int port = 8000;
-    int threads = 2;                            // threads answering requests
-    std::string trustedProxy;                   // the proxy whose X-Real-IP is believed, or ""
-    int maxConnections = defaultMaxConnections; // open at once; more are answered 503
+    int threads = 2;          // threads answering requests (the server sets the cores it may use)
+    std::string trustedProxy; // the proxy whose X-Real-IP is believed, or ""
+    int maxConnections = defaultMaxConnections;               // open at once; more are answered 503
     int connectionsPerAddress = defaultConnectionsPerAddress; // from one address, but the proxy's
     std::chrono::seconds requestTimeout = server::requestTimeout; // to read one whole request
 };

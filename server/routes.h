@@ -17,7 +17,7 @@ namespace server {
 struct PageCache {
     std::mutex lock;
     std::optional<std::int64_t> mark;                   // the database's mark they were made at
-    std::unordered_map<std::string, std::string> pages; // "board limit offset" to the JSON
+    std::unordered_map<std::string, std::string> pages; // "board limit offset after" to the JSON
 };
 
 // What every handler shares.
