@@ -17,6 +17,7 @@ import datetime
 import http.client
 import json
 import os
+import queue
 import random
 import re
 import shutil
@@ -43,6 +44,7 @@ SECTION = "## The score server (`make bench-server`)"
 PREFILL_RUNS = 20           # counted runs on the open board before reading it
 SHOW_SAMPLES = 3            # fresh runs timed from 202 to the board under load
 CONNECTIONS = 16            # wrk's open connections, in all
+STEADY_RATE = 200           # runs posted a second for the acceptance time's tail
 READS_SECTION = "## Places and deep pages at 1,000,000 runs (`make bench-server`, `--only reads`)"
 READS_RUNS = 1000000        # counted runs on the open board for the place and page figures
 READS_SAMPLES = 500         # reads timed for each figure, each of another run
@@ -259,8 +261,60 @@ def board_figures(name, ports, build, work, files, seconds, rows):
         f.write(POST_SCRIPT)
     good, p99, total, bad = wrk(ports, "/api/runs?name=bench", seconds, script,
                                 {"BENCH_RECORDING": files[0]})
-    rows.append((name, "runs accepted a second (`POST /api/runs`, 202, durable)", good, p99,
-                 seconds, bad, "≥ 200/s, p99 < 50 ms", good >= 200 and p99 < 50))
+    rows.append((name, "runs accepted a second at most (`POST /api/runs`, 202, durable; %d "
+                 "connections always busy)" % CONNECTIONS, good, p99, seconds, bad, "≥ 200/s",
+                 good >= 200))
+    took, bad = steady_posts(ports, files[0], STEADY_RATE, seconds)
+    p99 = percentiles(took)[1] if took else None
+    rows.append((name, "runs accepted at a steady %d a second: the 99th percentile from each "
+                 "post's planned time to its 202" % STEADY_RATE, len(took) / seconds, p99,
+                 seconds, bad, "p99 < 50 ms", p99 is not None and p99 < 50 and not bad))
+
+
+def steady_posts(ports, recording, rate, seconds):
+    """Posts new runs at a fixed rate, planned ahead and not waiting on the answers, spread
+    over the ports; each post is timed from its planned moment, so a stall delays the posts
+    behind it and counts against them too. Returns the times of the 202s and the others."""
+    template = open(recording, "rb").read()
+    plan = queue.Queue()
+    took, bad = [], [0]
+    lock = threading.Lock()
+
+    def poster(port):
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        while (job := plan.get()) is not None:
+            planned, seed = job
+            body = re.sub(rb"^(skyscree-recording \d+ seed )\d+", rb"\g<1>%d" % seed, template,
+                          count=1)
+            try:
+                connection.request("POST", "/api/runs?name=steady", body,
+                                   {"Content-Type": "text/plain"})
+                answer = connection.getresponse()
+                answer.read()
+                ok = answer.status == 202
+            except (OSError, http.client.HTTPException):
+                connection.close()
+                ok = False
+            with lock:
+                if ok:
+                    took.append((time.monotonic() - planned) * 1000)
+                else:
+                    bad[0] += 1
+
+    posters = [threading.Thread(target=poster, args=(ports[i % len(ports)],))
+               for i in range(CONNECTIONS)]
+    for thread in posters:
+        thread.start()
+    start = time.monotonic()
+    for n in range(rate * seconds):
+        planned = start + n / rate
+        time.sleep(max(0.0, planned - time.monotonic()))
+        plan.put((planned, 3 * 10**9 + n))
+    for _ in posters:
+        plan.put(None)
+    for thread in posters:
+        thread.join()
+    return took, bad[0]
 
 
 def heavy_recording(n):

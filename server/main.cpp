@@ -310,6 +310,7 @@ int main(int argc, char **argv) {
     std::atomic<bool> stop{false};
     WorkerSettings settings{checker, workerName(), std::int64_t(options.leaseSeconds) * 1000};
     std::vector<std::thread> workers;
+    if (options.checkers > 0) workers.emplace_back([&] { keyCountedRuns(*db, settings, stop); });
     for (int i = 0; i < options.checkers; ++i)
         workers.emplace_back([&] { runWorker(*db, settings, stop); });
     int status = 0;

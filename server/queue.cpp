@@ -79,6 +79,36 @@ void runWorker(Database &db, const WorkerSettings &settings, const std::atomic<b
     }
 }
 
+void keyCountedRuns(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop) {
+    std::int64_t after = 0;
+    try {
+        while (!stop) {
+            std::vector<CountedRecording> runs = countedWithoutGames(db, after, 50);
+            if (runs.empty()) return;
+            for (const CountedRecording &run : runs) {
+                if (stop) return;
+                after = run.seq;
+                CheckerRun check = runChecker(settings.checker, run.recording);
+                std::vector<std::string> keys;
+                if (check.report)
+                    for (const FinishedGame &game : check.report->games) keys.push_back(game.key);
+                if (keys.empty()) continue;
+                // Two runs counted before may hold one game: both keep their places, and the
+                // earlier holds the game from now on.
+                std::string first = claimGames(db, run.id, keys);
+                if (!first.empty())
+                    std::fprintf(stderr,
+                                 "skyscree-server: counted run %s holds a game run %s holds; "
+                                 "both stay counted\n",
+                                 run.id.c_str(), first.c_str());
+            }
+        }
+    } catch (const std::exception &error) {
+        // The next start goes on from the first run still without its games.
+        std::fprintf(stderr, "skyscree-server: keeping older runs' games: %s\n", error.what());
+    }
+}
+
 void wakeWorkers() {
     {
         std::lock_guard guard(wakeLock);

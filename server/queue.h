@@ -21,6 +21,10 @@ bool checkOneJob(Database &db, const WorkerSettings &settings);
 // Checks jobs until `stop` is set, waiting a little (or until woken) when there are none.
 void runWorker(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop);
 
+// Gives each run counted before the board kept games the games it holds, checking its
+// recording again, earliest first, so that a copy of it counts nowhere; until `stop`.
+void keyCountedRuns(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop);
+
 // Wakes this process's idle workers: a job has just been queued.
 void wakeWorkers();
 

@@ -55,6 +55,12 @@ inline constexpr const char *countWaitingFrom =
 // the JSON array $1 of keys as rows of one column, key.
 inline constexpr const char *makeGames =
     "CREATE TABLE IF NOT EXISTS games (key TEXT PRIMARY KEY, run_id TEXT NOT NULL)";
+inline constexpr const char *makeGameRunIndex =
+    "CREATE INDEX IF NOT EXISTS games_runs ON games (run_id)";
+// Counted runs after seq $1 that hold no game: counted before games were kept.
+inline constexpr const char *countedWithoutGames =
+    "SELECT seq, id, recording FROM runs r WHERE state = 'COUNTED' AND seq > $1 AND NOT EXISTS ("
+    "SELECT 1 FROM games g WHERE g.run_id = r.id) ORDER BY seq LIMIT $2";
 inline constexpr const char *claimGames =
     "INSERT INTO games (key, run_id) SELECT key, $2 FROM KEYS WHERE NOT EXISTS ("
     "SELECT 1 FROM games WHERE run_id <> $2 AND key IN (SELECT key FROM KEYS)) "

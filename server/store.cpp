@@ -131,6 +131,7 @@ void makeTables(Database &db) {
     execute(db, sql::makeTurnIndex, {});
     execute(db, sql::makeAddressIndex, {});
     execute(db, sql::makeGames, {});
+    execute(db, sql::makeGameRunIndex, {});
 }
 
 std::string claimGames(Database &db, const std::string &runId,
@@ -157,6 +158,13 @@ std::string claimGames(Database &db, const std::string &runId,
     if (!took.empty())
         execute(db, statement(sql::releaseGames), {nlohmann::json(took).dump(), runId});
     return text(owner[0][0]);
+}
+
+std::vector<CountedRecording> countedWithoutGames(Database &db, std::int64_t afterSeq, int limit) {
+    std::vector<CountedRecording> runs;
+    for (const Row &row : execute(db, sql::countedWithoutGames, {afterSeq, limit}))
+        runs.push_back({number(row[0]), text(row[1]), text(row[2])});
+    return runs;
 }
 
 bool retireDatabaseKey(Database &db, const std::string &key) {

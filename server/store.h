@@ -122,6 +122,17 @@ void forgetClearTokens(Database &db, const std::string &key);
 
 // Makes `runId` the holder of the games `keys` unless another run holds one of them already:
 // "" when it holds them all now, else the id of a run that holds one (this one is a copy).
+// A counted run's recording, by its place in arrival order.
+struct CountedRecording {
+    std::int64_t seq = 0;
+    std::string id;
+    std::string recording;
+};
+
+// Up to `limit` counted runs after `afterSeq`, in arrival order, that hold no game in the
+// games table: runs counted before the board kept its games.
+std::vector<CountedRecording> countedWithoutGames(Database &db, std::int64_t afterSeq, int limit);
+
 std::string claimGames(Database &db, const std::string &runId,
                        const std::vector<std::string> &keys);
 

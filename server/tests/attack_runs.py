@@ -297,5 +297,34 @@ class StalledDatabase(BoardCase):
         self.assertEqual(server.settled(sent[2]["id"])["state"], "counted")
 
 
-SQLITE = [Copies, Freshness, Extensions, FairChecking]
-POSTGRESQL = [Copies, Extensions, ManyCheckers, StalledDatabase]
+class OlderRuns(BoardCase):
+    """Runs counted before the board kept games get theirs when a server starts."""
+
+    def test_runs_counted_before_games_were_kept(self):
+        data = golden("game-over.rec")
+        with open(os.path.join(live_test.ARGS.replays, "v1", "game-over.rec"), "rb") as f:
+            format_1 = f.read()
+        board = self.start("--checkers", "1")
+        # As an older server left them: two runs of one game, both counted, holding no game.
+        counted = []
+        for body in (data, format_1):
+            live_test.rows(self.data, "DELETE FROM games")
+            counted.append(board.settled(board.submit(body, "Ann")[2]["id"]))
+            self.assertEqual(counted[-1]["state"], "counted", counted[-1])
+        live_test.rows(self.data, "DELETE FROM games")
+        board.stop()
+
+        board = self.start("--checkers", "1")
+        wait_for(lambda: live_test.rows(self.data, "SELECT DISTINCT run_id FROM games"),
+                 "the older runs' games to be kept")
+        self.assertEqual(live_test.rows(self.data, "SELECT DISTINCT run_id FROM games"),
+                         [[counted[0]["id"]]], "the earlier run holds the game")
+        for run in counted:
+            self.assertEqual(board.run(run["id"])["state"], "counted", "both keep their places")
+        copy = board.settled(board.submit(delayed(data, 40), "Mallory")[2]["id"])
+        self.assertEqual((copy["state"], copy.get("reason"), copy.get("copyOf")),
+                         ("refused", "copy", counted[0]["id"]))
+
+
+SQLITE = [Copies, Freshness, Extensions, FairChecking, OlderRuns]
+POSTGRESQL = [Copies, Extensions, ManyCheckers, StalledDatabase, OlderRuns]

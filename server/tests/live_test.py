@@ -229,12 +229,14 @@ class Server:
 
 
 def rows(data, sql):
-    """The board's own rows, read beside the server."""
+    """The board's own rows, read (or changed) beside the server."""
     if PG:
         return PG.query(sql)
     db = sqlite3.connect(os.path.join(data, "board.sqlite"), timeout=10)
     try:
-        return [[str(v) for v in row] for row in db.execute(sql).fetchall()]
+        found = [[str(v) for v in row] for row in db.execute(sql).fetchall()]
+        db.commit()
+        return found
     finally:
         db.close()
 
