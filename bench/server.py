@@ -256,6 +256,14 @@ def board_figures(name, ports, build, work, files, seconds, rows):
                  None, None, None, None,
                  "median %.0f, most %.0f" % (statistics.median(shown), max(shown)), None))
 
+    # The steady rate first, on an empty queue: the flood after it leaves thousands of runs
+    # for the checkers, which would weigh on whatever is measured next.
+    took, bad = steady_posts(ports, files[0], STEADY_RATE, seconds)
+    p99 = percentiles(took)[1] if took else None
+    rows.append((name, "runs accepted at a steady %d a second, checked as they come: the 99th "
+                 "percentile from each post's planned time to its 202" % STEADY_RATE,
+                 len(took) / seconds, p99, seconds, bad, "p99 < 50 ms",
+                 p99 is not None and p99 < 50 and not bad))
     script = os.path.join(work, "post.lua")
     with open(script, "w") as f:
         f.write(POST_SCRIPT)
@@ -264,11 +272,6 @@ def board_figures(name, ports, build, work, files, seconds, rows):
     rows.append((name, "runs accepted a second at most (`POST /api/runs`, 202, durable; %d "
                  "connections always busy)" % CONNECTIONS, good, p99, seconds, bad, "≥ 200/s",
                  good >= 200))
-    took, bad = steady_posts(ports, files[0], STEADY_RATE, seconds)
-    p99 = percentiles(took)[1] if took else None
-    rows.append((name, "runs accepted at a steady %d a second: the 99th percentile from each "
-                 "post's planned time to its 202" % STEADY_RATE, len(took) / seconds, p99,
-                 seconds, bad, "p99 < 50 ms", p99 is not None and p99 < 50 and not bad))
 
 
 def steady_posts(ports, recording, rate, seconds):
@@ -735,18 +738,20 @@ def main():
     parser.add_argument("--duration", type=int, default=20)
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--read-load")
-    parser.add_argument("--only", choices=["reads"],
-                        help="only the places and deep pages at %d runs" % READS_RUNS)
+    parser.add_argument("--only", choices=["reads", "others"],
+                        help="only the places and deep pages at %d runs, or only the other "
+                        "figures" % READS_RUNS)
     args = parser.parse_args()
     if args.read_load:
         read_load([int(p) for p in args.read_load.split(",")], args.duration)
         return
-    if not args.build or not (args.ten_minutes or args.only):
+    if not args.build or not (args.ten_minutes or args.only == "reads"):
         parser.error("--build and --ten-minutes are needed")
     build = os.path.abspath(args.build)
     os.sched_setaffinity(0, {int(LOAD_CORE)})
-    reads(build, args.results)
-    if args.only:
+    if args.only != "others":
+        reads(build, args.results)
+    if args.only == "reads":
         return
 
     started = datetime.datetime.now(datetime.timezone.utc)

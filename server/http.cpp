@@ -97,7 +97,10 @@ class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(tcp::socket socket, Board &board, const Listening &listening, Place place)
         : stream_(std::move(socket)), board_(board), listening_(listening),
-          place_(std::move(place)) {}
+          place_(std::move(place)) {
+        beast::error_code ignored;
+        peer_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+    }
     ~Session() { givePlace(place_); }
 
     // Reads the first request; a connection over a limit is answered 503 from its header and
@@ -152,10 +155,14 @@ class Session : public std::enable_shared_from_this<Session> {
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         request.body = std::move(message.body());
-        beast::error_code ignored;
-        std::string peer = stream_.socket().remote_endpoint(ignored).address().to_string();
         request.client =
-            clientAddress(peer, std::string(message["X-Real-IP"]), listening_.trustedProxy);
+            clientAddress(peer_, std::string(message["X-Real-IP"]), listening_.trustedProxy);
+        // Most connections speak for one client throughout: its key is worked out once.
+        if (request.client != client_) {
+            client_ = request.client;
+            limitKey_ = limitKey(board_, client_);
+        }
+        request.limitKey = limitKey_;
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
             if (!ownOrigin(origin->value(), message[http::field::host]))
@@ -208,6 +215,9 @@ class Session : public std::enable_shared_from_this<Session> {
     Board &board_;
     const Listening &listening_;
     Place place_;
+    std::string peer_;     // the address the connection comes from
+    std::string client_;   // the client its last request spoke for ...
+    std::string limitKey_; // ... and that client's limitKey
 };
 
 // The listening side: accepts each connection on a strand of its own.

@@ -61,8 +61,9 @@ bool isHex(const std::string &text) {
 
 // The rate limit of `limits` for the request's address; 0 when it may go on.
 int rateLimited(Board &board, RateLimiter &limits, const Request &request, std::int64_t cost = 1) {
-    return takeRequest(limits, sha256Hex(board.addressSalt + addressGroup(request.client)), nowMs(),
-                       cost);
+    return takeRequest(
+        limits, request.limitKey.empty() ? limitKey(board, request.client) : request.limitKey,
+        nowMs(), cost);
 }
 
 Response giveSeed(Board &board, const Request &request, bool daily) {
@@ -388,6 +389,10 @@ std::optional<Response> answerWithoutDatabase(Board &board, Request &request) {
         request.readCounted = true;
         return std::nullopt;
     }
+}
+
+std::string limitKey(const Board &board, const std::string &client) {
+    return sha256Hex(board.addressSalt + addressGroup(client));
 }
 
 Response handle(Board &board, const Request &request) {

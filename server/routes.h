@@ -43,6 +43,7 @@ struct Request {
     std::string target; // path and query, as sent
     std::string body;
     std::string client;         // the client's address (X-Real-IP behind the trusted proxy)
+    std::string limitKey;       // its address group as the limits know it (limitKey), or ""
     bool memoryOnly = false;    // answered from memory alone, or not at all (answerWithoutDatabase)
     bool readCounted = false;   // taken from the read limit already
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
@@ -55,6 +56,10 @@ struct Response {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// What the rate limits keep a client's address group under: a keyed hash, so that no address a
+// sender picks can aim at a bucket of the limits' table. A connection works it out once.
+std::string limitKey(const Board &board, const std::string &client);
 
 // Answers a request.
 Response handle(Board &board, const Request &request);
