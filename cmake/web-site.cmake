@@ -4,14 +4,9 @@
 # site-next/, is the same game built again under another build id (other wasm, other data):
 # the browser checks serve it after site/ to see a page go from one build to the next.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-# The page with its Content-Security-Policy, web/csp.txt, one line that the score server
-# and the web server's configuration send as well.
-file(READ ${CMAKE_SOURCE_DIR}/web/csp.txt SITE_CSP)
-if(NOT SITE_CSP MATCHES "^[^\"\r\n]*[^\" \t\r\n]\n?$")
-  message(FATAL_ERROR "web/csp.txt must hold the policy on one line, without trailing spaces")
-endif()
-string(STRIP "${SITE_CSP}" SITE_CSP)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/csp.txt)
+# The page with its Content-Security-Policy (index.html's @SITE_CSP@).
+include(${CMAKE_SOURCE_DIR}/cmake/csp.cmake)
+set(SITE_CSP "${SKYSCREE_CSP}")
 configure_file(${CMAKE_SOURCE_DIR}/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
 # The page's script, the touch controls, pads, full screen, watching a dropped recording,
@@ -28,10 +23,10 @@ file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
 # Makes TARGET, the game, into a site in DIR under the build id BUILD_ID.
 function(add_web_site target dir build_id)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/mainloop.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/web/pageinput.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/web/build.cpp)
+  # The browser's own files of the platform layer.
+  set(web ${CMAKE_SOURCE_DIR}/src/platform/web)
+  target_sources(${target} PRIVATE ${web}/mainloop.cpp ${web}/controls.cpp ${web}/display.cpp
+    ${web}/disksync.cpp ${web}/gameover.cpp ${web}/recordingcheck.cpp ${web}/testhooks.cpp)
   target_compile_definitions(${target} PRIVATE SKYSCREE_BUILD_ID="${build_id}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} OUTPUT_NAME skyscree
     SUFFIX .js)
@@ -39,19 +34,10 @@ function(add_web_site target dir build_id)
   # The media as the game opens them, data/ in the working directory: the pictures, the
   # sounds and the font, and the build id.
   set(data_dir ${CMAKE_BINARY_DIR}/${target}-data)
-  set(data_stamp ${data_dir}/.stamp)
-  add_custom_command(OUTPUT ${data_stamp}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${data_dir}/data
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${data_dir}/data
-    COMMAND ${CMAKE_COMMAND} -E copy ${MEDIA_FILES} ${data_dir}/data
-    COMMAND ${CMAKE_COMMAND} -E copy ${FONT_FILE} ${data_dir}/data/arial.ttf
-    COMMAND ${CMAKE_COMMAND} -E echo_append ${build_id} > ${data_dir}/data/build-id
-    COMMAND ${CMAKE_COMMAND} -E touch ${data_stamp}
-    DEPENDS ${MEDIA_FILES} ${FONT_FILE}
-    COMMENT "Gathering the media for the browser (${build_id})")
-  add_custom_target(${target}_data DEPENDS ${data_stamp})
+  add_game_data(${target}_data ${data_dir}
+    COMMAND ${CMAKE_COMMAND} -E echo_append ${build_id} > ${data_dir}/data/build-id)
   add_dependencies(${target} ${target}_data)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${data_stamp})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${data_dir}/data.stamp)
   target_link_options(${target} PRIVATE
     -Oz -sENVIRONMENT=web -sMALLOC=emmalloc -sALLOW_MEMORY_GROWTH=1
     # A game that ends leaves the runtime as a returning main does, telling the page its

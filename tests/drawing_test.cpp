@@ -21,8 +21,7 @@ struct Snapshot {
 };
 
 Snapshot snapshot() {
-    return {stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX, menuBigRockY,
-                           menuRocks, explosions, 0}),
+    return {currentChecksum(),
             {screenState, quitRequested, level, lives, score, highlightedScore, rockKind, rockSize,
              volume, menuStarted, menuChoice, pauseStartArmed, playStartArmed, facingRight,
              int32_t(shownExplosions.size()), nextRandomDraw()},

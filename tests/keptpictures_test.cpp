@@ -1,11 +1,15 @@
 // The screens drawn with kept renderings (texts, and the field under the floor and the landed
-// rocks) against the same screens drawn the plain way: every sprite blitted in order and every
-// text rendered afresh. The game's own art is used, so the sprites have their colour keys.
+// rocks) against the same screens drawn without them: the field as the game draws it sprite by
+// sprite, every screen with its texts rendered and its pictures made anew, and texts against
+// the font library's own rendering. The game's own art is used, so the sprites have their
+// colour keys.
 #include "media/sprites.h"
 #include "media/text.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"
+#include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"
@@ -44,14 +48,7 @@ testing::AssertionResult samePictures(const Picture &plain, const Picture &kept)
                                        << first % screen->w << ", " << first / screen->w << ")";
 }
 
-// ---- The plain way of drawing.
-
-void plainSprite(SDL_Surface *sprite, int32_t x, int32_t y) {
-    if (!sprite) return;
-    SDL_Rect at = {Sint16(x), Sint16(y), 0, 0};
-    SDL_BlitSurface(sprite, nullptr, screen, &at);
-}
-
+// A text rendered afresh and blitted, as the font library gives it.
 void plainText(SDL_Surface *surface, const std::string &text, int x, int y, uint8_t r, uint8_t g,
                uint8_t b) {
     SDL_Surface *rendered = TTF_RenderText_Solid(font, text.c_str(), {r, g, b, 0});
@@ -60,90 +57,30 @@ void plainText(SDL_Surface *surface, const std::string &text, int x, int y, uint
     SDL_FreeSurface(rendered);
 }
 
-void plainWhite(const std::string &text, int x, int y) {
-    plainText(screen, text, x, y, 255, 255, 255);
-}
-
-SDL_Surface **plainRockFrames() {
-    SDL_Surface **sheets[3] = {bigRockFrames, mediumRockFrames, littleRockFrames};
-    return sheets[rockKind];
-}
-
-// The field over the cleared screen, leaving the explosions' counters alone.
-void plainPlayfield() {
-    SDL_FillRect(screen, nullptr, 0);
-    plainSprite(backgroundImage, 0, 0);
-    plainSprite(exitImage, exitDoor.x, exitDoor.y);
-    plainSprite(heroFrames[hero.frame], hero.x, hero.y);
-    for (int x = 0; x < 320; x += 32) plainSprite(bigRockFrames[0], x, 224);
-    SDL_Surface **frames = plainRockFrames();
-    for (const Rock &rock : landedRocks) plainSprite(frames[0], rock.x, rock.y);
-    for (const Rock &rock : fallingRocks) plainSprite(frames[0], rock.x, rock.y);
-    for (const Explosion &explosion : explosions)
-        if (explosion.frame >= 0 && explosion.frame <= 5)
-            plainSprite(frames[explosion.frame], explosion.x, explosion.y);
-    plainWhite("LEVEL: " + std::to_string(level), 5, 0);
-    plainWhite("LIVES: " + std::to_string(lives), 120, 0);
-    plainWhite("SCORE: " + std::to_string(score), 220, 0);
-}
-
-void plainShadowed(const std::string &text, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
-    plainText(screen, text, x + 1, y + 1, 0, 0, 0);
-    plainText(screen, text, x, y, r, g, b);
-}
-
-void plainPause() {
-    plainPlayfield();
-    plainShadowed("PAUSE", 145, 110, 255, 0, 0);
-    plainShadowed("START - resume game", 100, 140, 255, 50, 50);
-    plainShadowed("SELECT - return to menu", 100, 155, 255, 50, 50);
-}
-
-// The menu as its state stands after a frame, rocks already moved.
-void plainMenu() {
-    SDL_FillRect(screen, nullptr, 0);
-    plainSprite(backgroundImage, 0, 0);
-    plainSprite(bigRockFrames[0], menuBigRockX, menuBigRockY);
-    for (const Rock &rock : menuRocks) plainSprite(bigRockFrames[0], rock.x, rock.y);
-    for (int i = 0; i < 5; i++) {
-        const uint8_t blue = i == highlightedScore ? 0 : 255;
-        plainText(screen, std::to_string(i + 1), 160, 50 + 15 * i, 255, 255, blue);
-        plainText(screen, std::to_string(highScores[i]), 175, 50 + 15 * i, 255, 255, blue);
-    }
-    plainWhite("PLAY", 60, 130);
-    plainWhite("EXIT", 60, 150);
-    plainText(screen, menuChoice == 0 ? "PLAY" : "EXIT", 59, menuChoice == 0 ? 129 : 149, 255, 0,
-              0);
-}
-
-// ---- The game's way, each compared with the plain way from the same state.
-
-// Draws the field both ways; the explosions age once, as every frame that shows the field
-// ages them before drawing it.
+// Draws the field both ways from the same state: from the kept pictures, and as the game
+// draws it when it cannot keep them, every sprite on its own. The explosions age once, as
+// every frame that shows the field ages them before drawing it.
 testing::AssertionResult fieldAsPlain() {
-    plainPlayfield();
+    ageExplosions();
+    SDL_FillRect(screen, nullptr, 0);
+    drawPlayfieldSpriteBySprite();
     const Picture plain = shownPicture();
     SDL_FillRect(screen, nullptr, 0);
-    ageExplosions();
     drawPlayfield();
     return samePictures(plain, shownPicture());
 }
 
-// Runs one frame of the current screen and compares it with the plain drawing of the state
-// it left (for the pause: the state before it, explosions one step behind).
-template <typename Plain> testing::AssertionResult frameAsPlain(Plain plain, bool plainFirst) {
-    Picture plainPicture;
-    if (plainFirst) {
-        plain();
-        plainPicture = shownPicture();
-    }
-    runFrame();
+// Runs one frame of the current screen, drawn with what earlier frames kept, and compares it
+// with its picture drawn again with nothing kept: every text rendered anew and the field's
+// pictures made anew. What this draw keeps, the next frame draws with.
+testing::AssertionResult frameAsAfresh() {
+    const ScreenState shown = updateFrame();
+    drawScreen(shown);
     const Picture kept = shownPicture();
-    if (!plainFirst) {
-        plain();
-        plainPicture = shownPicture();
-    }
-    return samePictures(plainPicture, kept);
+    forgetRenderedTexts();
+    forgetPlayfieldPictures();
+    drawScreen(shown);
+    return samePictures(shownPicture(), kept);
 }
 
 // A level of a kind with every column holding a few rocks from a seed, the next rock in the
@@ -155,10 +92,10 @@ void pileUp(RockKind kind, unsigned seed) {
     rockKind = kind;
     rockSize = kind == Big ? 32 : kind == Medium ? 16 : 8;
     landedRocks.clear();
-    for (int x = 0; x < 320; x += rockSize)
+    for (int x = 0; x < screenWidth; x += rockSize)
         for (int height = randomDraw() % 6; height > 0; height--)
-            landedRocks.push_back({x, 224 - 16 * height, 0});
-    fallingRocks = {{(randomDraw() % (320 / rockSize)) * rockSize, 40, 1}};
+            landedRocks.push_back({x, floorTileY - 16 * height, 0});
+    fallingRocks = {{(randomDraw() % (screenWidth / rockSize)) * rockSize, 40, 1}};
     exitDoor = {96, 150};
 }
 
@@ -265,17 +202,11 @@ TEST_F(GameTest, KeptFieldFollowsSpritesReplacedOrMissing) {
     EXPECT_TRUE(fieldAsPlain());
 }
 
-TEST_F(GameTest, KeptScreensDrawAsPlainOnTitleMenuAndPause) {
+TEST_F(GameTest, KeptScreensDrawAsAfreshOnTitleMenuAndPause) {
     ASSERT_NE(font, nullptr);
     for (int frame = 0; frame < 3; frame++) {
         SCOPED_TRACE(testing::Message() << "title frame " << frame);
-        EXPECT_TRUE(frameAsPlain(
-            [] {
-                SDL_FillRect(screen, nullptr, 0);
-                plainWhite("Quennick presents", 110, 90);
-                plainWhite("SKYSCREE", 130, 110);
-            },
-            true));
+        EXPECT_TRUE(frameAsAfresh());
     }
     seedRandom(11);
     screenState = Menu;
@@ -283,7 +214,7 @@ TEST_F(GameTest, KeptScreensDrawAsPlainOnTitleMenuAndPause) {
     for (int frame = 0; frame < 6; frame++) {
         SCOPED_TRACE(testing::Message() << "menu frame " << frame);
         menuChoice = frame / 3;
-        EXPECT_TRUE(frameAsPlain(plainMenu, false));
+        EXPECT_TRUE(frameAsAfresh());
     }
     pileUp(Little, 9);
     hero = {120, 190, 0, 2};
@@ -291,22 +222,37 @@ TEST_F(GameTest, KeptScreensDrawAsPlainOnTitleMenuAndPause) {
     screenState = Pause;
     for (int frame = 0; frame < 8; frame++) {
         SCOPED_TRACE(testing::Message() << "pause frame " << frame);
-        EXPECT_TRUE(frameAsPlain(plainPause, true));
+        EXPECT_TRUE(frameAsAfresh());
         ASSERT_EQ(screenState, Pause);
     }
 }
 
-TEST_F(GameTest, KeptTextsFollowChangingNumbers) {
+TEST_F(GameTest, KeptTextsFollowChangingNumbersAndColours) {
     ASSERT_NE(font, nullptr);
-    pileUp(Big, 2);
-    // Far more texts than are kept, and earlier ones again once they have been let go.
+    struct Line {
+        std::string text;
+        uint8_t r, g, b;
+    };
+    // Far more texts than are kept, as the status line changes them, one of them again in
+    // another colour as the menu's highlight draws it, and earlier ones again once they have
+    // been let go.
     for (int32_t value : {0, 1, 9, 10, 99, 100, 0, 1}) {
         for (int i = 0; i < 60; i++) {
-            score = value + i;
-            lives = i % 4;
-            level = 1 + i / 7;
-            SCOPED_TRACE(testing::Message() << "score " << score);
-            ASSERT_TRUE(fieldAsPlain());
+            const std::string score = "SCORE: " + std::to_string(value + i);
+            const Line lines[] = {{score, 255, 255, 255},
+                                  {score, 255, 0, 0},
+                                  {"LIVES: " + std::to_string(i % 4), 255, 255, 255},
+                                  {"LEVEL: " + std::to_string(1 + i / 7), 255, 255, 0}};
+            SCOPED_TRACE(score);
+            SDL_FillRect(screen, nullptr, 0);
+            for (int n = 0; n < 4; n++)
+                plainText(screen, lines[n].text, 10, 20 * n, lines[n].r, lines[n].g, lines[n].b);
+            const Picture plain = shownPicture();
+            SDL_FillRect(screen, nullptr, 0);
+            for (int n = 0; n < 4; n++)
+                drawText(screen, lines[n].text.c_str(), 10, int16_t(20 * n), lines[n].r, lines[n].g,
+                         lines[n].b);
+            ASSERT_TRUE(samePictures(plain, shownPicture()));
         }
     }
 }

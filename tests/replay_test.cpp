@@ -2,11 +2,11 @@
 // --record and --replay, with every kind of bad file it must refuse.
 #include "platform/controls.h"
 #include "platform/recording.h"
-#include "privatefolder.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"
+#include "testfiles.h"
 
 #include <algorithm>
 #include <array>
@@ -41,24 +41,6 @@ struct GameRun {
     int status; // exit status, or 128 + the signal that ended it
     std::string output, errors;
 };
-
-std::string readFile(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A fresh path in the temporary folder, with no file there.
-std::string freshPath(const char *name) {
-    std::string path = privateFolder() + name;
-    std::remove(path.c_str());
-    return path;
-}
 
 // Runs a program headless with the arguments (the real game unless told otherwise).
 GameRun runGame(const std::string &arguments, const char *program = GAME_BINARY) {

@@ -1,6 +1,7 @@
 // The sound effects and the volume buttons. Each test works in a folder of its own
 // sound files, so that one can be left out.
 #include "media/sounds.h"
+#include "play/sound.h"
 #include "shell/shell.h"
 #include "support.h"
 

@@ -1,5 +1,7 @@
 #include "media/sounds.h"
 
+#include "play/sound.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 

@@ -1,10 +1,6 @@
 // The six sound effects through SDL_mixer: the sound layer under play/sound.h.
 #pragma once
 
-#include "play/sound.h"
-
-#include <cstdint>
-
 struct Mix_Chunk;
 
 extern Mix_Chunk *hitSound;       // a falling rock comes to rest

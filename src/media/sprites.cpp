@@ -1,5 +1,6 @@
 #include "media/sprites.h"
 
+#include "play/field.h"
 #include "shell/shell.h"
 
 #include <SDL.h>
@@ -118,7 +119,7 @@ void freeStrip(SDL_Surface **frames, int count) {
 } // namespace
 
 void loadImages() {
-    backgroundImage = loadPicture("data/back.bmp", 320, 240, false);
+    backgroundImage = loadPicture("data/back.bmp", screenWidth, screenHeight, false);
     exitImage = loadPicture("data/exit.bmp", 16, 16, true);
     loadStrip("data/hero.bmp", heroFrames, heroFrameCount, 16, 16);
     loadStrip("data/rock-big.bmp", bigRockFrames, rockFrameCount, 32, 16);

@@ -5,7 +5,3 @@
 // Returns only when there is nothing to hand over to, with the exit status to end with:
 // 1 when the console menu could not be executed, 0 on a desktop, which has none.
 int handOverToConsoleMenu();
-
-// Changes to dir and executes program in place of this process, with the program's
-// path as its only argument. Returns only when that failed.
-void execMenuProgram(const char *dir, const char *program);

@@ -1,5 +1,7 @@
 #include "platform/mainloop.h"
 
+#include "shell/shell.h"
+
 #include <chrono>
 #include <thread>
 
@@ -11,13 +13,13 @@ Clock::time_point frameStart = Clock::now(); // when the current frame's budget 
 
 } // namespace
 
-int runMainLoop(const GameLoop &game, bool fast) {
+int runMainLoop(bool fast) {
     frameStart = Clock::now();
-    while (game.runFrame()) {
+    while (mainLoopPass()) {
         if (!fast) paceFrame();
-        game.showFrame();
+        showFrame();
     }
-    return game.finish();
+    return shutDown();
 }
 
 // The budget is kept in whole milliseconds by frameDelay; the part of a millisecond already

@@ -7,19 +7,11 @@
 
 inline constexpr uint32_t frameMs = 16; // the length of a game frame on every platform
 
-// The game's side of the loop: running one frame (false, with nothing run, once the game is
-// over), showing it, and ending the game with its exit status.
-struct GameLoop {
-    bool (*runFrame)();
-    void (*showFrame)();
-    int (*finish)();
-};
-
-// Runs and shows frames until runFrame returns false, paced unless fast, then ends the game;
-// called by main after start-up. Returns the exit status. In a browser the frames run once
-// this has returned, at the game's own rate whatever the display's, and the page is told
-// the status at the end.
-int runMainLoop(const GameLoop &game, bool fast);
+// Runs and shows the game's frames (shell/shell.h: mainLoopPass, showFrame) until a pass
+// returns false, paced unless fast, then ends the game (shutDown); called by main after
+// start-up. Returns the exit status. In a browser the frames run once this has returned, at
+// the game's own rate whatever the display's, and the page is told the status at the end.
+int runMainLoop(bool fast);
 
 // Sleeps out the rest of the frame and starts the next frame's budget; on the desktop's
 // loop, between running a frame and showing it.

@@ -1,5 +1,7 @@
 #include "platform/recording.h"
 
+#include "platform/device.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,11 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#endif
 
 namespace {
 
@@ -30,86 +27,6 @@ std::string frameLines;         // the current frame's lines, moved to unwritten
 std::string unwritten;          // complete lines not yet handed to the file
 int64_t fileSize = 0;           // bytes handed to the file, complete lines all
 Clock::time_point lastWriteOut; // when the file was last written out
-
-void stopRecording(const char *what, int error);
-void stopRecording(const std::string &cause);
-
-#ifdef __EMSCRIPTEN__
-// The browser has no threads, and its files live in memory, where a sync costs nothing.
-void startSyncing() {}
-int stopSyncing() {
-    return 0;
-}
-int syncFailure() {
-    return 0;
-}
-void askForSync() {
-    if (fdatasync(recordFd) != 0) stopRecording("cannot write out to the disk", errno);
-}
-#else
-// The sync to the disk runs on a thread of its own, so that a slow disk does not hold up
-// the frame in which a second ends. It shares with the game only what is below, and the
-// file, which the game writes at the end of the file while it is synced.
-struct Syncer {
-    std::thread thread;
-    std::mutex lock;
-    std::condition_variable wanted;
-    bool due = false;  // a sync was asked for and has not begun
-    bool done = false; // the thread is to end
-    int error = 0;     // errno of a failed sync; the thread then ends
-};
-Syncer *syncer = nullptr; // never destroyed at exit, where its thread may still wait
-
-void syncLoop() {
-    std::unique_lock hold(syncer->lock);
-    for (;;) {
-        syncer->wanted.wait(hold, [] { return syncer->due || syncer->done; });
-        if (syncer->done) return;
-        syncer->due = false;
-        hold.unlock();
-        int error = fdatasync(recordFd) == 0 ? 0 : errno;
-        hold.lock();
-        if (error) {
-            syncer->error = error;
-            return;
-        }
-    }
-}
-
-void startSyncing() {
-    syncer = new Syncer;
-    syncer->thread = std::thread(syncLoop);
-}
-
-// Ends the thread once a sync under way is over; the errno of a sync that failed, or 0.
-int stopSyncing() {
-    if (!syncer) return 0;
-    {
-        std::lock_guard hold(syncer->lock);
-        syncer->done = true;
-    }
-    syncer->wanted.notify_one();
-    syncer->thread.join();
-    int error = syncer->error;
-    delete syncer;
-    syncer = nullptr;
-    return error;
-}
-
-int syncFailure() {
-    if (!syncer) return 0;
-    std::lock_guard hold(syncer->lock);
-    return syncer->error;
-}
-
-void askForSync() {
-    {
-        std::lock_guard hold(syncer->lock);
-        syncer->due = true;
-    }
-    syncer->wanted.notify_one();
-}
-#endif
 
 // Hands the complete lines to the file. False on a failure, with errno set and fileSize
 // counting only the complete lines that went out.
@@ -260,7 +177,7 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
         return false;
     }
     lastWriteOut = Clock::now();
-    startSyncing();
+    startSyncing(fd);
     return true;
 }
 

@@ -1,22 +1,17 @@
+#include "play/field.h"
 #include "play/rules.h"
 #include "shell/state.h"
 
 #include <algorithm>
 
-const int32_t heroStep = 2;
-PlayInput playInput = {0, 0, 0};
-int32_t facingRight = 0;
-
 namespace {
 
-constexpr int32_t floorY = 208;     // hero.y standing on the floor
-constexpr int32_t jumpLength = 9;   // frames of rising per jump: 18 px at fallStep
-constexpr int32_t rightmostX = 304; // hero.x against the right edge: 320 minus its width
+constexpr int32_t jumpLength = 9; // frames of rising per jump: 18 px at fallStep
 
 // A hero respawned inside a rock is pushed out to the far side of it, which at the screen's
 // edge is off the screen, where walking could never bring it back; it stays in the rock there.
 void keepOnScreen() {
-    hero.x = std::clamp(hero.x, 0, rightmostX);
+    hero.x = std::clamp(hero.x, 0, rightEdgeX);
 }
 
 } // namespace
@@ -26,7 +21,7 @@ void respawnHero() {
     // neighbours; rocks are not looked at.
     do {
         hero.y = exitDoor.y;
-        hero.x = (randomDraw() % 20) * 16;
+        hero.x = randomColumn();
     } while (heroNearExit());
 }
 

@@ -1,3 +1,5 @@
+#include "play/field.h"
+#include "play/play.h"
 #include "play/rules.h"
 #include "shell/state.h"
 
@@ -18,7 +20,7 @@ void startLevel() {
     level = level + 1;
     rockSize = rockSizes[rockKind];
     exitDoor.y = 48;
-    exitDoor.x = (randomDraw() % 20) * 16;
+    exitDoor.x = randomColumn();
     // Only the position: a jump in progress and the picture go on in the new level.
     hero.x = 160;
     hero.y = 176;
@@ -27,6 +29,10 @@ void startLevel() {
 
 void spawnRock() {
     int32_t r = randomDraw();
-    int32_t columns = 320 / rockSize;
+    int32_t columns = screenWidth / rockSize;
     fallingRocks.push_back({(r % columns) * rockSize, -16, 1});
+}
+
+int32_t randomColumn() {
+    return (randomDraw() % columnCount) * columnWidth;
 }

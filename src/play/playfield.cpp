@@ -1,5 +1,6 @@
 #include "media/sprites.h"
 #include "media/text.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -156,9 +157,9 @@ bool drawPictures() {
     blitOnto(kept.field, kept.background, 0, 0);
     SDL_FillRect(kept.pile, nullptr, key);
     SDL_SetColorKey(kept.pile, SDL_SRCCOLORKEY, key);
-    for (int32_t x = 0; x < 320; x += 32) {
-        blitOnto(kept.field, kept.floorTile, x, 224);
-        blitOnto(kept.pile, kept.floorTile, x, 224);
+    for (int32_t x = 0; x < screenWidth; x += 32) {
+        blitOnto(kept.field, kept.floorTile, x, floorTileY);
+        blitOnto(kept.pile, kept.floorTile, x, floorTileY);
     }
     addRocks();
     kept.drawn = true;
@@ -199,19 +200,19 @@ void coverWithPile(const SDL_Surface *sprite, int32_t x, int32_t y) {
     SDL_BlitSurface(kept.pile, &part, screen, &at);
 }
 
-// Back to front, every sprite drawn on its own: the hero before the floor and the rocks,
-// which cover it.
-void drawSpriteBySprite() {
+// The field under what moves, back to front, every sprite drawn on its own: the hero before
+// the floor and the rocks, which cover it.
+void drawStillParts() {
     drawSprite(backgroundImage, 0, 0);
     drawSprite(exitImage, exitDoor.x, exitDoor.y);
     drawSprite(heroFrames[hero.frame], hero.x, hero.y);
-    for (int32_t x = 0; x < 320; x += 32) drawSprite(bigRockFrames[0], x, 224);
+    for (int32_t x = 0; x < screenWidth; x += 32) drawSprite(bigRockFrames[0], x, floorTileY);
     SDL_Surface **frames = rockFrames();
     for (const Rock &rock : landedRocks) drawSprite(frames[0], rock.x, rock.y);
 }
 
-// The same picture from the kept field and pile.
-void drawFromPictures() {
+// The same from the kept field and pile.
+void drawStillPartsFromPictures() {
     SDL_BlitSurface(kept.field, nullptr, screen, nullptr);
     SDL_Surface *heroFrame = heroFrames[hero.frame];
     drawSprite(exitImage, exitDoor.x, exitDoor.y);
@@ -220,13 +221,8 @@ void drawFromPictures() {
     coverWithPile(heroFrame, hero.x, hero.y);
 }
 
-} // namespace
-
-void drawPlayfield() {
-    if (updatePictures())
-        drawFromPictures();
-    else
-        drawSpriteBySprite();
+// What moves over the floor and the pile: the rock in flight, the explosions, the status line.
+void drawMovingParts() {
     SDL_Surface **frames = rockFrames();
     for (const Rock &rock : fallingRocks) drawSprite(frames[0], rock.x, rock.y);
     for (const Explosion &explosion : shownExplosions)
@@ -234,6 +230,22 @@ void drawPlayfield() {
     drawNumber("LEVEL: %i", level, 5);
     drawNumber("LIVES: %i", lives, 120);
     drawNumber("SCORE: %i", score, 220);
+}
+
+} // namespace
+
+void drawPlayfield() {
+    if (!updatePictures()) {
+        drawPlayfieldSpriteBySprite();
+        return;
+    }
+    drawStillPartsFromPictures();
+    drawMovingParts();
+}
+
+void drawPlayfieldSpriteBySprite() {
+    drawStillParts();
+    drawMovingParts();
 }
 
 void forgetPlayfieldPictures() {

@@ -1,11 +1,11 @@
+#include "play/field.h"
+#include "play/play.h"
 #include "play/rules.h"
 #include "shell/state.h"
 
 #include <cstddef>
 
 namespace {
-
-constexpr int32_t floorRest = 208; // y of a rock resting on the floor
 
 // The first landed rock that the falling rock p has reached, or null.
 const Rock *catcherOf(const Rock &p) {
@@ -38,8 +38,8 @@ RockEvent stepRocks() {
         Rock &p = fallingRocks[i];
         if (p.falling != 1) continue;
         p.y += fallStep;
-        if (p.y >= floorRest) {
-            p.y = floorRest;
+        if (p.y >= floorY) {
+            p.y = floorY;
             p.falling = 0;
             landedRocks.push_back(p);
             finishLanding(i);
@@ -70,8 +70,6 @@ void scoreLanding() {
     else if (score > 0)
         score = score - 1;
 }
-
-std::vector<Explosion> shownExplosions;
 
 void ageExplosions() {
     shownExplosions.clear();

@@ -1,8 +1,6 @@
 // The rules of play on plain state: no SDL, so that they build and test alone.
 #pragma once
 
-#include "play/play.h"
-
 #include <cstdint>
 
 // Puts a new rock in flight above a random column; called by startLevel and after

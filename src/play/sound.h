@@ -8,8 +8,6 @@
 // The six sound effects.
 enum class Effect { Hit, Explosion, Tic, Tac, Shout, Jump };
 
-extern int32_t volume; // last volume sent by the buttons, 0-128 scale; starts at 120
-
 // Plays an effect once on the first free mixing channel; provided by the sound layer.
 void playEffect(Effect effect);
 

@@ -1,6 +1,5 @@
 #include "play/sound.h"
-
-int32_t volume = 120;
+#include "shell/state.h"
 
 namespace {
 

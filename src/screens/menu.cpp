@@ -1,22 +1,14 @@
 #include "platform/controls.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/state.h"
 
-int32_t menuStarted = 0;
-int32_t menuChoice = 0;
-int32_t menuBigRockX = 0;
-int32_t menuBigRockY = 0;
-std::vector<Rock> menuRocks;
+#include <cstddef>
 
 namespace {
 
 constexpr size_t extraRockCount = 3; // decorative rocks besides the first one
-
-// A random column for a decorative rock: 0 to 304 px, a multiple of 16.
-int32_t randomColumn() {
-    return (randomDraw() % 20) * 16;
-}
 
 // Places the first decorative rock; the draws come y first, then x.
 void setUpMenu() {
@@ -26,13 +18,15 @@ void setUpMenu() {
     menuStarted = 1;
 }
 
+// Noted as a game's start; the frame's update adds the state the frame leaves.
 void startGame() {
-    lives = 3;
-    level = 0; // startLevel raises it to 1
-    score = 0;
+    lives = startValues.lives;
+    level = startValues.level - 1; // startLevel raises it to the first level
+    score = startValues.score;
     startLevel();
     screenState = Play;
     gamesStarted++;
+    lastGameStart = {frameNumber, 0};
 }
 
 // Acts on every button press in the queue; a choice taken does not stop the draining.
@@ -53,7 +47,7 @@ void readMenuButtons() {
 // above the top in a new column.
 void fallOnePixel(int32_t &x, int32_t &y) {
     y += 1;
-    if (y > 240) {
+    if (y > screenHeight) {
         x = randomColumn();
         y = -16;
     }

@@ -3,8 +3,6 @@
 #include "screens/screens.h"
 #include "shell/state.h"
 
-int32_t pauseStartArmed = 0;
-
 namespace {
 
 // SELECT is looked at first and disarms START, so it wins when both are held.

@@ -24,5 +24,5 @@ int main(int argc, char **argv) {
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return endEarly(2);
     beginSession();
-    return runMainLoop({mainLoopPass, showFrame, shutDown}, options.fast);
+    return runMainLoop(options.fast);
 }

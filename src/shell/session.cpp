@@ -1,29 +1,20 @@
 #include "shell/session.h"
 
-#include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "platform/signals.h"
-#include "play/play.h"
-#include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/options.h"
+#include "shell/replay.h"
 #include "shell/state.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
 std::string replayPath;        // the recording being replayed, or empty
 std::string replayText;        // the recording's text
-Recording replay;              // the recording being replayed, as read from it
-InputCursor replayCursor;      // where the replay stands in the text
+Replay replay;                 // the recording being replayed, as read from replayText
 std::string recordPath;        // the file to record to, or empty
 uint32_t recordSeed = 0;       // the seed its header gives
 bool recordingOn = false;      // a recording is being written
@@ -52,14 +43,7 @@ bool replaying() {
 }
 
 bool replayFinished() {
-    return replaying() && inputFrames() >= replay.frames;
-}
-
-// Gives the controls the replay's input for the frame about to run.
-void giveNextFrame() {
-    std::vector<TakenInput> input;
-    takeFrameInput(replayText, replay, replayCursor, inputFrames() + 1, input);
-    giveRecordedInput(std::move(input));
+    return replaying() && inputFrames() >= replay.recording.frames;
 }
 
 } // namespace
@@ -75,10 +59,12 @@ int openSession(const Options &options, uint32_t &seed) {
     catchStopSignals();
     if (options.seedGiven) seed = options.seed;
     if (!options.replay.empty()) {
-        if (int status = loadReplay(options.replay, replay); status >= 0) return status;
-        seed = replay.seed;
+        replay = {};
+        if (int status = loadReplay(options.replay, replay.recording); status >= 0) return status;
+        replay.text = replayText;
+        seed = replay.recording.seed;
         replayPath = options.replay;
-        giveNextFrame();
+        giveNextFrame(replay);
     }
     if (!options.record.empty()) {
         // The file itself is made only once start-up has succeeded.
@@ -114,7 +100,7 @@ bool sessionGoesOn() {
 void endFrame() {
     endInputFrame(collectTakenInput());
     // Input of a frame that its handler did not take is not carried over.
-    if (replaying()) giveNextFrame();
+    if (replaying()) giveNextFrame(replay);
 }
 
 int closeSession() {
@@ -128,22 +114,24 @@ int closeSession() {
     const FinalState now = finalState();
     if (closeRequested() || (stopSignalCaught() && !replayFinished())) {
         std::printf("replay %s: stopped at frame %lld of %lld\n", path,
-                    static_cast<long long>(now.frames), static_cast<long long>(replay.frames));
+                    static_cast<long long>(now.frames),
+                    static_cast<long long>(replay.recording.frames));
         return 1;
     }
-    if (!replay.closed) {
+    if (!replay.recording.closed) {
         std::fflush(stdout);
         std::fprintf(stderr,
                      "skyscree: %s:%lld: no closing line: the recording was cut short; its %lld "
                      "frames were replayed\n",
-                     path, static_cast<long long>(replay.lines + 1),
+                     path, static_cast<long long>(replay.recording.lines + 1),
                      static_cast<long long>(now.frames));
         return 2;
     }
-    std::string difference = describeDifference(now, replay.end);
+    std::string difference = describeDifference(now, replay.recording.end);
     if (!difference.empty()) {
         std::printf("replay %s: differs at the end: %s%s\n", path,
-                    versionNote(replay.gameVersion, SKYSCREE_VERSION).c_str(), difference.c_str());
+                    versionNote(replay.recording.gameVersion, SKYSCREE_VERSION).c_str(),
+                    difference.c_str());
         return 1;
     }
     std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));

@@ -4,9 +4,10 @@
 #include "media/sprites.h"
 #include "media/text.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "platform/handover.h"
 #include "platform/signals.h"
-#include "platform/window.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
@@ -15,7 +16,6 @@
 
 #include <SDL.h>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 SDL_Surface *screen = nullptr;
@@ -37,19 +37,10 @@ uint32_t clockSeed() {
 
 bool startUp(uint32_t seed) {
     startFresh(seed);
-    // The stop signals are the session's, or left at their default: SDL must not turn
-    // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
-    // under sdl12-compat, is told.
-    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
-    setDesktopDefaults();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return fail("cannot start SDL");
-    // Audio is started on its own: without it the game runs silently rather than not at all.
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
-    SDL_WM_SetCaption("SKYSCREE", "SKYSCREE");
-    screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (!startSdl()) return fail("cannot start SDL");
+    screen = openDisplay(screenWidth, screenHeight);
     if (!screen) return fail("cannot open the display");
     if (!openControls()) return fail("cannot open joystick 0");
-    SDL_ShowCursor(0);
     openAudio();
     openFont();
     loadImages();

@@ -1,27 +1,90 @@
 #include "shell/state.h"
 
+#include "shell/recordtext.h"
+
 #include <initializer_list>
+#include <iterator>
 
 // Definition order is creation order: the lists are released in reverse at exit.
 std::vector<int32_t> highScores;
 std::vector<Rock> landedRocks;
 std::vector<Rock> fallingRocks;
 std::vector<Explosion> explosions;
-Hero hero = {0, 0, 0, 0};
-ExitDoor exitDoor = {0, 0};
+std::vector<Explosion> shownExplosions;
+std::vector<Rock> menuRocks;
 
-ScreenState screenState = Intro;
-int32_t quitRequested = 0;
-int32_t level = 1;
-int32_t lives = 3;
-int32_t score = 0;
-int32_t highlightedScore = -1;
-int64_t gamesStarted = 0;
-int64_t gamesEnded = 0;
-RockKind rockKind = Big;
-int32_t rockSize = 32;
-const int32_t fallStep = 2;
+// Set to their start values before main, by startValuesPut below.
+ScreenState screenState;
+int32_t quitRequested;
+int32_t level;
+int32_t lives;
+int32_t score;
+int32_t highlightedScore;
+RockKind rockKind;
+int32_t rockSize;
+Hero hero;
+ExitDoor exitDoor;
+PlayInput playInput;
+int32_t facingRight;
+int32_t playStartArmed;
+int32_t volume;
+int32_t menuStarted;
+int32_t menuChoice;
+int32_t menuBigRockX;
+int32_t menuBigRockY;
+int32_t pauseStartArmed;
+int64_t frameNumber;
+int64_t gamesStarted;
+int64_t gamesEnded;
+GameStart lastGameStart;
+GameEnd lastGameEnd;
 GlibcRandom randomSource = {};
+
+namespace {
+
+// Puts every number and record of the game's state back to its start value; the lists aside.
+void putBackStartValues() {
+    screenState = startValues.screenState;
+    quitRequested = startValues.quitRequested;
+    level = startValues.level;
+    lives = startValues.lives;
+    score = startValues.score;
+    highlightedScore = startValues.highlightedScore;
+    rockKind = startValues.rockKind;
+    rockSize = startValues.rockSize;
+    hero = startValues.hero;
+    exitDoor = startValues.exitDoor;
+    playInput = startValues.playInput;
+    facingRight = startValues.facingRight;
+    playStartArmed = startValues.playStartArmed;
+    volume = startValues.volume;
+    menuStarted = startValues.menuStarted;
+    menuChoice = startValues.menuChoice;
+    menuBigRockX = startValues.menuBigRockX;
+    menuBigRockY = startValues.menuBigRockY;
+    pauseStartArmed = startValues.pauseStartArmed;
+    frameNumber = startValues.frameNumber;
+    gamesStarted = startValues.gamesStarted;
+    gamesEnded = startValues.gamesEnded;
+    lastGameStart = startValues.lastGameStart;
+    lastGameEnd = startValues.lastGameEnd;
+}
+
+// A fresh process holds the start values before main, as startFresh puts them back.
+[[maybe_unused]] const bool startValuesPut = (putBackStartValues(), true);
+
+} // namespace
+
+void startFresh(uint32_t seed) {
+    putBackStartValues();
+    highScores.assign(std::begin(defaultHighScores), std::end(defaultHighScores));
+    fallingRocks.clear();
+    landedRocks.clear();
+    explosions.clear();
+    shownExplosions.clear();
+    menuRocks.clear();
+    seedRandom(seed);
+}
 
 void seedRandom(uint32_t seed) {
     seedGlibcRandom(randomSource, seed);
@@ -75,4 +138,13 @@ uint64_t stateChecksum(const SummedState &state) {
     }
     mix(hash, state.nextDraw);
     return hash;
+}
+
+uint64_t currentChecksum() {
+    return stateChecksum({hero, exitDoor, fallingRocks, landedRocks, menuBigRockX, menuBigRockY,
+                          menuRocks, explosions, nextRandomDraw()});
+}
+
+FinalState finalStateAt(int64_t frames) {
+    return {frames, screenState, level, lives, score, volume, highScores, currentChecksum()};
 }

@@ -1,9 +1,8 @@
 #include "verify/check.h"
 
 #include "platform/controls.h"
-#include "play/sound.h"
-#include "screens/screens.h"
 #include "shell/frame.h"
+#include "shell/replay.h"
 #include "shell/state.h"
 #include "verify/sha256.h"
 
@@ -19,11 +18,11 @@ struct GameKey {
     Sha256 hash;
 };
 
-void startKey(GameKey &game, int64_t frame, uint32_t seed, uint64_t checksum) {
-    game = GameKey{true, frame, {}};
+void startKey(GameKey &game, const GameStart &start, uint32_t seed) {
+    game = GameKey{true, start.frame, {}};
     char line[80];
     std::snprintf(line, sizeof line, "game seed %u state %016llx held", unsigned(seed),
-                  static_cast<unsigned long long>(checksum));
+                  static_cast<unsigned long long>(start.checksum));
     std::string text = line;
     for (int button = 0; button < buttonCount; button++)
         if (buttonHeld(button)) text += " " + std::to_string(button);
@@ -80,31 +79,26 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
 
     // As the game's replay runs, from the state a fresh process has and controls that hold
     // nothing: the frames the recording counts, unless EXIT ends the game first. The rules
-    // count the games they start and end; a game started again before its end (SELECT on
+    // note the games they start and end; a game started again before its end (SELECT on
     // the pause screen, then PLAY) starts its key afresh.
     startFresh(recording.seed);
     openControls();
-    InputCursor cursor;
-    std::vector<TakenInput> input;
-    int64_t frames = 0, stretch = 0;
+    Replay replay;
+    replay.text = text;
+    replay.recording = recording;
+    int64_t stretch = 0;
     GameKey game;
-    while (frames < recording.frames && !quitRequested) {
-        input.clear();
-        takeFrameInput(text, recording, cursor, frames + 1, input);
-        giveRecordedInput(input);
-        const int64_t startedBefore = gamesStarted, endedBefore = gamesEnded;
+    while (!quitRequested && giveNextFrame(replay)) {
         const ScreenState ran = updateFrame();
-        frames++;
         countOutside(check.outside, stretch, ran);
-        if (gamesStarted != startedBefore) {
-            startKey(game, frames, recording.seed, *finalStateAt(frames).checksum);
-        } else if (game.playing) {
-            addKeyInput(game, frames, input);
-        }
-        if (gamesEnded != endedBefore && game.playing)
-            check.games.push_back({frames, score, level, game.start, endKey(game, frames)});
+        if (lastGameStart.frame == frameNumber)
+            startKey(game, lastGameStart, recording.seed);
+        else if (game.playing)
+            addKeyInput(game, frameNumber, replay.input);
+        if (lastGameEnd.frame == frameNumber && game.playing)
+            check.games.push_back({lastGameEnd, game.start, endKey(game, frameNumber)});
     }
-    check.end = finalStateAt(frames);
+    check.end = finalStateAt(replay.given);
     if (!recording.closed) {
         check.verdict = Verdict::CutShort;
         return check;

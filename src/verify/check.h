@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/recordtext.h"
+#include "shell/state.h"
 
 #include <cstdint>
 #include <string>
@@ -14,10 +15,8 @@ enum class Verdict { Matches, Differs, CutShort, NotARecording, TooLong };
 
 // A game that ended by losing the last life.
 struct GameOver {
-    int64_t frame; // the frame it was lost on, counted from 1
-    int32_t score; // the game's final score
-    int32_t level; // the level being played then
-    int64_t start; // the frame on which the menu started it, counted as frame is
+    GameEnd end;   // its end as the rules noted it: frame (counted from 1), score and level
+    int64_t start; // the frame on which the menu started it, counted as end.frame is
     // SHA-256, in 64 hex digits, of the game told from the parsed input, whatever the text:
     //   game seed S state C held B...    C the stateChecksum after the frame that started
     //                                    it, B the buttons then held, lowest first

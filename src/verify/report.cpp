@@ -100,8 +100,8 @@ std::string plainLine(const Check &check) {
             ", level " + std::to_string(end.level) + ", lives " + std::to_string(end.lives) +
             ", score " + std::to_string(end.score) + ", checksum " + hex(end.checksum.value_or(0));
     for (const GameOver &game : check.games)
-        line += "; game over at frame " + std::to_string(game.frame) + ": score " +
-                std::to_string(game.score) + ", level " + std::to_string(game.level);
+        line += "; game over at frame " + std::to_string(game.end.frame) + ": score " +
+                std::to_string(game.end.score) + ", level " + std::to_string(game.end.level);
     return line;
 }
 
@@ -128,9 +128,9 @@ std::string jsonLine(const Check &check) {
     line += ", \"games\": [";
     for (size_t i = 0; i < check.games.size(); i++) {
         const GameOver &game = check.games[i];
-        line += std::string(i ? ", " : "") + "{\"frame\": " + std::to_string(game.frame) +
-                ", \"score\": " + std::to_string(game.score) +
-                ", \"level\": " + std::to_string(game.level) +
+        line += std::string(i ? ", " : "") + "{\"frame\": " + std::to_string(game.end.frame) +
+                ", \"score\": " + std::to_string(game.end.score) +
+                ", \"level\": " + std::to_string(game.end.level) +
                 ", \"start\": " + std::to_string(game.start) + ", \"key\": \"" + game.key + "\"}";
     }
     return line + "]}";

@@ -194,10 +194,10 @@ TEST(Respawn, NeverInTheDoorsColumnOrNextToIt) {
         std::set<int32_t> refused;
     };
     const Case cases[] = {{96, {80, 96, 112}}, {0, {0, 16}}, {304, {288, 304}}};
-    seedRandom(11);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "door at " << c.doorX);
         setUpField();
+        seedRandom(11);
         exitDoor.x = c.doorX;
         std::set<int32_t> columns;
         for (int i = 0; i < 1000; i++) {

@@ -1,4 +1,5 @@
 // Setting up a level and spawning rocks from the C library's rand.
+#include "play/play.h"
 #include "play_state.h"
 
 #include <cstdlib>

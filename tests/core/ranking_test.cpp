@@ -1,5 +1,5 @@
 // Placing a finished game's score in the table, from the table every run starts with.
-#include "screens/ranking.h"
+#include "screens/screens.h"
 #include "shell/state.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "support.h"
+#include "testfiles.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -307,16 +308,6 @@ std::string randomBytes(size_t count) {
     std::string s;
     for (size_t i = 0; i < count; i++) s += char(generator());
     return s;
-}
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // The picture a fixture fault writes for a medium: width, height and depth.

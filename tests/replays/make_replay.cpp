@@ -29,6 +29,7 @@
 #include "platform/recording.h"
 #include "play/play.h"
 #include "play/rules.h"
+#include "play/sound.h"
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"

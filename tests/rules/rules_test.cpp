@@ -114,4 +114,46 @@ TEST(RulesWithoutSdl, PlayMovesTheHeroAndSoundsGoToThePlatform) {
     EXPECT_FALSE(landedRocks.empty());
 }
 
+// The rules note where each game starts, with the state the frame that started it left, and
+// where it ends, with its score and level; a game left by SELECT has no end.
+TEST(RulesWithoutSdl, NoteEachGamesStartAndEnd) {
+    startPlaying(); // PLAY in frame 2
+    EXPECT_EQ(frameNumber, 2);
+    EXPECT_EQ(gamesStarted, 1);
+    EXPECT_EQ(lastGameStart.frame, 2);
+    EXPECT_EQ(lastGameStart.checksum, currentChecksum());
+    EXPECT_EQ(lastGameEnd.frame, 0);
+
+    // The last life goes in frame 3 under a rock that reaches the hero as it falls.
+    lives = 1;
+    score = 7;
+    level = 4;
+    fallingRocks = {{hero.x, hero.y - fallStep, 1}};
+    EXPECT_EQ(updateFrame(), Play);
+    ASSERT_EQ(screenState, Menu);
+    EXPECT_EQ(gamesEnded, 1);
+    EXPECT_EQ(lastGameEnd.frame, 3);
+    EXPECT_EQ(lastGameEnd.score, 7);
+    EXPECT_EQ(lastGameEnd.level, 4);
+
+    // The next game, in frame 4, is left on the pause screen in frame 7: a start and no end.
+    press(ButtonActionFirst);
+    frames(1);
+    ASSERT_EQ(screenState, Play);
+    const uint64_t started = currentChecksum();
+    frames(1); // START must be seen up first
+    held[ButtonStart] = true;
+    frames(1);
+    held[ButtonStart] = false;
+    held[ButtonSelect] = true;
+    frames(1);
+    held[ButtonSelect] = false;
+    ASSERT_EQ(screenState, Menu);
+    EXPECT_EQ(gamesStarted, 2);
+    EXPECT_EQ(lastGameStart.frame, 4);
+    EXPECT_EQ(lastGameStart.checksum, started);
+    EXPECT_EQ(gamesEnded, 1);
+    EXPECT_EQ(lastGameEnd.frame, 3);
+}
+
 } // namespace

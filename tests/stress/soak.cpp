@@ -19,6 +19,7 @@
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "play/sound.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 #include "shell/session.h"

@@ -2,7 +2,7 @@
 // verdict is the game's own --replay verdict on recordings of every kind; every bad file
 // gets one line and status 2; its memory stays bounded on the largest files; and its JSON
 // names each finished game's start and key, and the frames spent outside play.
-#include "../privatefolder.h"
+#include "../testfiles.h"
 #include "shell/recordtext.h"
 #include "verify/sha256.h"
 
@@ -27,23 +27,6 @@ struct Ran {
     std::string output, errors;
     long peakKiB; // the child's peak resident memory
 };
-
-std::string readFile(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string freshPath(const std::string &name) {
-    std::string path = privateFolder() + name;
-    std::remove(path.c_str());
-    return path;
-}
 
 // Runs argv with standard input from input (a path), in folder, with only the environment
 // given; the game gets SDL's dummy drivers.

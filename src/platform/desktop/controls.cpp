@@ -1,9 +1,9 @@
-// A desktop's controls: the keyboard and, when one is plugged in, a pad stand in for the
-// console's buttons. The held state is kept from the events taken, since SDL leaves its key
-// and joystick state alone for pushed events.
+// A desktop's controls, and a browser's: the keyboard and, when there is one, a pad stand in
+// for the console's buttons. The held state is kept from the events taken, since SDL leaves
+// its key and joystick state alone for pushed events. Where the pad comes from is each
+// platform's (desktop/pad.cpp, web/controls.cpp).
 #include "platform/controls.h"
 #include "platform/device.h"
-#include "platform/window.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 namespace {
 
-SDL_Joystick *pad = nullptr; // joystick 0, when there is one
 bool keyHeld[SDLK_LAST];
 bool padHeld[256]; // pad buttons down, by their index in the standard layout
 int stickX = 0;    // -1 left, 1 right, 0 within the dead zone: the left stick across
@@ -113,17 +112,9 @@ bool openDevice() {
     std::fill(std::begin(keyHeld), std::end(keyHeld), false);
     std::fill(std::begin(padHeld), std::end(padHeld), false);
     stickX = stickY = 0;
-    // A pad is welcome but not needed: the keyboard plays the whole game. In a browser the
-    // page reads the pads itself and hands them over in the desktop pad's layout.
-#if !defined(__EMSCRIPTEN__)
-    pad = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
-#endif
+    // A pad is welcome but not needed: the keyboard plays the whole game.
+    openPad();
     return true;
-}
-
-void closeControls() {
-    if (pad) SDL_JoystickClose(pad);
-    pad = nullptr;
 }
 
 bool takeDeviceEvent(int &pressed) {

@@ -6,8 +6,6 @@ bool openDevice() {
     return true;
 }
 
-void closeDevice() {}
-
 bool takeDeviceEvent(int &) {
     return false;
 }

@@ -1,12 +1,15 @@
-// The page hears of each game that ends by losing the last life, with the session's
-// recording closed at that frame, so that it can offer the game to the score board.
+// The page hears what the game's own notes say: a game started, a game ended (with the
+// session's recording closed at that frame, so that it can offer the game to the score
+// board), and which screen shows, so that it can guard a game against being left.
 #pragma once
 
 // Where the page has the game record its session (--record), in the browser's in-memory
 // file system.
 inline constexpr const char *sessionRecordingPath = "/session.rec";
 
-// Looks at the state after a frame: when a game has just been lost, calls the page's
-// Module.onGameOver(score, level, frame, recording). Called by the main loop after each
-// frame, with the screen the frame began on.
+// Looks at the state after a frame and tells the page what changed: Module.onGameStart(frame)
+// when the menu started a game, Module.onGameOver(score, level, frame, recording) when one
+// ended, Module.onScreen(screen) when another screen shows (and after the first frame).
+// Called by the main loop after each frame, with the screen the frame began on. The page
+// also asks for the frames run (skyscreeFramesRun) and those recorded (skyscreeRecordedFrames).
 void watchForGameOver(int screenBefore);

@@ -3,6 +3,7 @@
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
 #include "platform/web/gameover.h"
+#include "shell/shell.h"
 #include "shell/state.h"
 
 #include <emscripten.h>
@@ -11,8 +12,8 @@ namespace {
 
 constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
 
-GameLoop game = {};      // runs, shows and ends the game's frames
 bool unpaced = false;    // a replay with fast=1: as many frames as fit in a callback
+int watchSpeed = 1;      // game frames run for each one due: 2 or 4 to watch a replay faster
 double lastCallback = 0; // when the previous callback ran, in milliseconds
 double lagMs = 0;        // time passed that frames have not yet been run for
 
@@ -20,16 +21,16 @@ double lagMs = 0;        // time passed that frames have not yet been run for
 // once the game is over.
 bool frameStep() {
     const int screenBefore = screenState;
-    if (!game.runFrame()) return false;
+    if (!mainLoopPass()) return false;
     watchForGameOver(screenBefore);
-    game.showFrame();
+    showFrame();
     return true;
 }
 
 void endGame() {
     emscripten_cancel_main_loop();
     // Ends the runtime as a returning main would: the page hears the status from onExit.
-    emscripten_force_exit(game.finish());
+    emscripten_force_exit(shutDown());
 }
 
 void onAnimationFrame() {
@@ -40,7 +41,7 @@ void onAnimationFrame() {
         } while (emscripten_get_now() - now < fastBatchMs);
         return;
     }
-    int frames = framesDue(lagMs, now - lastCallback);
+    int frames = framesDue(lagMs, now - lastCallback) * watchSpeed;
     lastCallback = now;
     for (; frames > 0; frames--) {
         if (!frameStep()) return endGame();
@@ -49,8 +50,16 @@ void onAnimationFrame() {
 
 } // namespace
 
-int runMainLoop(const GameLoop &loop, bool fast) {
-    game = loop;
+// The page's speed for watching a replay: 1, 2 or 4 times the game's frames for the time
+// passed, or 0 for as many as fit in each callback (to the end). The frames are the same at
+// any speed, so the replay's verdict is too.
+extern "C" EMSCRIPTEN_KEEPALIVE void skyscreeWatchSpeed(int times) {
+    unpaced = times == 0;
+    if (times >= 1 && times <= 4) watchSpeed = times;
+    lastCallback = emscripten_get_now();
+}
+
+int runMainLoop(bool fast) {
     unpaced = fast;
     lastCallback = emscripten_get_now();
     // The first frame is due at once, as on the desktop.

@@ -1,11 +1,10 @@
-// The pictures of the screens around play, drawn from the state their update left.
 #include "media/sprites.h"
 #include "media/text.h"
-#include "play/play.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -19,18 +18,7 @@ void drawChoices() {
         drawText(screen, "EXIT", 59, 149, 255, 0, 0);
 }
 
-// A line of text over a black shadow one pixel right and down.
-void drawShadowed(const char *text, int16_t x, int16_t y, uint8_t r, uint8_t g, uint8_t b) {
-    drawText(screen, text, int16_t(x + 1), int16_t(y + 1), 0, 0, 0);
-    drawText(screen, text, x, y, r, g, b);
-}
-
 } // namespace
-
-void drawIntro() {
-    drawText(screen, "Quennick presents", 110, 90, 255, 255, 255);
-    drawText(screen, "SKYSCREE", 130, 110, 255, 255, 255);
-}
 
 void drawMenu() {
     drawSprite(backgroundImage, 0, 0);
@@ -38,13 +26,6 @@ void drawMenu() {
     for (const Rock &rock : menuRocks) drawSprite(bigRockFrames[0], rock.x, rock.y);
     drawHighScores();
     drawChoices();
-}
-
-void drawPause() {
-    drawPlayfield();
-    drawShadowed("PAUSE", 145, 110, 255, 0, 0);
-    drawShadowed("START - resume game", 100, 140, 255, 50, 50);
-    drawShadowed("SELECT - return to menu", 100, 155, 255, 50, 50);
 }
 
 void drawHighScores() {

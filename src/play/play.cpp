@@ -1,11 +1,10 @@
-#include "platform/controls.h"
 #include "play/play.h"
+#include "platform/controls.h"
+#include "play/field.h"
 #include "play/rules.h"
 #include "play/sound.h"
 #include "screens/screens.h"
 #include "shell/state.h"
-
-int32_t playStartArmed = 0;
 
 namespace {
 
@@ -33,6 +32,7 @@ void testHit() {
         recordHighScore();
         screenState = Menu;
         gamesEnded++;
+        lastGameEnd = {frameNumber, score, level};
     }
     playEffect(Effect::Shout);
 }
@@ -59,7 +59,7 @@ void playFootstep(Footstep step) {
 // Left then right: with both held the hero steps both ways and ends facing right.
 void walk() {
     if (playInput.left && hero.x > 0) playFootstep(stepLeft());
-    if (playInput.right && hero.x < 304) playFootstep(stepRight());
+    if (playInput.right && hero.x < rightEdgeX) playFootstep(stepRight());
     standStill();
 }
 

@@ -1,0 +1,8 @@
+#include "media/text.h"
+#include "screens/screens.h"
+#include "shell/shell.h"
+
+void drawIntro() {
+    drawText(screen, "Quennick presents", 110, 90, 255, 255, 255);
+    drawText(screen, "SKYSCREE", 130, 110, 255, 255, 255);
+}

@@ -1,0 +1,10 @@
+#include "shell/replay.h"
+
+bool giveNextFrame(Replay &replay) {
+    if (replay.given >= replay.recording.frames) return false;
+    replay.input.clear();
+    replay.given++;
+    takeFrameInput(replay.text, replay.recording, replay.cursor, replay.given, replay.input);
+    giveRecordedInput(replay.input);
+    return true;
+}
