@@ -5,25 +5,35 @@ SQLite, started here on a free port of 127.0.0.1 and serving the built site.
     board_test.py CHECK --site DIR --server PROGRAM --checker PROGRAM [--replays DIR] [--shots DIR]
 
 CHECK is one of:
-  play     a game played by keys to its end, recorded by the page: "Game over: score N,
-           level L"; a name with markup typed while the game waits, shown as text and never
-           played; submitted, counted on the ranked board with its place; a second game in
-           the same session, sent while the server is stopped, is kept and sent when it is
-           back, and replaces the run; the top entry watched says matches;
-           the boards panel on a desktop (pictures of the line and the panel to DIR)
+  play     the line says before play that the session plays for the ranked board; a game
+           played by keys to its end, recorded by the page: "Game over: score N, level L,
+           for the ranked board"; a name with markup typed while the game waits, shown as
+           text and never played; sent, counted on the ranked board with its place; the
+           line clears as the second game starts; that game, sent while the server is
+           stopped, is kept and sent when it is back, and the verdict says which game of the
+           session counts; "Mine" shows both games counted, by date and time, with the name
+           they were sent with and no send button; the open panel shows another device's run
+           without a reload, and asks no more after the run decided; the top entry watched
+           by its link, whose game it is, the link copied and opened, to the end: its score
+           matched over its last picture; pictures of the line, the panel and watching to DIR
   phone    the daily game, started from its button, played by touches on a phone's layout
-           to its end and counted with its place on today's daily board; the boards panel
-           behind its button shows it there (a picture to DIR)
+           in Auckland's time: the line and the panel say it is the board's UTC day and when
+           the next starts in the player's time; counted with its place on today's daily
+           board; the boards panel behind its button shows it there (pictures to DIR)
   kept     the server stopped at submit: the run is kept on the device, still there after a
-           reload, and sent once the server is back, after its time box (the server's clock
-           moved on): it goes to the open board, and the page says so
+           reload, where the line says the board cannot be reached, and sent once the server
+           is back, after its time box (the server's clock moved on): it goes to the open
+           board, and the page says so
   limits   a 429 from the server's rate limit and a 503 from its full queue (both set small):
            the run is kept and sent once the server takes it
-  watch    a golden replay chosen with "Watch a recording": replayed with its verdict,
-           offered to the open board, submitted with a name, counted there with its place
-  offline  with the board gone and the network off, the kept site still plays, unranked
+  watch    a golden replay chosen with "Watch a recording", watched at 4×: replayed with its
+           verdict, its score matched, offered to the open board, sent with a name, counted
+           there with its place
+  offline  with the board gone and the network off, the kept site still plays, unranked, and
+           says so before play
 Exit status 0 when the check passes, 1 when it fails.
 """
+import datetime
 import json
 import os
 import re
@@ -33,13 +43,14 @@ import sys
 import time
 import urllib.error
 import urllib.request
+import zoneinfo
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pagecheck import (PLAYING, arguments, browser, check, console_errors, control, emulate_phone, failures,
-                       network_off, on_menu, press, run, screen, screenshot, start, tap, text_of, wait_for,
-                       wait_for_status, wait_for_text)
+from pagecheck import (BLACK, PLAYING, arguments, browser, canvas565, check, console_errors, control,
+                       emulate_phone, failures, network_off, on_menu, press, run, screen, screenshot, start, tap,
+                       text_of, wait_for, wait_for_status, wait_for_text)
 
 
 SEED = 1  # every game's seed, ranked and daily, so that a game stood out lasts about as long each time
@@ -98,21 +109,22 @@ def wait_for_line(driver, pattern, timeout):
 
 
 GAME_OVER = "return document.getElementById('game-over').textContent"
+NO_BOARD = "The board cannot be reached: your games can still go on the open board."
 GAME_LIMIT = 240  # seconds: a hero standing still loses three lives in about a minute, rarely more
 
 
-def play_to_game_over(driver, begin):
+def play_to_game_over(driver, begin, board="the ranked board"):
     """From the title (or the menu), into play and standing still until the last life goes:
-    rocks land on a hero who never moves, and each life starts somewhere new. Returns (score,
-    level) from the page's line."""
+    rocks land on a hero who never moves, and each life starts somewhere new. The line names
+    the board the game is for. Returns (score, level) from the page's line."""
     before = driver.execute_script(GAME_OVER)
     began = time.monotonic()
     begin()
     text = wait_for(driver, f"const t = document.getElementById('game-over').textContent;"
                             f" return t !== {json.dumps(before)} && t", GAME_LIMIT)
     print(f"{text!r} after {time.monotonic() - began:.1f} s", flush=True)
-    found = re.fullmatch(r"Game over: score (\d+), level (\d+)", text or "")
-    check(found, f"no game-over line after standing still: {text!r}")
+    found = re.fullmatch(r"Game over: score (\d+), level (\d+), for (.*)", text or "")
+    check(found and found[3] == board, f"no game-over line for {board} after standing still: {text!r}")
     return (int(found[1]), int(found[2])) if found else (None, None)
 
 
@@ -128,11 +140,11 @@ def submit(driver, name):
 
 
 def counted_alone(driver, board, path, words, entry):
-    """The run just sent: the page says it is counted in first place on the board in words,
-    and the server's board at path holds it alone, entry being its name, score and level.
-    Returns the board's runs."""
-    said = wait_for_line(driver, r"^(Counted|Refused|Kept|Not)", 30)
-    check(said == f"Counted: place 1 on {words}.", f"after submitting, the page says {said!r}")
+    """The run just sent: the page says this game is counted in first place on the board in
+    words, and the server's board at path holds it alone, entry being its name, score and
+    level. Returns the board's runs."""
+    said = wait_for_line(driver, r"^(Counted|Kept|Not)", 30)
+    check(said == f"Counted: this game, {entry[1]}, at place 1 on {words}.", f"after sending, the page says {said!r}")
     runs = board.get(f"api/boards/{path}")["runs"]
     check([[run["name"], run["score"], run["level"]] for run in runs] == [entry],
           f"the server's {path} board: {runs}, not {entry}")
@@ -151,12 +163,21 @@ def open_board(driver, which):
                             " [...r.cells].slice(0, 5).map((c) => c.textContent))", 10)
 
 
+def run_requests(driver, run_id):
+    """How many times the page has asked the server after the run."""
+    return driver.execute_script("return performance.getEntriesByType('resource').filter((e) =>"
+                                 " new URL(e.name).pathname === '/api/runs/' + arguments[0]).length", run_id)
+
+
 def check_play(driver, board, args):
-    driver.set_window_size(1400, 900)  # wide enough for the panel beside the picture
+    driver.set_window_size(1280, 800)  # wide enough for the panel beside the picture
     start(driver, board.base + "index.html")
+    driver.execute_script("performance.setResourceTimingBufferSize(100000)")  # every question to the board
     first = session(driver)
     check(first["board"] == "ranked" and first["token"] and int(first["seed"]) == SEED,
           f"no ranked token for the session, on the test's seed: {first}")
+    before = text_of(driver, "#game-over")
+    check(before == "This session plays for the ranked board.", f"before the first game the line says {before!r}")
     score, level = play_to_game_over(driver, lambda: (press(driver, Keys.SPACE), press(driver, Keys.SPACE)))
     shot(driver, args, "board-game-over.png")
 
@@ -166,13 +187,11 @@ def check_play(driver, board, args):
     field.click()
     field.send_keys(marked + Keys.SPACE + Keys.ARROW_DOWN + Keys.BACK_SPACE)
     check(field.get_attribute("value") == marked, f"the name field holds {field.get_attribute('value')!r}")
+    check(driver.find_element(By.ID, "board-submit").text == "Send to the ranked board",
+          "the game over does not offer the ranked board")
     driver.find_element(By.ID, "board-submit").click()
     refused = wait_for_line(driver, r"^Not sent", 10)
     check(refused.startswith("Not sent: "), f"a name the board refuses: {refused!r}")
-    driver.execute_script("document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
-    mine = wait_for(driver, "const c = document.querySelector('#boards-table tr:nth-child(2) td:nth-child(2)');"
-                            " return c && c.textContent", 10)
-    check(mine == marked, f"the name in the player's own games reads {mine!r}, not the name as typed")
     check(driver.execute_script("return document.querySelectorAll('img').length === 0 && !window.hacked"),
           "the name became markup")
     # Nothing typed reached the game: Space would have started a game, the arrow chosen EXIT.
@@ -184,8 +203,17 @@ def check_play(driver, board, args):
     runs = counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
     first_id = runs[0]["id"] if runs else None
 
-    # A second game in the same session: the longer recording replaces the run.
-    score2, _ = play_to_game_over(driver, lambda: press(driver, Keys.SPACE))
+    first_line = text_of(driver, "#board-line")
+    # A second game in the same session: the line about the first goes as it starts, its
+    # offer too, and the longer recording replaces the run.
+    def second_game():
+        press(driver, Keys.SPACE)
+        cleared = wait_for(driver, "return !document.getElementById('game-over').textContent &&"
+                                   " !document.getElementById('run-state').textContent &&"
+                                   " document.getElementById('board-offer').hidden", 5)
+        check(cleared, f"as the second game starts the line still says {text_of(driver, '#board-line')!r}"
+                       f" (after the first: {first_line!r})")
+    score2, _ = play_to_game_over(driver, second_game)
     later = driver.execute_script("return window.boardSession().lastGame")
     check(later["text"].startswith(recording.rsplit("end frames", 1)[0]) and later["frame"] > game_frame,
           "the second game's recording does not extend the first's")
@@ -196,29 +224,79 @@ def check_play(driver, board, args):
     check(kept.startswith("Kept on this device: the board cannot be reached."),
           f"with the server stopped the page says {kept!r}")
     board.start()
-    counted = wait_for_line(driver, r"^(Counted|Refused)", 40)
-    check(counted == "Counted: place 1 on the ranked board.", f"after the second game the page says {counted!r}")
+    counted = wait_for_line(driver, r"^(Counted|Not)", 40)
+    best = max(score, score2)
+    wanted = (f"Counted: this game, {score2}, at place 1 on the ranked board." if score2 >= score else
+              f"Counted: your best this session, {score}, stays at place 1 on the ranked board (this game: {score2}).")
+    check(counted == wanted, f"after the second game the page says {counted!r}, not {wanted!r}")
+    shot(driver, args, "board-verdict.png")
     runs = board.get("api/boards/ranked")["runs"]
-    check(len(runs) == 1 and runs[0]["score"] == max(score, score2),
+    check(len(runs) == 1 and runs[0]["score"] == best,
           f"two games of one session are not one run with the better game: {runs}")
 
-    # The panel beside the picture, the player's run marked; the top entry watched.
+    # The player's own games: both counted there, by date and time, as sent; none to send.
+    rows = open_board(driver, "mine")
+    check(sorted(int(r[2]) for r in rows) == sorted([score, score2]) and
+          all(re.fullmatch(r"\d{4}-\d\d-\d\d\d\d:\d\d", r[0]) and r[1] == "Ann" for r in rows),
+          f"the player's own games: {rows}")
+    places = driver.execute_script("return [...document.querySelectorAll('#boards-table tr')].slice(1).map((r) =>"
+                                   " [r.querySelector('.counted') && r.querySelector('.counted').textContent,"
+                                   " r.querySelectorAll('button').length])")
+    check(places == [["Counted: ranked board, place 1", 1]] * 2, f"the own games' counted places and buttons: {places}")
+    shot(driver, args, "board-mine.png")
+
+    # The panel beside the picture, the player's run marked; another device's run shows
+    # without a reload, and the page has stopped asking after its run once decided.
     rows = open_board(driver, "ranked")
     check(rows and rows[0][1] == "Ann", f"the ranked board in the panel: {rows}")
     check(driver.execute_script("return document.querySelector('#boards-table tr.mine') !== null"),
           "the player's own run is not marked")
     shot(driver, args, "board-desktop.png")
+    asked = run_requests(driver, first_id)
+    driver.execute_script("document.querySelector('#boards .tab[data-board=\"open\"]').click()")
+    with open(os.path.join(args.replays, "game-over.rec"), "rb") as file:
+        urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=Gus", file.read(), method="POST"))
+    shown = wait_for(driver, "return [...document.querySelectorAll('#boards-table td')].some((c) =>"
+                             " c.textContent === 'Gus')", 60)
+    check(shown, "another device's run does not show in the open panel")
+    check(run_requests(driver, first_id) == asked, "the page still asks after its run once it is decided")
+
+    # The top entry watched by its link: whose game it is; the link copied and opened.
+    driver.execute_script("document.querySelector('#boards .tab[data-board=\"ranked\"]').click()")
+    open_board(driver, "ranked")
     driver.execute_script("document.querySelector('#boards-table tr:nth-child(2) button').click()")
-    wait_for(driver, "return location.search.startsWith('?replay=')", 10)
-    watched = driver.execute_script("return new URLSearchParams(location.search).get('replay')")
-    check(watched == f"/api/runs/{first_id}.rec", f"Watch replays {watched!r}")
-    # The same replay at full speed, for its verdict without waiting out two games.
-    driver.get(driver.current_url + "&fast=1")
+    check(wait_for(driver, f"return location.search === '?run={first_id}'", 10),
+          f"Watch goes to {driver.current_url}, not the run's link")
+    whose = f"Watching Ann's game: score {best}, level "
+    said = wait_for_text(driver, "#watching-who", "^Watching Ann", 10)
+    check(said.startswith(whose) and said.endswith(", place 1 on the ranked board."),
+          f"watching the top entry, the line says {said!r}")
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": board.base.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    driver.find_element(By.ID, "watching-copy").click()
+    link = f"{board.base}index.html?run={first_id}"
+    note = wait_for_text(driver, "#watching-link", "link", 5)
+    check(note.strip() == f"Link copied: {link}", f"Copy link says {note!r}")
+    copied = driver.execute_async_script("navigator.clipboard.readText().then(arguments[0], () => arguments[0](null))")
+    check(copied == link, f"the link copied is {copied!r}")
+    driver.get(link)
+    said = wait_for_text(driver, "#watching-who", "^Watching Ann", 20)
+    check(said.startswith(whose), f"the link opens on {said!r}")
+    shot(driver, args, "board-watching.png")
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
     said = wait_for_status(driver, r"matches|differs|cut short", 60)
     check(re.search(r"^replay /api/runs/[0-9a-f]+\.rec: \d+ frames, matches", said),
           f"watching the top entry: {said!r}")
-    driver.find_element(By.ID, "board-play").click()
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play does not go back to playing")
+    ended = wait_for_text(driver, "#watching-who", "replayed", 5)
+    check(ended == f"Ann's game replayed to its score: {best}.", f"at the replay's end the line says {ended!r}")
+    picture = canvas565(driver)
+    check(sum(value != BLACK for value in picture) > 1000, "the replay ends on a black picture")
+    shot(driver, args, "board-watched.png")
+    buttons = driver.execute_script("return [...document.querySelectorAll('#lines button')]"
+                                    ".filter((b) => b.offsetParent).map((b) => b.textContent)")
+    check(buttons == ["Play again", "Copy link"], f"at the replay's end the buttons are {buttons}")
+    driver.find_element(By.CSS_SELECTOR, "#status button").click()
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play again does not go back to playing")
     errors = [e for e in console_errors(driver) if "/api/" not in e]
     check(not errors, f"console errors: {errors}")
 
@@ -227,8 +305,23 @@ def utc_day(seconds):
     return time.strftime("%Y-%m-%d", time.gmtime(seconds))
 
 
+def daily_timing(text, zone, day):
+    """Whether text says when the daily game after day's starts (midnight UTC), in the time of
+    zone, or that it has begun."""
+    start = datetime.datetime.fromisoformat(day).replace(tzinfo=datetime.timezone.utc) + datetime.timedelta(days=1)
+    minutes = (start - datetime.datetime.now(datetime.timezone.utc)).total_seconds() / 60
+    if minutes <= 1:
+        return "the next daily game has begun" in text or "next daily game in 1 min" in text
+    said = re.search(r"next daily game in (?:(\d+) h )?(\d+) min, at (\d\d:\d\d) your time", text)
+    return (said and said[3] == start.astimezone(zoneinfo.ZoneInfo(zone)).strftime("%H:%M")
+            and abs(int(said[1] or 0) * 60 + int(said[2]) - minutes) <= 2)
+
+
 def check_phone(driver, board, args):
     emulate_phone(driver, 390, 844)
+    # In Auckland, where the board's UTC day is often yesterday.
+    zone = "Pacific/Auckland"
+    driver.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": zone})
     began = time.time()
     start(driver, board.base + "index.html")
     # The daily game, from its button in the boards panel.
@@ -241,18 +334,24 @@ def check_phone(driver, board, args):
     check(daily["board"] == "daily" and daily["token"] and int(daily["seed"]) == SEED
           and day in (utc_day(began), utc_day(time.time())),
           f"no token for today's daily game, on the test's seed: {daily}")
+    before = text_of(driver, "#game-over")
+    check(before.startswith(f"This session plays for the daily game of {day}, a day of the board's clock in UTC; ")
+          and daily_timing(before, zone, day), f"before the daily game the line says {before!r}")
 
-    score, level = play_to_game_over(driver, lambda: (tap(driver, control(12)), tap(driver, control(12))))
+    score, level = play_to_game_over(driver, lambda: (tap(driver, control(12)), tap(driver, control(12))),
+                                     f"the daily game of {day}")
     tap(driver, "#board-name")
     driver.execute_cdp_cmd("Input.insertText", {"text": "Bo"})
     tap(driver, "#board-submit")
     counted_alone(driver, board, f"daily/{day}", f"the daily board of {day}", ["Bo", score, level])
+    shot(driver, args, "board-phone-verdict.png")
     check(board.get("api/boards/ranked")["runs"] == [], "the daily game is on the ranked board")
     tap(driver, "#boards-button")
     rows = open_board(driver, "daily")
     check(rows and rows[0][1:4] == ["Bo", str(score), str(level)], f"today's daily board on the phone: {rows}")
     note = text_of(driver, "#boards-note")
-    check(note == f"Today's daily game ({day}): one seed for everyone.", f"the daily board's note: {note!r}")
+    check(note.startswith(f"The daily game of {day}, a day of the board's clock in UTC: one seed for everyone; ")
+          and daily_timing(note, zone, day), f"the daily board's note: {note!r}")
     shot(driver, args, "board-phone.png")
 
 
@@ -266,6 +365,8 @@ def check_kept(driver, board, args):
     # Nothing is lost on a reload: the page comes back from its kept files, the run still waits.
     driver.refresh()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "no game after a reload without the server")
+    said = wait_for_text(driver, "#game-over", "^The board", 10)
+    check(said == NO_BOARD, f"without the server the line says {said!r}")
     waiting = driver.execute_async_script("""
         const done = arguments[arguments.length - 1];
         const r = indexedDB.open('skyscree-board');
@@ -277,9 +378,9 @@ def check_kept(driver, board, args):
     # Back, with its clock 11 minutes on: past the run's time box.
     board.set_clock(11 * 60 * 1000)
     board.start()
-    sent = wait_for_line(driver, r"^(Counted|Refused|Sent)", 40)
-    check(sent == "Sent past its time box: counted on the open board, place 1.",
-          f"a run sent after its time box: {sent!r}")
+    sent = wait_for_line(driver, r"^(Counted|Not)", 40)
+    check(re.fullmatch(r"Counted: this game, \d+, at place 1 on the open board \(it was sent more than 10 minutes"
+                       r" after its play could have ended\)\.", sent), f"a run sent after its time box: {sent!r}")
     runs = board.get("api/boards/open")["runs"]
     check(len(runs) == 1 and runs[0]["name"] == "Cy", f"the open board: {runs}")
     check(board.get("api/boards/ranked")["runs"] == [], "a run past its time box is on the ranked board")
@@ -295,7 +396,7 @@ def seed_own_game(driver, replays):
         const r = indexedDB.open('skyscree-board', 1);
         r.onsuccess = () => {
             const t = r.result.transaction('best', 'readwrite');
-            t.objectStore('best').put({text: arguments[0], score: 1, level: 1, date: new Date().toISOString(),
+            t.objectStore('best').put({text: arguments[0], score: 34, level: 1, date: new Date().toISOString(),
                                        seed: 0, board: 'unranked'});
             t.oncomplete = () => done();
         };""", text)
@@ -304,8 +405,10 @@ def seed_own_game(driver, replays):
 def send_own_game(driver):
     driver.execute_script("document.querySelector('#boards-button').click();"
                           "document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
-    wait_for(driver, "return document.querySelector('#boards-table td button')", 5)
-    driver.execute_script("[...document.querySelectorAll('#boards-table td button')].pop().click()")
+    sending = "return [...document.querySelectorAll('#boards-table td button')].find((b) =>" \
+              " b.textContent === 'Send to the open board')"
+    wait_for(driver, sending, 5)
+    driver.execute_script(sending + ".click()")
 
 
 def check_limits(driver, board, args):
@@ -320,21 +423,23 @@ def check_limits(driver, board, args):
                 break
     send_own_game(driver)  # asks for a name first
     driver.find_element(By.ID, "board-name").send_keys("Di" + Keys.ENTER)
-    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Not)", 10)
     check(kept.startswith("Kept on this device: the board asks for a pause."), f"after a 429: {kept!r}")
-    counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
-    check(counted == "Counted: place 1 on the open board.", f"once the 429 has passed: {counted!r}")
+    counted = wait_for_line(driver, r"^(Counted|Not)", 30)
+    check(counted == "Counted: this game, 34, at place 1 on the open board.", f"once the 429 has passed: {counted!r}")
+    # The same file again, kept twice on the device: the counted one has nothing to send.
+    seed_own_game(driver, args.replays)
     # 503: the queue full, with nothing checking it; the server back with its checkers empties it.
     board.restart(["--rate-limit", str(LIMIT), "--queue-limit", "1", "--checkers", "0"])
     with open(os.path.join(args.replays, "pause-select.rec"), "rb") as file:
         urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=Ed", file.read(),
                                                       method="POST"))
     send_own_game(driver)
-    kept = wait_for_line(driver, r"^(Kept|Counted|Refused|Not)", 10)
+    kept = wait_for_line(driver, r"^(Kept|Counted|Not)", 10)
     check(kept.startswith("Kept on this device: the board is busy."), f"after a 503: {kept!r}")
     board.restart(["--rate-limit", str(LIMIT), "--queue-limit", "1"])
-    counted = wait_for_line(driver, r"^(Counted|Refused|Not)", 30)
-    check(counted == "Counted: place 1 on the open board.", f"once the 503 has passed: {counted!r}")
+    counted = wait_for_line(driver, r"^(Counted|Not)", 30)
+    check(counted == "Counted: this game, 34, at place 1 on the open board.", f"once the 503 has passed: {counted!r}")
     names = [run["name"] for run in board.get("api/boards/open")["runs"]]
     check(names.count("Di") == 1, f"the same file sent twice is not one run: {names}")
 
@@ -350,14 +455,19 @@ def check_watch(driver, board, args):
     driver.find_element(By.ID, "recording").send_keys(os.path.abspath(path))
     replaying = wait_for_status(driver, r"^Replaying ", 20)
     check(replaying == "Replaying dropped/game-over.rec…", f"after choosing the recording #status says {replaying!r}")
-    # The same replay at full speed, for its verdict without waiting out the game.
-    driver.get(driver.current_url + "&fast=1")
+    said = text_of(driver, "#watching-who")
+    check(said == f"Watching the recording game-over.rec: score {score}.", f"watching, the line says {said!r}")
+    # Four times as fast: the same frames, the same verdict.
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="4"]').click()
     said = wait_for_status(driver, r"matches|differs|cut short|^skyscree:", 60)
     check(said.startswith(f"replay dropped/game-over.rec: {frames} frames, matches"),
-          f"watching the chosen recording: {said!r}")
+          f"watching the chosen recording at 4x: {said!r}")
+    ended = text_of(driver, "#watching-who")
+    check(ended == f"The recording game-over.rec replayed to its score: {score}.",
+          f"at its end the line says {ended!r}")
     offered = wait_for(driver, "return !document.getElementById('board-offer').hidden &&"
                                " document.getElementById('board-submit').textContent", 5)
-    check(offered == "Submit to the open board", f"after the verdict the page offers {offered!r}")
+    check(offered == "Send to the open board", f"after the verdict the page offers {offered!r}")
     submit(driver, "Fay")
     counted_alone(driver, board, "open", "the open board", ["Fay", score, level])
 
@@ -370,6 +480,8 @@ def check_offline(driver, board, args):
     driver.refresh()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "offline, the kept site does not play")
     check(session(driver)["token"] is None, "offline, the session has a token")
+    said = wait_for_text(driver, "#game-over", "^The board", 10)
+    check(said == NO_BOARD, f"offline, before play the line says {said!r}")
     press(driver, Keys.SPACE)
     press(driver, Keys.SPACE)
     driver.find_element(By.ID, "boards-button").click()

@@ -141,7 +141,7 @@ def check_keys(driver, base, args):
         field.focus();
     """)
     for key in ("z", "x", Keys.SPACE, Keys.ARROW_DOWN, Keys.BACKSPACE, "c"):
-        press(driver, key, hold=0.05)
+        press(driver, key, frames=1)
     typed = driver.execute_script("return document.getElementById('name').value")
     check(typed == "zxc", f"the text field holds {typed!r}, not 'zxc'")
     screen_unscrolled("menu (PLAY still chosen), after typing in a text field", on_menu)
@@ -166,7 +166,7 @@ def check_keys(driver, base, args):
     check(focused == ["Full screen", "Watch a recording"], f"Tab during play reached {focused}")
     driver.execute_script("document.activeElement.blur(); window.keyDefaults = []")
     screen_unscrolled("play, after Tab", on_play)
-    press(driver, Keys.ARROW_LEFT, hold=0.4)
+    press(driver, Keys.ARROW_LEFT, frames=24)
     press(driver, Keys.ENTER)
     screen_unscrolled("pause", on_pause)
     press(driver, Keys.BACKSPACE)

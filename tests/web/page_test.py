@@ -26,8 +26,10 @@ CHECK is one of:
             at least 80 % of the height (a screenshot to FILE with -landscape in its name);
             full screen takes the controls with the picture
   manifest  the web app manifest and its icons, loaded at their sizes
-  hidden    a tab hidden for real (another tab brought to the front) runs no frames and
-            stops the sound; in front again it goes on with no burst of frames
+  hidden    a tab hidden for real (another tab brought to the front) during play runs no
+            frames and stops the sound; the page pressed START for the player, so in front
+            again the first frame pauses, with no burst of frames; away longer than the board's
+            lateness allows, #status says the session has left the ranked board
   fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
             kept whole (4:3) with sharp pixels; the game takes no button from them
   loading   on a slow network the loading bar fills, then hides when the game starts
@@ -38,12 +40,23 @@ CHECK is one of:
             plays a game, not the replay again
   csp       the page carries web/csp.txt as its Content-Security-Policy, has no inline script,
             handler or style, and loads and plays with sound under it without a violation
+  leave     leaving the page asks first (the browser's before-unload question, once) in play,
+            on the pause and with a finished game unsent, and not on the title or the menu;
+            a game played to its end is kept on the device at once, without moving the
+            picture, offered again after a reload, and no longer kept once handed to the board
+  mute      M and the page's button mute and unmute the sound, remembered on the device,
+            without the game hearing them; a muted page's first key leaves it muted
+  help      the help line goes once a game starts, comes back at H and after a while on the menu
+  layout    at window sizes from 360 to 1920 px wide the picture takes the largest whole scale
+            that fits beside the boards panel and above the lines and the tools (screenshots to
+            --shots)
 Exit status 0 when the check passes, 1 when it fails.
 """
 import gzip
 import hashlib
 import html.parser
 import http.server
+import json
 import os
 import re
 import shutil
@@ -54,10 +67,10 @@ import time
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pagecheck import (PLAYING, arguments, browser, canvas565, centre_of, check, chord, console_errors,
-                       control, emulate_phone, network_off, on_menu, on_pause, on_play, on_title, press, rect,
-                       routes, run, screen, screenshot, sent, serving, start, status, tap, touch, wait_for,
-                       wait_for_status)
+from pagecheck import (PLAYING, after_frames, arguments, browser, centre_of, check, chord, console_errors,
+                       control, dialogs_opened, emulate_phone, network_off, on_menu, on_pause, on_play, on_title,
+                       press, rect, routes, run, screen, screenshot, sent, serving, start, status, tap, touch,
+                       wait_for, wait_for_status, wait_for_text)
 
 
 # What the page handed the game from its touch controls, in order: [button, down].
@@ -149,7 +162,8 @@ def check_touch(driver, base, args):
     touch(driver, "touchEnd", [])
     time.sleep(0.1)
     check(controls_shown(driver), "the touch controls did not come back at a touch")
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
     # Two fingers on the controls play; anywhere else they zoom the page.
     scales = [pinch(driver, *centre_of(driver, control(12))), pinch(driver, 195, 60)]
@@ -180,10 +194,11 @@ STAND_IN_PAD = """
 
 
 def pad_press(driver, button):
+    """The pad's button held while the game runs three frames, then let go and seen up."""
     driver.execute_script(f"window.pad.press({button})")
-    time.sleep(0.15)
+    after_frames(driver, 3)
     driver.execute_script(f"window.pad.release({button})")
-    time.sleep(0.25)
+    after_frames(driver, 2)
 
 
 def check_pad(driver, base, args):
@@ -195,24 +210,24 @@ def check_pad(driver, base, args):
     pad_press(driver, 13)  # d-pad down
     screen(driver, "menu (EXIT chosen)", lambda p: on_menu(p, 149) and not on_menu(p))
     driver.execute_script("window.pad.plug(false)")
-    time.sleep(0.2)
+    after_frames(driver, 2)
     driver.execute_script("window.pad.plug(true)")
-    time.sleep(0.2)
+    after_frames(driver, 2)
     pad_press(driver, 12)  # d-pad up, after a new plug-in
     screen(driver, "menu (PLAY chosen again)", on_menu)
     # The left stick: a fifth of its travel does nothing, most of it moves the choice.
     for value, choice, what in ((0.2, 129, "PLAY still"), (0.9, 149, "EXIT"), (-0.9, 129, "PLAY")):
         driver.execute_script(f"navigator.getGamepads()[0].axes[1] = {value}")
-        time.sleep(0.15)
+        after_frames(driver, 3)
         driver.execute_script("navigator.getGamepads()[0].axes[1] = 0")
-        time.sleep(0.25)
+        after_frames(driver, 2)
         screen(driver, f"menu ({what} chosen by the stick)", lambda p: on_menu(p, choice))
     pad_press(driver, 0)
     screen(driver, "play", on_play)
     pad_press(driver, 9)  # Start
     screen(driver, "pause", on_pause)
     driver.execute_script("window.pad.plug(false)")
-    time.sleep(0.2)
+    after_frames(driver, 2)
     pad_press(driver, 9)  # unplugged: nothing happens
     screen(driver, "pause, with the pad unplugged", on_pause)
     check(driver.execute_script("return document.body.classList.contains('pad')"),
@@ -235,7 +250,8 @@ def check_pad(driver, base, args):
     check(text == 'The pad "Stand-in pad" has no standard mapping, so the game cannot use it.',
           f"a pad without the standard mapping: #status says {text!r}")
     screen(driver, "title, a pad without the standard mapping pressed", on_title)
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
 
 # The caches of the site's service worker once it is ready: [name, files kept] each.
@@ -359,7 +375,8 @@ def check_update(driver, base, args, server):
     check(page_build(driver) == old, f"the old page runs {page_build(driver)}, not {old}")
     check(got == sums, f"the old page got files summing to {got}, not its build's {sums}")
     screen(driver, "title of the old page", on_title)
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
     driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", hold)
 
     # The next load is the new build, and the old build's files go once no page uses them.
@@ -458,13 +475,13 @@ def check_layout(driver, what, width, height, shot):
         });""")
     buttons = sorted(int(c[0]) for c in controls)
     check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"{what}: the touch controls are {buttons}")
-    lines = [rect(driver, selector) for selector in ("#status", "#tools")]
+    lines = [rect(driver, selector) for selector in ("#lines", "#tools")]
     for button, *box in controls:
         check(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
               f"{what}: control {button} at {box} is not inside the screen")
         check(not any(overlaps(box, other) for other in [picture] + lines),
               f"{what}: control {button} at {box} is over the picture or its lines")
-    for selector, box in zip(("#status", "#tools"), lines):
+    for selector, box in zip(("#lines", "#tools"), lines):
         check(not overlaps(box, picture), f"{what}: {selector} is over the picture")
     scroll = driver.execute_script(
         "window.scrollTo(0, 200); return [window.scrollY, document.documentElement.scrollHeight, innerHeight]")
@@ -510,7 +527,8 @@ def check_phone(driver, base, args):
     shown = driver.execute_script("return document.fullscreenElement && document.fullscreenElement.tagName")
     check(shown == "HTML", f"full screen on a phone shows {shown!r}, not the whole page")
     check_layout(driver, "landscape, full screen", *driver.execute_script("return [innerWidth, innerHeight]"), None)
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
 
 def check_manifest(driver, base, args):
@@ -554,9 +572,9 @@ FRAME_COUNTER = """
     };
     window.changes = [];
     document.addEventListener("visibilitychange", () =>
-        window.changes.push([document.visibilityState, window.framesShown]));
+        window.changes.push([document.visibilityState, window.framesShown, Module._skyscreeFramesRun()]));
     Module.SDL2.audioContext.addEventListener("statechange", () =>
-        window.changes.push([Module.SDL2.audioContext.state, window.framesShown]));
+        window.changes.push([Module.SDL2.audioContext.state, window.framesShown, Module._skyscreeFramesRun()]));
 """
 
 
@@ -566,37 +584,84 @@ def frames_in(driver, seconds):
     return driver.execute_script("return window.framesShown") - before
 
 
-def check_hidden(driver, base, args):
-    start(driver, base + "site/index.html?seed=1")
+# Notes each screen the game says it shows, with the frames run by then.
+SPY_SCREENS = """
+    window.screensShown = [];
+    const plainScreen = Module.onScreen;
+    Module.onScreen = (shown) => {
+        window.screensShown.push([shown, Module._skyscreeFramesRun()]);
+        plainScreen(shown);
+    };
+"""
+
+# A seed token from the stand-in board, with a lateness allowance of LATE_MS.
+LATE_MS = 4000
+
+
+def token(handler):
+    body = json.dumps({"seed": 1, "token": "stand-in", "timeBox": {"frameMs": 16, "lateMs": LATE_MS}}).encode()
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/json")
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
+def hide_tab(driver, seconds):
+    """Another tab in front for some seconds, then the game's tab again."""
     game = driver.current_window_handle
-    driver.execute_script(FRAME_COUNTER)
+    driver.switch_to.new_window("tab")
+    time.sleep(seconds)  # the time away itself is what is being tried
+    driver.close()
+    driver.switch_to.window(game)
+    driver.execute_cdp_cmd("Target.activateTarget", {"targetId": game})
+
+
+def check_hidden(driver, base, args):
+    routes["/api/seeds"] = token  # a ranked session on seed 1, its allowance known
+    start(driver, base + "site/index.html")
+    driver.execute_script(FRAME_COUNTER + SPY_TOUCHES + SPY_SCREENS)
     audio = "return Module.SDL2.audioContext.state"
     press(driver, Keys.SPACE)
     press(driver, Keys.SPACE)
     screen(driver, "play", on_play)
     check(driver.execute_script(audio) == "running", "the sound did not start")
     running = frames_in(driver, 0.5)
-    driver.execute_script("window.changes = []")
-    # Another tab in front for a second and a half, then the game's tab again.
-    driver.switch_to.new_window("tab")
-    time.sleep(1.5)
-    driver.close()
-    driver.switch_to.window(game)
-    driver.execute_cdp_cmd("Target.activateTarget", {"targetId": game})
-    time.sleep(0.1)
+    driver.execute_script("window.changes = []; window.touches = []; window.screensShown = []")
+    hide_tab(driver, 1.5)
+    wait_for(driver, "return window.screensShown.length", 5)
+    screen(driver, "pause, back from the hidden tab", on_pause)
     after = frames_in(driver, 0.5)
     changes = driver.execute_script("return window.changes")
     print(f"frames in 0.5 s: {running} before hiding, {after} after; changes {changes}", flush=True)
     check(running > 0, "no frames ran before the tab was hidden")
-    states = [state for state, _ in changes]
+    states = [state for state, _, _ in changes]
     check(states == ["hidden", "suspended", "visible", "running"],
           f"hiding the tab and bringing it back changed the page and sound: {states}")
-    if len(changes) == 4:
+    # The page pressed START as the tab went and let it go after a frame had run: the first
+    # frame back paused, with no frame of play before it.
+    touches = wait_for(driver, "return window.touches.length === 2 && window.touches", 5)
+    check(touches == [[8, 1], [8, 0]], f"the page handed the game {touches} for the hidden tab")
+    shown = driver.execute_script("return window.screensShown")
+    if check(len(changes) == 4 and shown, f"changes {changes}, screens {shown}"):
         check(changes[2][1] == changes[0][1], f"{changes[2][1] - changes[0][1]} frames ran while the tab was hidden")
+        check(shown[0] == [3, changes[2][2] + 1],
+              f"back at frame {changes[2][2]}, the game told the screens {shown}: not the pause at the first frame")
     # About 31 frames in half a second; catching up the time hidden would add about 94.
     check(0 < after <= 50, f"{after} frames in the half second after the tab came back: a burst or none")
-    check(on_play(canvas565(driver)), "the hidden tab left the play screen")
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    text = status(driver)
+    check("board" not in text, f"a short time away: #status says {text!r}")
+
+    # Back to play, then away for longer than the board allows: the line says so.
+    press(driver, Keys.ENTER)
+    screen(driver, "play again after the pause", on_play)
+    hide_tab(driver, LATE_MS / 1000 + 1)
+    screen(driver, "pause, back from a long time away", on_pause)
+    text = wait_for_status(driver, "board", 5)
+    check(text == "The time away has moved this session off the ranked board: its games can count on the open board.",
+          f"after a long time away #status says {text!r}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
 
 def check_watch(driver, base, args):
@@ -647,6 +712,194 @@ def check_watch(driver, base, args):
           f"Play again after a replay: #status says {text!r} at {driver.current_url}")
 
 
+# The games the page kept unsent on this device: [score, level, the recording's first line].
+KEPT_UNSENT = """
+    const done = arguments[arguments.length - 1];
+    const request = indexedDB.open("skyscree-page", 1);
+    request.onsuccess = () => {
+        const got = request.result.transaction("unsent").objectStore("unsent").getAll();
+        got.onsuccess = () => done(got.result.map((g) => [g.score, g.level, g.text.split("\\n")[0]]));
+    };
+    request.onerror = () => done(null);
+"""
+
+# Notes each game over the game tells the page: [score, level].
+SPY_GAME_OVER = """
+    window.gamesOver = [];
+    const plainOver = Module.onGameOver;
+    Module.onGameOver = (score, level, frame, text) => {
+        window.gamesOver.push([score, level]);
+        plainOver(score, level, frame, text);
+    };
+"""
+
+
+def leaving(driver, leave, what, asks):
+    """Leaves the page by leave(); the browser asked first (its before-unload dialog, which
+    ChromeDriver accepts) exactly when asks, and once."""
+    dialogs_opened(driver)
+    leave()
+    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), f"{what}: the page did not load again")
+    asked = dialogs_opened(driver)
+    check(asked == (["beforeunload"] if asks else []), f"{what}: the browser's questions {asked}")
+
+
+def check_leave(driver, base, args):
+    driver.set_window_size(1280, 800)  # the boards panel docked beside the picture
+    start(driver, base + "site/index.html?seed=1")
+    leaving(driver, driver.refresh, "a reload on the title", False)
+    press(driver, Keys.SPACE)
+    screen(driver, "menu", on_menu)
+    leaving(driver, driver.refresh, "a reload on the menu, nothing unsent", False)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play", on_play)
+    leaving(driver, driver.refresh, "a reload in play", True)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.ENTER)
+    screen(driver, "pause", on_pause)
+    leaving(driver, driver.find_element(By.ID, "daily-button").click, "Play the daily game from the pause", True)
+    check(driver.execute_script("return location.search") == "?daily=1", "the daily game did not load")
+
+    # A game played to its end, standing still: nothing moves when its line shows; the
+    # recording is kept on the device at once, and leaving asks while it is unsent.
+    driver.execute_script(SPY_GAME_OVER)
+    picture = rect(driver, "#canvas")
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    over = wait_for(driver, "return window.gamesOver.length && window.gamesOver[0]", 240)
+    check(over, "no game over after standing still")
+    wait_for(driver, "return !document.getElementById('board-line').hidden", 5)
+    check(rect(driver, "#canvas") == picture, f"the picture moved from {picture} to {rect(driver, '#canvas')}")
+    kept = driver.execute_async_script(KEPT_UNSENT)
+    seed = driver.execute_script("return window.boardSession().seed")
+    check(over and kept and len(kept) == 1 and kept[0][:2] == over
+          and kept[0][2].startswith(f"skyscree-recording 2 seed {seed} "),
+          f"kept unsent on the device after the game over {over} (seed {seed}): {kept}")
+    screen(driver, "menu, after the game over", on_menu)
+    leaving(driver, driver.refresh, "a reload with a game unsent", True)
+
+    # The next visit offers the kept game; once handed to the board it is no longer unsent.
+    offer = wait_for(driver, "const o = document.getElementById('board-offer');"
+                             "return !o.hidden && document.getElementById('game-over').textContent", 10)
+    check(over and offer and f"score {over[0]}, level {over[1]}" in offer, f"after a reload the line offers {offer!r}")
+    field = driver.find_element(By.ID, "board-name")
+    field.clear()
+    field.send_keys("Ann")
+    driver.find_element(By.ID, "board-submit").click()
+    wait_for_text(driver, "#run-state", r"\S", 10)
+    for _ in range(50):
+        kept = driver.execute_async_script(KEPT_UNSENT)
+        if kept == []:
+            break
+        after_frames(driver, 5)
+    check(kept == [], f"the game handed to the board is still kept unsent: {kept}")
+    leaving(driver, driver.refresh, "a reload on the title once the game was handed over", False)
+
+
+def check_mute(driver, base, args):
+    start(driver, base + "site/index.html?seed=1")
+    audio = "return Module.SDL2.audioContext.state"
+    mute = lambda: driver.find_element(By.ID, "mute").text
+    press(driver, Keys.SPACE)
+    screen(driver, "menu", on_menu)
+    check(wait_for(driver, f"return ({audio.removeprefix('return ')}) === 'running'", 5), "the sound did not start")
+    press(driver, "m")
+    state = wait_for(driver, f"const s = {audio.removeprefix('return ')}; return s === 'suspended' && s", 5)
+    check(state == "suspended" and mute() == "Sound: off", f"after M the sound is {state!r}, the button {mute()!r}")
+    screen(driver, "menu (PLAY still chosen): M is not the game's", on_menu)
+
+    # Remembered on the device: the next visit starts muted, and its first key (which starts
+    # the browser's audio) leaves it so.
+    start(driver, base + "site/index.html?seed=1")
+    check(mute() == "Sound: off", f"after a reload the button says {mute()!r}")
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play, muted", on_play)
+    after_frames(driver, 10)
+    check(driver.execute_script(audio) == "suspended", f"muted, a key made the sound {driver.execute_script(audio)!r}")
+    driver.find_element(By.ID, "mute").click()
+    state = wait_for(driver, f"const s = {audio.removeprefix('return ')}; return s === 'running' && s", 5)
+    check(state == "running" and mute() == "Sound: on", f"unmuted by the button: {state!r}, {mute()!r}")
+    screen(driver, "play, after the button", on_play)
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
+
+
+HELP_AGAIN_S = 10  # the page's wait on the title or the menu before the help line comes back
+
+
+def check_help(driver, base, args):
+    start(driver, base + "site/index.html?seed=1")
+    press(driver, Keys.SPACE)
+    check(re.search(PLAYING, status(driver)), f"on the menu #status says {status(driver)!r}")
+    press(driver, Keys.SPACE)
+    screen(driver, "play", on_play)
+    text = wait_for_status(driver, r"^$", 5)
+    check(text == "", f"once the game started #status says {text!r}")
+    press(driver, Keys.ENTER)
+    screen(driver, "pause", on_pause)
+    check(status(driver) == "", f"on the pause #status says {status(driver)!r}")
+    press(driver, "h")
+    check(re.search(PLAYING, status(driver)), f"after the help key #status says {status(driver)!r}")
+    screen(driver, "pause still: the help key is not the game's", on_pause)
+    press(driver, Keys.ENTER)
+    press(driver, Keys.ENTER)
+    press(driver, Keys.BACKSPACE)
+    screen(driver, "menu, the game left", on_menu)
+    # The help stayed until the next game; on the menu again it comes back after a while.
+    press(driver, Keys.SPACE)
+    screen(driver, "play, the second game", on_play)
+    check(wait_for_status(driver, r"^$", 5) == "", f"in the second game #status says {status(driver)!r}")
+    press(driver, Keys.ENTER)
+    press(driver, Keys.BACKSPACE)
+    screen(driver, "menu, the second game left", on_menu)
+    check(status(driver) == "", f"at once on the menu #status says {status(driver)!r}")
+    text = wait_for_status(driver, PLAYING, HELP_AGAIN_S + 10)
+    check(re.search(PLAYING, text), f"a while on the menu: #status says {text!r}")
+
+
+# Window sizes (CSS px) and the whole scale the picture takes at each: the largest that fits
+# beside the boards panel (docked from 1100 px wide) and above the lines and the tools.
+SCALES = [((360, 640), 1), ((640, 480), 1), ((800, 600), 2), ((1024, 600), 2), ((1024, 768), 2),
+          ((1280, 720), 2), ((1280, 800), 2), ((1366, 768), 2), ((1600, 900), 3), ((1920, 1080), 4)]
+
+
+def check_sizes(driver, base, args):
+    """The picture's scale at each window size; every part inside the window, none over
+    another, and a scale larger by one would not fit; a screenshot of each to --shots."""
+    start(driver, base + "site/index.html?seed=1")
+    for (width, height), wanted in SCALES:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        got = wait_for(driver, f"return innerWidth === {width} && document.getElementById('canvas')"
+                               f".getBoundingClientRect().width / 320 === {wanted} && {wanted}", 5)
+        parts = {name: rect(driver, selector) for name, selector in
+                 (("picture", "#canvas"), ("lines", "#lines"), ("tools", "#tools"), ("panel", "#boards"))}
+        scale = (parts["picture"][2] - parts["picture"][0]) / 320
+        print(f"{width}x{height}: scale {scale}, {parts}", flush=True)
+        check(got == wanted, f"{width}x{height}: the picture is at {scale}, not {wanted}")
+        docked = driver.execute_script("return document.getElementById('boards').classList.contains('docked')")
+        shown = [name for name in ("picture", "lines", "tools") + (("panel",) if docked else ())]
+        for name in shown:
+            box = parts[name]
+            check(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
+                  f"{width}x{height}: the {name} {box} is not inside the window")
+        for one in shown:
+            for other in shown:
+                if one < other and overlaps(parts[one], parts[other]):
+                    check(False, f"{width}x{height}: the {one} {parts[one]} is over the {other} {parts[other]}")
+        # One scale more: wider than the room beside the panel, or taller than the room above
+        # the tools and the lines.
+        across = width - (parts["panel"][2] - parts["panel"][0] if docked else 0)
+        down = height - (max(parts["tools"][3], parts["lines"][3]) - parts["picture"][3])
+        check(320 * (scale + 1) > across or 240 * (scale + 1) > down,
+              f"{width}x{height}: scale {scale + 1} would fit in {across} x {down}")
+        if args.shots:
+            screenshot(driver, os.path.join(args.shots, f"layout-{width}x{height}.png"))
+
+
 def check_fullscreen(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
     shown = "return document.fullscreenElement && document.fullscreenElement.id"
@@ -666,7 +919,8 @@ def check_fullscreen(driver, base, args):
     time.sleep(0.5)
     check(driver.execute_script(shown) == "canvas", "the page's button did not go full screen")
     screen(driver, "title, in full screen, no key pressed through", on_title)
-    check(not console_errors(driver), f"console errors: {console_errors(driver)}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
 
 def check_loading(driver, base, args):
@@ -749,7 +1003,8 @@ def check_csp(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
 
-CHECKS = {"csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
+CHECKS = {"leave": check_leave, "mute": check_mute, "help": check_help, "layout": check_sizes,
+          "csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch,
           "update": check_update, "redirect": check_redirect, "firstvisit": check_firstvisit}
@@ -760,13 +1015,14 @@ SERVER_CHECKS = ("offline", "update", "redirect", "firstvisit")
 def main():
     parser = arguments(CHECKS)
     parser.add_argument("--screenshot")
+    parser.add_argument("--shots", help="a folder for the layout check's screenshots")
     parser.add_argument("--next-site", help="the same site built under another build id")
 
     def in_browser(args):
         args.next_site = args.next_site or os.path.join(os.path.dirname(os.path.abspath(args.site)), "site-next")
         root = os.path.join(args.work, "root")
         shutil.copytree(args.site, os.path.join(root, "site"))
-        with serving(root) as (server, base), browser(args.work) as driver:
+        with serving(root) as (server, base), browser(args.work, args.check == "leave") as driver:
             if args.check in SERVER_CHECKS:
                 CHECKS[args.check](driver, base, args, server)
             else:

@@ -9,6 +9,7 @@ import base64
 import contextlib
 import functools
 import http.server
+import json
 import os
 import re
 import sys
@@ -82,6 +83,13 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         else:
             super().do_GET()
 
+    def do_POST(self):
+        route = routes.get(self.path.split("?")[0])
+        if route:
+            route(self)
+        else:
+            self.send_error(501)
+
     def copyfile(self, source, outputfile):
         data = source.read()
         sent["bytes"] += len(data)
@@ -102,23 +110,27 @@ def serving(folder):
 
 # ---- The browser.
 
-def start_browser(profile):
+def start_browser(profile, dialogs=False):
+    """Headless Chromium; with dialogs, its log notes each dialog the page opens (see
+    dialogs_opened), before ChromeDriver answers it: a before-unload question is accepted."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--no-first-run",
                  "--window-size=1024,800", f"--user-data-dir={profile}"):
         options.add_argument(flag)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", **({"performance": "ALL"} if dialogs else {})})
+    if dialogs:
+        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": False, "enablePage": True})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(30)
     return driver
 
 
 @contextlib.contextmanager
-def browser(work):
+def browser(work, dialogs=False):
     """Headless Chromium with a fresh profile in work, quit at the end."""
-    driver = start_browser(os.path.join(work, "profile"))
+    driver = start_browser(os.path.join(work, "profile"), dialogs)
     try:
         yield driver
     finally:
@@ -130,6 +142,13 @@ def console_errors(driver):
     # an error: the page plays unranked, and the browser's line about it is not the game's.
     return [entry["message"] for entry in driver.get_log("browser")
             if entry["level"] == "SEVERE" and "/api/" not in entry["message"]]
+
+
+def dialogs_opened(driver):
+    """The kinds of the dialogs the page opened since the last call ("beforeunload", "alert"
+    and so on), from a browser started with dialogs."""
+    return [json.loads(entry["message"])["message"]["params"].get("type") for entry in driver.get_log("performance")
+            if "Page.javascriptDialogOpening" in entry["message"]]
 
 
 def network_off(driver):
@@ -187,7 +206,7 @@ def start(driver, url):
     """Loads the page and waits until the game runs and asks for a start."""
     driver.get(url)
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), f"the game did not start at {url}")
-    time.sleep(0.3)
+    after_frames(driver, 2)
 
 
 # ---- The picture.
@@ -252,15 +271,48 @@ def on_pause(p):
     return region_has(p, 145, 110, 40, 15, RED)
 
 
-def screen(driver, what, test):
-    check(test(canvas565(driver)), f"not on the {what} screen")
+def screen(driver, what, test, timeout=5):
+    """Waits until the picture shows the screen test knows, at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while not test(canvas565(driver)):
+        if time.monotonic() > deadline:
+            check(False, f"not on the {what} screen")
+            return
+        time.sleep(0.05)
+
+
+# ---- The game's frames.
+
+# Waits, at animation frames, until the game has run arguments[0] more frames; answers the
+# frames it ran, or null when it runs none (not started, ended, or stalled for 5 s).
+AFTER_FRAMES = """
+    const [count, done] = arguments;
+    if (!window.Module || !Module._skyscreeFramesRun || !(window.gameRunning && gameRunning())) return done(null);
+    const from = Module._skyscreeFramesRun();
+    const until = performance.now() + 5000;
+    const look = () => {
+        const ran = Module._skyscreeFramesRun() - from;
+        if (ran >= count) return done(ran);
+        if (performance.now() > until || !gameRunning()) return done(null);
+        requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+"""
+
+
+def after_frames(driver, count):
+    """Waits until the game has run count more frames; the frames it ran, or None."""
+    return driver.execute_async_script(AFTER_FRAMES, count)
 
 
 # ---- Keys and touches.
 
-def press(driver, key, hold=0.15):
-    ActionChains(driver).key_down(key).pause(hold).key_up(key).perform()
-    time.sleep(0.25)
+def press(driver, key, frames=3):
+    """The key held while the game runs frames frames, then let go and seen up."""
+    ActionChains(driver).key_down(key).perform()
+    after_frames(driver, frames)
+    ActionChains(driver).key_up(key).perform()
+    after_frames(driver, 2)
 
 
 def chord(driver, *keys):
@@ -300,9 +352,9 @@ def touch(driver, kind, points):
         "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in points]})
 
 
-def tap(driver, selector, hold=0.15):
-    """One finger on the middle of the element for hold seconds."""
+def tap(driver, selector, frames=3):
+    """One finger on the middle of the element while the game runs frames frames."""
     touch(driver, "touchStart", [(0, centre_of(driver, selector))])
-    time.sleep(hold)
+    after_frames(driver, frames)
     touch(driver, "touchEnd", [])
-    time.sleep(0.25)
+    after_frames(driver, 2)

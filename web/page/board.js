@@ -1,39 +1,57 @@
 "use strict";
 // The world board around the game. Before the game starts the page asks the score server
-// for a seed token (the day's for ?daily=1), and the game records the whole session; at
-// each game lost the page offers to submit the recording so far, shows what the server makes
-// of it, and keeps what cannot be sent yet on this device until it can. The boards panel
-// lists the ranked, daily and open boards and the player's own best games, each watchable.
+// for a seed token (the day's for ?daily=1), says which board the session plays for, and
+// the game records the whole session; at each game lost the page offers to send the
+// recording so far, shows what the server makes of it, and keeps what cannot be sent yet on
+// this device until it can. The line under the picture is about one game at a time: it clears
+// when the next starts. The boards panel lists the ranked, daily and open boards and the
+// player's own best games, each watchable, and keeps itself current while it shows.
 // Everything the server or a player wrote is shown as text, never as markup.
 (function () {
   const recordingPath = "/session.rec"; // where the game records the session (its own constant)
   const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
-  const pollMs = 700; // between questions about a run being checked
+  const pollMs = 700; // between the first questions about a run being checked
+  const longestPollMs = 5000; // the longest wait between them, as the wait grows
+  const followMs = 10 * 60 * 1000; // how long a page asks after one run before it leaves off
+  const refreshMs = 30000; // between refreshes of the boards panel while it shows
   const retryMs = 10000; // between tries to send kept runs, unless the server says otherwise
   const bestKept = 10; // the player's own best games kept on this device
   const nameKey = "skyscree-name";
   const watchedKey = "skyscree-watched"; // the recording kept for watching (watch.js)
 
-  // The server's reasons for refusing a run, in plain words.
+  // The server's words for a run (server/README.md lists them), in plain words: a run
+  // waiting, the reasons for refusing one, and the notes on one counted on the open board
+  // instead (which are also the reasons a session's later games may not count).
+  const states = {
+    "queued": "Your game waits its turn to be checked…",
+    "checking": "Your game is being replayed and checked…",
+  };
   const reasons = {
-    "differs": "it does not replay to the game it claims",
-    "cut short": "the recording was cut short",
-    "no finished game": "it holds no game played to its end",
-    "too fast": "it arrived sooner than the game could have been played",
-    "expired": "its seed token had expired",
-    "bad token": "its seed token was not the board's",
-    "version": "it was recorded by a version of the game the board cannot check",
-    "copy": "the board already counts this game for another run",
-    "too slow": "it arrived after its time box",
-    "outside play": "it spent too long away from play",
+    "bad token": "its seed token is not one this board gave out, is for another seed, or its " +
+      "session already sent a recording this one does not go on from",
+    "version": "it was recorded by a version of the game whose rules the board does not check",
+    "differs": "replayed, it does not end as it says it did",
+    "cut short": "the recording stops before its end was written",
+    "no finished game": "it holds no game played to its last life",
+    "too fast": "it holds more play than the time since its seed was given out allows",
+    "copy": "a game in it was counted already, in another run, and a game counts once",
+  };
+  const notes = {
+    "too slow": "it was sent more than 10 minutes after its play could have ended",
+    "outside play": "it spent too long off the play screen (5 minutes at a time or 20 in all)",
+    "expired": "it was sent more than a week after its seed was given out",
   };
   const boardNames = { ranked: "the ranked board", open: "the open board" };
 
   const params = new URLSearchParams(location.search);
-  const watching = params.has("replay");
+  const watching = params.has("replay") || params.has("run");
   const session = { seed: null, token: null, board: null, day: null, key: null };
   let lastGame = null; // the latest game lost in this session: score, level, frame, text
-  let offered = null; // what "Submit" sends: the recording, its token (or none) and its session
+  // What "Send" sends: the recording, its token (or none), its session, and the game's score
+  // and frame.
+  let offered = null;
+  let gamesStarted = 0; // games started on this page: a line is about the latest only
+  const pageId = `${Date.now()}-${Math.random()}`; // this page's, apart from an earlier visit's
   let retryTimer = 0;
 
   // ---- The device's store (IndexedDB) ------------------------------------------------
@@ -85,10 +103,11 @@
     placeholder: "Your name", autocomplete: "nickname", spellcheck: false });
   nameField.value = localStorage.getItem(nameKey) || "";
   nameField.addEventListener("input", () => localStorage.setItem(nameKey, nameField.value));
-  const submitButton = element("button", { id: "board-submit", type: "button" }, "Submit to the board");
+  const submitButton = element("button", { id: "board-submit", type: "button" }, "Send to the board");
   const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
   const runLine = element("div", { id: "run-state" });
-  // Hidden until there is something to say, so that it takes no room from the picture.
+  // Hidden until there is something to say: the board the session plays for, as soon as it
+  // is known.
   const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine);
   document.getElementById("status").after(line);
 
@@ -136,7 +155,8 @@
   window.pictureRoom = function () {
     const [width, height] = plainRoom();
     const docked = getComputedStyle(panel).position === "fixed" && panel.classList.contains("docked");
-    return [width - (docked ? panel.offsetWidth : 0), height - line.offsetHeight];
+    // The line's room is the page's, kept under the picture from the start (page.js).
+    return [width - (docked ? panel.offsetWidth : 0), height];
   };
 
   // ---- The session: seed token, recording, game over ------------------------------------
@@ -178,31 +198,83 @@
     else session.seed = seedGiven ? params.get("seed") : crypto.getRandomValues(new Uint32Array(1))[0];
     session.key = session.token || `unranked-${Date.now()}-${session.seed}`;
     Module.onGameOver = onGameOver;
+    // The game's note that a game starts, beside the page's own use of it.
+    const before = Module.onGameStart;
+    Module.onGameStart = (...args) => {
+      if (before) before(...args);
+      window.boardGameStarted();
+    };
+    if (!watching) {
+      gameOver.textContent = sessionLine(seedGiven);
+      show();
+    }
     const record = ["--record", recordingPath];
     return seedGiven ? record : ["--seed", String(session.seed), ...record];
   };
 
   window.boardSession = () => ({ ...session, lastGame });
 
+  // A game starts: the line about the game before goes, its offer with it.
+  window.boardGameStarted = function () {
+    gamesStarted++;
+    offered = null;
+    offer.hidden = true;
+    gameOver.textContent = "";
+    runLine.textContent = "";
+  };
+
+  // The board of a run, as the server names it ("daily/DAY" for a day's).
   function boardLabel(board) {
     if (board && board.startsWith("daily/")) return `the daily board of ${board.slice(6)}`;
     return boardNames[board] || "the board";
   }
+  window.boardLabel = boardLabel;
+
+  // The board this session's games are sent to, in words.
+  function sessionBoard() {
+    if (session.board === "daily") return `the daily game of ${session.day}`;
+    return session.token ? "the ranked board" : "the open board";
+  }
+  const sendWords = (token, board) => board === "daily" ? "Send to the daily board"
+    : token ? "Send to the ranked board" : "Send to the open board";
+
+  // What the session plays for, said before its first game.
+  function sessionLine(seedGiven) {
+    if (session.board === "ranked") return "This session plays for the ranked board.";
+    if (session.board === "daily")
+      return `This session plays for the daily game of ${session.day}, a day of the board's clock in UTC; ` +
+        `${nextDaily(session.day)}.`;
+    if (seedGiven) return `A game of seed ${session.seed}, chosen in the address: your games can go on the open board.`;
+    return "The board cannot be reached: your games can still go on the open board.";
+  }
+
+  // The daily game changes at midnight UTC: when that is from now, and in the player's own time.
+  function nextDaily(day) {
+    const ms = Date.parse(`${day}T00:00:00Z`) + 24 * 3600 * 1000 - Date.now();
+    if (!(ms > 0)) return "the next daily game has begun";
+    const minutes = Math.ceil(ms / 60000);
+    const at = new Date(Date.now() + ms);
+    const clock = `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
+    const hours = Math.floor(minutes / 60);
+    const left = hours ? `${hours} h ${minutes % 60} min` : `${minutes} min`;
+    return `next daily game in ${left}, at ${clock} your time`;
+  }
 
   function onGameOver(score, level, frame, text) {
     lastGame = { score, level, frame, text };
-    offered = { text, token: session.token, session: session.key };
-    gameOver.textContent = `Game over: score ${score}, level ${level}`;
+    offered = { text, token: session.token, session: session.key, score, frame };
+    gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
+    runLine.textContent = "";
     // A hidden tab plays no frames, so time away shows only as lateness, past the box.
     const box = session.token && session.timeBox;
     if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs)
       gameOver.textContent += ". Time away has moved this session off the " +
         (session.board === "daily" ? "daily" : "ranked") + " board: it can count on the open board";
-    submitButton.textContent = session.token ? "Submit to the board" : "Submit to the open board";
+    submitButton.textContent = sendWords(session.token, session.board);
     offer.hidden = !text;
     show();
     if (text) keepBest({ text, score, level, date: new Date().toISOString(), seed: Number(session.seed),
-      board: session.board || "unranked" }).catch(() => {});
+      board: session.board || "unranked", session: session.key, frame }).catch(() => {});
   }
 
   // The player's own games, the best few by score, kept on this device.
@@ -211,6 +283,16 @@
     const games = (await all("best")).sort((a, b) => b.score - a.score || a.key - b.key);
     for (const extra of games.slice(bestKept)) await remove("best", extra.key);
   }
+
+  // A game finished on an earlier visit and kept unsent by the page, offered as at its game
+  // over: {session, token, score, level, text}.
+  window.boardOffer = function (game) {
+    offered = { text: game.text, token: game.token, session: game.session, score: game.score, frame: game.frame };
+    gameOver.textContent = `Your game not yet sent: score ${game.score}, level ${game.level}`;
+    submitButton.textContent = sendWords(game.token, game.board);
+    offer.hidden = false;
+    show();
+  };
 
   // ---- Sending runs ----------------------------------------------------------------------
   function submitOffered() {
@@ -222,10 +304,14 @@
       return;
     }
     // One run per session: a later game's longer recording takes the earlier one's place.
-    const run = { session: offered.session, text: offered.text, name, token: offered.token, at: Date.now() };
-    // The keys go back to the game.
+    const run = { session: offered.session, text: offered.text, name, token: offered.token, at: Date.now(),
+      score: offered.score, frame: offered.frame, page: pageId, game: gamesStarted };
+    // The keys go back to the game; the game is sent once.
     if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+    offer.hidden = true;
     send(run, true);
+    // The page no longer counts the session's game as unsent: the run is kept until sent.
+    window.dispatchEvent(new CustomEvent("runhanded", { detail: run.session }));
   }
 
   function runAddress(run) {
@@ -234,10 +320,17 @@
     return "/api/runs?" + query;
   }
 
+  // Whether a line about a run sent still belongs under the picture: no game has started
+  // since it was sent from this page, or on this page for one sent on an earlier visit.
+  const current = (run) => (run.page === pageId ? run.game === gamesStarted : gamesStarted === 0);
+  function sayOf(run, text) {
+    if (current(run)) say(text);
+  }
+
   // Kept first, so that a reload or a failure loses nothing; let go once the server has it.
   async function send(run, fresh) {
     // Said at once, so an earlier run's verdict never stands for this one.
-    if (fresh) say("Sending your run…");
+    if (fresh) say("Sending your game…");
     try {
       await put("pending", run);
     } catch (error) {
@@ -259,19 +352,25 @@
     await remove("pending", run.session).catch(() => {});
     if (response.status !== 202 || typeof answer.id !== "string") {
       const why = typeof answer.error === "string" ? answer.error.replace(/\.$/, "") : `the board answered ${response.status}`;
-      say(`Not sent: ${why}.`);
+      sayOf(run, `Not sent: ${why}.`);
+      // The same game may be sent again, with another name say.
+      if (current(run) && offered) offer.hidden = false;
       return;
     }
-    const earlier = (await all("runs").catch(() => [])).filter((r) => r.session === run.session && r.id !== answer.id);
-    for (const old of earlier) await remove("runs", old.id).catch(() => {});
+    // The session's run so far: one id for a token's session, whose counted games stay counted.
+    const sent = await all("runs").catch(() => []);
+    for (const old of sent.filter((r) => r.session === run.session && r.id !== answer.id))
+      await remove("runs", old.id).catch(() => {});
+    const before = sent.find((r) => r.id === answer.id);
     const record = { id: answer.id, session: run.session, name: run.name, state: answer.state || "queued",
-      at: Date.now() };
+      at: Date.now(), gameScore: run.score, frame: run.frame, page: run.page, game: run.game,
+      countedFrame: before ? before.countedFrame : undefined };
     await put("runs", record).catch(() => {});
     follow(record);
   }
 
   function keep(run, why, wait) {
-    say(`Kept on this device: ${why}. It will be sent when the board can be reached.`);
+    sayOf(run, `Kept on this device: ${why}. It will be sent when the board can be reached.`);
     clearTimeout(retryTimer);
     retryTimer = setTimeout(sendKept, wait);
   }
@@ -288,8 +387,11 @@
   }
   window.addEventListener("online", sendKept);
 
-  // Asks after a run until the server has decided, and tells each step.
+  // Asks after a run until the server has decided, and tells each step; asking less often
+  // as the wait grows, and leaving off after a while (a reload asks again).
   async function follow(record) {
+    const began = Date.now();
+    let wait = pollMs;
     for (;;) {
       let answer = null;
       try {
@@ -300,71 +402,78 @@
       }
       if (answer && answer.state) {
         Object.assign(record, answer);
-        await put("runs", record).catch(() => {});
         const extending = answer.extension && answer.extension.state !== "refused";
-        if ((answer.state === "counted" || answer.state === "refused") && !extending) break;
-        say("Your run is being checked…");
+        const decided = (answer.state === "counted" || answer.state === "refused") && !extending;
+        // The games up to this recording's count once it counts, and stay counted.
+        if (decided && answer.state === "counted" && !answer.extension) record.countedFrame = record.frame;
+        await put("runs", record).catch(() => {});
+        if (decided) break;
+        sayOf(record, states[extending ? answer.extension.state : answer.state] || states.queued);
       }
-      await new Promise((resolve) => setTimeout(resolve, pollMs));
+      if (Date.now() - began > followMs) {
+        sayOf(record, "Your game is still waiting to be checked: the page asks again at your next visit.");
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      wait = Math.min(wait * 1.5, longestPollMs);
     }
-    say(verdict(record));
-    if (!panel.hidden) showBoard(shownBoard);
+    sayOf(record, verdict(record));
+    if (panelShown()) showBoard(shownBoard);
   }
 
+  // What the board made of a run sent, and which of the session's games counts: the
+  // session is one run, with its best game.
   function verdict(run) {
-    if (run.state === "refused") return `Refused: ${reasons[run.reason] || run.reason || "no reason given"}.`;
-    if (run.note === "too slow")
-      return `Sent past its time box: counted on the open board, place ${run.place}.`;
-    if (run.note === "outside play")
-      return `Too long away from play: counted on the open board, place ${run.place}.`;
-    if (run.note === "expired")
-      return `Its seed token had expired: counted on the open board, place ${run.place}.`;
-    if (run.extension && run.extension.state === "refused")
-      return `Your later games were not counted (${reasons[run.extension.reason] || run.extension.reason}); ` +
-        `your run stays at place ${run.place} on ${boardLabel(run.board)}.`;
-    if (run.state === "counted") return `Counted: place ${run.place} on ${boardLabel(run.board)}.`;
-    return "Being checked…";
+    if (run.state === "refused") return `Not counted: ${reasons[run.reason] || run.reason || "no reason given"}.`;
+    if (run.state !== "counted") return states[run.state] || states.queued;
+    const where = `place ${run.place} on ${boardLabel(run.board)}`;
+    const why = notes[run.note] ? ` (${notes[run.note]})` : "";
+    if (run.extension && run.extension.state === "refused") {
+      const no = reasons[run.extension.reason] || notes[run.extension.reason] || run.extension.reason;
+      return `Your later games were not counted (${no}): your best this session, ${run.score}, stays at ${where}.`;
+    }
+    if (typeof run.gameScore === "number" && run.gameScore < run.score)
+      return `Counted: your best this session, ${run.score}, stays at ${where}${why} (this game: ${run.gameScore}).`;
+    return `Counted: this game, ${run.score}, at ${where}${why}.`;
   }
 
-  // ---- Watching --------------------------------------------------------------------------
-  function watch(path, text) {
-    if (text) sessionStorage.setItem(watchedKey, JSON.stringify({ path, text }));
+  // ---- Watching (watch.js plays it and tells whose game it is) ---------------------------
+  // A board's run by its link; one of the player's own games kept for this tab.
+  function watchRun(id) {
+    location.search = "?run=" + encodeURIComponent(id);
+  }
+  function watchOwn(game) {
+    const label = `your game of ${when(game.date).join(" ")}`;
+    const path = `mine/${game.key}.rec`;
+    sessionStorage.setItem(watchedKey, JSON.stringify({ path, text: game.text, label, session: `own-${game.key}` }));
     location.search = "?replay=" + encodeURIComponent(path);
   }
 
-  // A watched recording: "Play" goes back to playing; a file of the player's own (dropped or
-  // from this device) may be sent to the open board once the replay has said it matches.
+  // A file of the player's own (dropped or from this device) may be sent to the open board
+  // once the replay has said it matches.
   function offerWhileWatching() {
-    const play = element("button", { id: "board-play", type: "button" }, "Play");
-    play.onclick = () => { location.href = location.pathname; };
-    gameOver.textContent = "";
-    gameOver.append(play);
-    show();
     const path = params.get("replay");
-    const fromBoard = /^\/api\/runs\/([0-9a-f]+)\.rec$/.exec(path);
-    if (fromBoard) tellRun(fromBoard[1]);
     const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
     if (!own || own.path !== path) return;
-    submitButton.textContent = "Submit to the open board";
-    offered = { text: own.text, token: null, session: `watched-${Date.now()}` };
+    submitButton.textContent = "Send to the open board";
+    offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
     const status = document.getElementById("status");
     new MutationObserver(() => {
       offer.hidden = !/: .*matches/.test(status.textContent);
+      if (!offer.hidden) show();
     }).observe(status, { childList: true, characterData: true, subtree: true });
-  }
-
-  // What the board made of the run being watched, beside the replay's own verdict.
-  async function tellRun(id) {
-    try {
-      const { response, answer } = await ask("GET", `/api/runs/${id}`);
-      if (response.ok && answer.state) say(`On the board: ${verdict(answer)}`);
-    } catch (error) {
-      // The replay goes on without the board's word.
-    }
   }
 
   // ---- The boards panel ------------------------------------------------------------------
   const today = () => new Date().toISOString().slice(0, 10);
+  // A date of the server's or the device's as the player reads it: day and time, local.
+  function when(iso) {
+    const date = new Date(iso);
+    if (Number.isNaN(date.getTime())) return [String(iso || "").slice(0, 10), ""];
+    const two = (n) => String(n).padStart(2, "0");
+    return [`${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`,
+      `${two(date.getHours())}:${two(date.getMinutes())}`];
+  }
   const boards = [["ranked", "Ranked"], ["daily", "Daily"], ["open", "Open"], ["mine", "Mine"]];
   let shownBoard = "ranked";
   for (const [board, label] of boards) {
@@ -374,10 +483,12 @@
     tabs.append(tab);
   }
 
+  // Cells of text, or of a list of texts and elements.
   function row(cells, actions, mine) {
     const tr = element("tr", { className: mine ? "mine" : "" });
-    for (const cell of cells) tr.append(element("td", {}, String(cell)));
-    tr.append(element("td", {}, ...actions));
+    for (const cell of cells)
+      tr.append(element("td", {}, ...[].concat(cell).map((part) => (part instanceof Node ? part : String(part)))));
+    tr.append(element("td", { className: "actions" }, ...actions));
     return tr;
   }
 
@@ -390,13 +501,14 @@
   async function showBoard(board) {
     shownBoard = board;
     for (const tab of tabs.children) tab.classList.toggle("chosen", tab.dataset.board === board);
+    if (board === "mine") return showMine();
     const head = element("tr", {}, ...["#", "Name", "Score", "Level", "Date", ""].map((t) => element("th", {}, t)));
-    if (board === "mine") return showMine(head);
-    const path = board === "daily" ? `daily/${session.board === "daily" && session.day ? session.day : today()}` : board;
+    const day = session.board === "daily" && session.day ? session.day : today();
+    const path = board === "daily" ? `daily/${day}` : board;
     boardNote.textContent = board === "open"
       ? "Any recording that replays to its score; not time-boxed."
       : board === "ranked" ? "Counted: replays to its score, on a seed nobody knew before, played in about real time."
-      : `Today's daily game (${path.slice(6)}): one seed for everyone.`;
+      : `The daily game of ${day}, a day of the board's clock in UTC: one seed for everyone; ${nextDaily(day)}.`;
     let runs;
     try {
       const reply = await ask("GET", `/api/boards/${path}?limit=50`);
@@ -410,27 +522,48 @@
     if (shownBoard !== board) return;
     table.replaceChildren(head, ...runs.map((run) => row(
       [run.place, run.name, run.score, run.level, String(run.date || "").slice(0, 10)],
-      [button("Watch", () => watch(`/api/runs/${run.id}.rec`))], mine.has(run.id))));
+      [button("Watch", () => watchRun(run.id))], mine.has(run.id))));
     if (!runs.length) table.append(element("caption", {}, "No runs yet."));
   }
 
-  async function showMine(head) {
+  // The run a game of the player's counted in, if any: its session's, sent with this game
+  // in it, or the game's own sent alone. A game counts once, wherever.
+  function countedIn(game, runs) {
+    return runs.find((run) => run.state === "counted" && run.countedFrame !== undefined &&
+      (run.session === `own-${game.key}` ||
+        (game.session !== undefined && run.session === game.session && run.countedFrame >= game.frame)));
+  }
+  // The run a game was last sent in, counted or not, for the name it was sent with.
+  function sentIn(game, runs) {
+    return countedIn(game, runs) || runs.find((run) => run.session === `own-${game.key}` ||
+      (game.session !== undefined && run.session === game.session && run.frame >= game.frame));
+  }
+
+  async function showMine() {
     boardNote.textContent = "Your best games, kept on this device.";
     const games = (await all("best").catch(() => [])).sort((a, b) => b.score - a.score || a.key - b.key);
+    const runs = await all("runs").catch(() => []);
     if (shownBoard !== "mine") return;
-    table.replaceChildren(head, ...games.map((game, index) => row(
-      [index + 1, nameField.value.trim() || "you", game.score, game.level, game.date.slice(0, 10)],
-      [button("Watch", () => watch(`mine/${game.key}.rec`, game.text)),
-        button("Submit", () => sendOwn(game))], false)));
+    const head = element("tr", {}, ...["When", "Name", "Score", "Level", ""].map((t) => element("th", {}, t)));
+    table.replaceChildren(head, ...games.map((game) => {
+      const counted = countedIn(game, runs);
+      const sent = sentIn(game, runs);
+      const actions = [button("Watch", () => watchOwn(game))];
+      if (counted) actions.push(element("span", { className: "counted" },
+        `Counted: ${boardLabel(counted.board).replace(/^the /, "")}, place ${counted.place}`));
+      else actions.push(button("Send to the open board", () => sendOwn(game)));
+      const [date, time] = when(game.date);
+      return row([[date, element("br"), time], sent ? sent.name : "—", game.score, game.level], actions, false);
+    }));
     if (!games.length) table.append(element("caption", {}, "No games yet."));
   }
 
   // One of the player's own games, offered for the open board: sent at once when the name
   // is known.
   function sendOwn(game) {
-    offered = { text: game.text, token: null, session: `own-${game.key}` };
-    gameOver.textContent = `Your game of ${game.date.slice(0, 10)}: score ${game.score}, level ${game.level}`;
-    submitButton.textContent = "Submit to the open board";
+    offered = { text: game.text, token: null, session: `own-${game.key}`, score: game.score };
+    gameOver.textContent = `Your game of ${when(game.date).join(" ")}: score ${game.score}, level ${game.level}`;
+    submitButton.textContent = "Send to the open board";
     offer.hidden = false;
     show();
     if (!panel.classList.contains("docked")) openPanel(false);
@@ -445,6 +578,14 @@
     panel.classList.toggle("open", open);
     if (open) showBoard(shownBoard);
   }
+  const panelShown = () => panel.classList.contains("open") || panel.classList.contains("docked");
+  // Runs other players sent show while the panel is in sight.
+  setInterval(() => {
+    if (panelShown() && !document.hidden) showBoard(shownBoard);
+  }, refreshMs);
+  document.addEventListener("visibilitychange", () => {
+    if (panelShown() && !document.hidden) showBoard(shownBoard);
+  });
   boardsButton.onclick = () => openPanel(!panel.classList.contains("open"));
   closeButton.onclick = () => openPanel(false);
   // Beside the picture where the window is wide enough; behind its button elsewhere.

@@ -62,15 +62,27 @@
       ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
         "Sound starts at your first touch."
       : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
-        "game. Sound starts at your first key.";
+        "game, M mutes, H shows this help.";
   }
   let helping = false; // the game runs without a replay: #status may show the help line
+  // The help line shows until the first game starts, then again at the help key or after a
+  // while on the title or the menu.
+  let helpWanted = true;
+  const helpAgainMs = 10000;
+  let helpTimer = 0;
 
-  // The help line again, after a passing line (a file that is not a recording, say), or for
-  // the other controls after the player changed to them.
+  // The line #status shows when nothing else is said: the help line while it is wanted, or
+  // nothing; after a passing line (a file that is not a recording, say), or for the other
+  // controls after the player changed to them.
   window.showHelp = function () {
-    if (helping && !stopped) status.textContent = helpLine();
+    if (helping && !stopped) status.textContent = helpWanted ? helpLine() : "";
   };
+
+  function wantHelp(wanted) {
+    clearTimeout(helpTimer);
+    helpWanted = wanted;
+    window.showHelp();
+  }
 
   // The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
   // in device pixels, so that each game pixel is a whole block of them.
@@ -124,23 +136,58 @@
     if (button && event.detail > 0) button.blur();
   });
 
+  // The sound, on unless muted here (remembered on this device) and while the page shows.
+  // Muting holds the browser's audio output, not the game: the game plays and records alike.
   // The browser starts sound only from some of the player's actions (not Escape, a lone
   // Shift or the start of a touch): each action that may start it tries again.
-  function resumeSound() {
+  const mutedKey = "skyscree-muted";
+  let muted = localStorage.getItem(mutedKey) === "1";
+  const muteButton = document.getElementById("mute");
+
+  window.applySound = function () {
     const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
-    if (audio && audio.state === "suspended" && !document.hidden) audio.resume().catch(() => {});
+    if (!audio) return;
+    if (muted || document.hidden) {
+      if (audio.state === "running") audio.suspend().catch(() => {});
+    } else if (audio.state === "suspended") {
+      audio.resume().catch(() => {});
+    }
+  };
+
+  function setMuted(on) {
+    muted = on;
+    localStorage.setItem(mutedKey, on ? "1" : "0");
+    muteButton.textContent = on ? "Sound: off" : "Sound: on";
+    window.applySound();
   }
+  setMuted(muted);
+  muteButton.addEventListener("click", () => setMuted(!muted));
   for (const type of ["touchend", "pointerup", "keydown", "click"])
-    window.addEventListener(type, resumeSound, true);
+    window.addEventListener(type, window.applySound, true);
+
+  // The page's own keys, never the game's: M mutes or unmutes, H shows the help line.
+  window.addEventListener("keydown", (event) => {
+    const focus = document.activeElement;
+    if (event.repeat || event.ctrlKey || event.altKey || event.metaKey ||
+        (focus && focus !== document.body && focus !== canvas)) return;
+    const key = (event.key || "").toLowerCase();
+    if (key === "m") setMuted(!muted);
+    else if (key === "h") wantHelp(true);
+  }, true);
 
   // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
-  // ?daily=1 asks the board for the day's seed.
+  // ?daily=1 asks the board for the day's seed; ?run=ID replays the board's run ID.
+  const runPath = (id) => `/api/runs/${id}.rec`;
   function commandLine(params) {
     const args = [];
     for (const [name, value] of params) {
       if (name === "seed") args.push("--seed", value);
       else if (name === "daily" && value === "1") continue;
       else if (name === "replay") args.push("--replay", value);
+      else if (name === "run" && params.has("replay"))
+        throw new Error("run and replay cannot both be in the address: each names a recording.");
+      else if (name === "run" && /^[0-9a-f]{1,64}$/.test(value)) args.push("--replay", runPath(value));
+      else if (name === "run") throw new Error(`run in the address wants a run's id, not "${value}".`);
       else if (name === "fast" && value === "1") args.push("--fast");
       else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
       else throw new Error(`The address has an option the game does not know: ${name}.`);
@@ -323,13 +370,104 @@
       }
       if (stopped) return;
       if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
-      const replay = new URLSearchParams(location.search).has("replay");
+      const given = new URLSearchParams(location.search);
+      const replay = given.has("replay") || given.has("run");
       offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.", replay);
     },
     onAbort: failed,
+    // The game's own notes: which screen shows, and a game started.
+    onScreen(shown) {
+      screenShown = screens[shown] || "";
+      clearTimeout(helpTimer);
+      if (helping && (screenShown === "title" || screenShown === "menu") && !helpWanted)
+        helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
+    },
+    onGameStart() {
+      if (helping) wantHelp(false);
+    },
   };
 
   window.gameRunning = () => running;
+  const screens = ["title", "menu", "play", "pause"]; // by the game's screen numbers
+  let screenShown = ""; // the screen the game last said it shows
+  // The screen of the player's own game ("title", "menu", "play" or "pause"); "" while none
+  // runs or a recording is replayed.
+  window.gameScreen = () => (running && helping ? screenShown : "");
+
+  // ---- No game lost --------------------------------------------------------------------
+  // The closed recording of each game over is kept on this device at once, until it is
+  // handed to the board (which keeps it until sent), so that a reload or a crash loses no
+  // finished game: the next visit offers the newest one kept.
+  let unsent = null; // this session's latest finished game not yet handed to the board
+  let keptStore = null;
+  function unsentStore(change) {
+    if (!keptStore) {
+      keptStore = new Promise((resolve, reject) => {
+        const request = indexedDB.open("skyscree-page", 1);
+        request.onupgradeneeded = () => request.result.createObjectStore("unsent", { keyPath: "session" });
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    }
+    return keptStore.then((db) => new Promise((resolve, reject) => {
+      const transaction = db.transaction("unsent", "readwrite");
+      const request = change(transaction.objectStore("unsent"));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+    }));
+  }
+
+  function keepUnsent(score, level, frame, text) {
+    const session = window.boardSession ? window.boardSession() : null;
+    if (!text || !session || !session.key) return;
+    unsent = { session: session.key, token: session.token, board: session.board, score, level, frame, text,
+      at: Date.now() };
+    unsentStore((s) => s.put(unsent)).catch(() => {});
+  }
+
+  // The board has taken a game's run (sent, or kept to be sent): it is no longer unsent.
+  window.addEventListener("runhanded", (event) => {
+    if (unsent && unsent.session === event.detail) unsent = null;
+    unsentStore((s) => s.delete(event.detail)).catch(() => {});
+  });
+
+  async function offerKept() {
+    let kept = [];
+    try {
+      kept = await unsentStore((s) => s.getAll());
+    } catch (error) {
+      return; // no store on this device (a private window, say): nothing was kept
+    }
+    kept.sort((a, b) => b.at - a.at);
+    if (kept.length && window.boardOffer && !(unsent && unsent.session === kept[0].session))
+      window.boardOffer(kept[0]);
+  }
+
+  // Back from a hidden tab to the pause (screen.js): the line says when the time away has
+  // moved the session off its board, by the board's lateness rule (the time since the seed
+  // was given against the frames recorded, with the board's allowance).
+  window.addEventListener("pausedaway", () => {
+    const session = window.boardSession ? window.boardSession() : null;
+    const box = session && session.token && session.timeBox;
+    if (stopped || !box) return;
+    if (Date.now() - session.given <= Module._skyscreeRecordedFrames() * box.frameMs + box.lateMs) return;
+    const board = session.board === "daily" ? "daily" : "ranked";
+    status.textContent = `The time away has moved this session off the ${board} board: its games can count on ` +
+      "the open board.";
+  });
+
+  // Leaving asks first while a game is in play or paused, or a finished one is unsent: the
+  // browser's own question, once for any way out (a reload, a closed tab, the page's own
+  // buttons and links).
+  // The browser asks only on a page the player has touched, clicked or typed on (a pad does
+  // not count): elsewhere the page does not ask in vain.
+  window.addEventListener("beforeunload", (event) => {
+    const screen = window.gameScreen();
+    if (screen !== "play" && screen !== "pause" && !unsent) return;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
   window.addEventListener("error", (event) => failed(event.error || event.message));
   // A promise left rejected while the game runs is not the game's: it plays on.
   window.addEventListener("unhandledrejection", (event) => {
@@ -346,7 +484,7 @@
     } catch (error) {
       return stop(error.message, "plain");
     }
-    const replayPath = params.get("replay");
+    const replayPath = params.has("run") ? runPath(params.get("run")) : params.get("replay");
     try {
       const replay = replayPath === null ? null : fetchReplay(replayPath);
       const game = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
@@ -355,6 +493,11 @@
       const board = replay === null && window.boardArgs ? window.boardArgs(params.has("seed")) : [];
       const [replayBytes, module, dataBytes, boardArgs] = await Promise.all([replay, game, data, board]);
       Module.arguments = args.concat(boardArgs);
+      const boardGameOver = Module.onGameOver;
+      Module.onGameOver = (score, level, frame, text) => {
+        keepUnsent(score, level, frame, text);
+        if (boardGameOver) boardGameOver(score, level, frame, text);
+      };
       Module.getPreloadedPackage = () => dataBytes;
       Module.instantiateWasm = (imports, done) => {
         WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
@@ -372,6 +515,10 @@
         window.dispatchEvent(new Event("gamestarted"));
         helping = replayPath === null;
         say(helping ? helpLine() : `Replaying ${replayPath}…`);
+        if (helping) offerKept();
+        // The sound stays off while muted, whatever starts the browser's audio.
+        const audio = Module.SDL2 && Module.SDL2.audioContext;
+        if (audio) audio.addEventListener("statechange", window.applySound);
         // Runs after the game's own first frame: the moment the first picture is there.
         requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
       }];

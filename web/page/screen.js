@@ -2,8 +2,8 @@
 // Full screen from the page's button, Alt+Enter or F11, the picture kept at 4:3 with sharp
 // pixels; Escape or the browser's own way leaves it. With the touch controls showing, the
 // whole page goes full screen, the controls with the picture, which then takes the largest
-// whole scale beside them. A hidden page holds the game's frames and its sound, and on
-// return the game goes on from where it was.
+// whole scale beside them. A hidden page holds the game's frames and its sound; a game in
+// play comes back paused.
 (function () {
   const canvas = document.getElementById("canvas");
 
@@ -23,16 +23,29 @@
 
   // A hidden tab runs no animation callbacks, so the game's frames stop; its first frame back
   // counts the time hidden as a stall, which the pacing drops rather than catching up. The
-  // sound waits with it.
-  let soundWasOn = false; // the sound ran when the page was hidden
+  // sound waits with it. A game in play is paused for the player: the page presses START as
+  // the hidden tab goes, so the first frame back sees it held and pauses before any play,
+  // and lets it go once a frame has run. The press is an input like any other, recorded.
+  const start = 8; // the console's START
+  let startHeld = false; // the page holds START for a pause
   document.addEventListener("visibilitychange", () => {
-    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (window.applySound) window.applySound();
     if (document.hidden) {
-      soundWasOn = Boolean(audio) && audio.state === "running";
-      if (soundWasOn) audio.suspend();
-    } else if (soundWasOn) {
-      soundWasOn = false;
-      audio.resume();
+      if (window.gameScreen && window.gameScreen() === "play" && !startHeld) {
+        startHeld = true;
+        Module._skyscreeTouch(start, 1);
+      }
+      return;
     }
+    if (!startHeld) return;
+    const before = Module._skyscreeFramesRun();
+    const release = () => {
+      if (document.hidden) return;
+      if (Module._skyscreeFramesRun() === before) return requestAnimationFrame(release);
+      startHeld = false;
+      Module._skyscreeTouch(start, 0);
+      window.dispatchEvent(new Event("pausedaway"));
+    };
+    requestAnimationFrame(release);
   });
 })();

@@ -13,12 +13,17 @@
     return document.body.classList.contains("touch") && !document.body.classList.contains("pad");
   }
 
-  // Room for the picture: the window less the lines in its column (the status, and the tools
-  // unless they stand beside it) and, where they show, the controls.
+  // Room for the picture: the window less what stands in its column (the lines under it,
+  // whose room is kept whatever they say, and the tools unless they stand beside it) and,
+  // where they show, the controls.
   window.pictureRoom = function () {
     const tools = document.getElementById("tools");
-    const lines = document.getElementById("status").offsetHeight + 16 +
-      (getComputedStyle(tools).position === "fixed" ? 0 : tools.offsetHeight);
+    const outer = (element) => {
+      const style = getComputedStyle(element);
+      return element.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    };
+    const lines = outer(document.getElementById("lines")) + 4 +
+      (getComputedStyle(tools).position === "fixed" ? 0 : outer(tools));
     if (!shown()) return [window.innerWidth, window.innerHeight - lines];
     if (window.innerWidth > window.innerHeight)
       return [window.innerWidth - 2 * controls.querySelector(".side").offsetWidth,

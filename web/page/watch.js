@@ -1,11 +1,15 @@
 "use strict";
-// Watching a recording dropped on the page or chosen with its button. While the game runs,
-// its reader checks the file first: one that is not a recording gets the reader's line in
+// Watching a recording: one dropped on the page or chosen with its button, one of the
+// player's own games, or a counted run of the board (?run=ID). While the game runs, its
+// reader checks a dropped file first: one that is not a recording gets the reader's line in
 // #status until the next key or touch, and the game goes on undisturbed. A good one, or any
 // once the game has ended or failed, is kept for this tab and the page starts again to
 // replay it, as ?replay= does with a file from the site; the game's reader has the last word.
+// While a replay plays, the line under #status says whose game it is and offers faster
+// watching; at its end it says whether the game replayed to its score, over its last picture.
 (function () {
   const status = document.getElementById("status");
+  const canvas = document.getElementById("canvas");
   const keptKey = "skyscree-watched";
   const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
   // The largest recording the game's reader takes (16 MiB): a larger file is refused unread.
@@ -61,4 +65,139 @@
     event.preventDefault();
     if (event.dataTransfer.files.length) watch(event.dataTransfer.files[0]);
   });
+
+  // ---- Watching a replay -------------------------------------------------------------------
+  const params = new URLSearchParams(location.search);
+  const runId = params.get("run");
+  const replayPath = runId !== null ? `/api/runs/${runId}.rec` : params.get("replay");
+  if (replayPath === null) return;
+
+  function element(tag, attributes, ...children) {
+    const made = Object.assign(document.createElement(tag), attributes || {});
+    made.append(...children);
+    return made;
+  }
+
+  // Whose game it is, as the line says it: "Ann's game", "your game", "the recording x.rec".
+  let whose = `the recording ${replayPath.split("/").pop()}`;
+  let score = null; // the score the recording claims, once known
+  let started = false; // the game has started to replay
+  let ended = false; // and has stopped since
+  const who = element("span", { id: "watching-who" }, `Watching ${whose}.`);
+  const speeds = element("span", { id: "watching-speed" }, " Speed:");
+  const copyNote = element("span", { id: "watching-link" });
+  // Shown once the replay starts: an address the page refuses has no game to tell of.
+  const line = element("div", { id: "watching", hidden: true }, who, speeds);
+  status.after(line);
+
+  // The closing line of a recording's text gives the score of its last game.
+  function closingScore(text) {
+    const closing = /^end frames \d+ .*\bscore (\d+)\b/m.exec(text || "");
+    return closing ? Number(closing[1]) : null;
+  }
+
+  const own = JSON.parse(sessionStorage.getItem(keptKey) || "null");
+  if (own && own.path === replayPath) {
+    score = closingScore(own.text);
+    if (own.label) whose = "your game";
+    who.textContent = `Watching ${own.label || whose}` + (score === null ? "." : `: score ${score}.`);
+  }
+
+  // A counted run: its name, score and place from the board, and a link to it.
+  async function tellRun() {
+    let run = null;
+    try {
+      const response = await fetch(`/api/runs/${encodeURIComponent(runId)}`);
+      if (response.ok) run = await response.json();
+    } catch (error) {
+      run = null;
+    }
+    if (!run || typeof run.name !== "string") return;
+    whose = `${run.name}'s game`;
+    if (run.state !== "counted") {
+      who.textContent = `Watching ${whose}: not on a board.`;
+      return;
+    }
+    score = run.score;
+    const board = window.boardLabel ? window.boardLabel(run.board) : run.board;
+    if (!ended)
+      who.textContent = `Watching ${whose}: score ${run.score}, level ${run.level}, place ${run.place} on ${board}.`;
+  }
+
+  if (runId !== null) {
+    const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(runId)}`;
+    const copy = element("button", { id: "watching-copy", type: "button" }, "Copy link");
+    copy.onclick = async () => {
+      try {
+        await navigator.clipboard.writeText(link);
+        copyNote.textContent = ` Link copied: ${link}`;
+      } catch (error) {
+        copyNote.textContent = ` The link: ${link}`;
+      }
+    };
+    line.append(" ", copy, copyNote);
+    // Once the page's scripts have all run: the board's words are board.js's.
+    document.addEventListener("DOMContentLoaded", tellRun);
+  }
+
+  // Faster watching runs more of the game's frames in each animation frame; the frames are
+  // the same, and so is the verdict.
+  const choices = [[1, "1×"], [2, "2×"], [4, "4×"], [0, "To the end"]];
+  for (const [times, label] of choices) {
+    const choice = element("button", { type: "button", className: "speed" }, label);
+    choice.dataset.speed = String(times);
+    choice.onclick = () => setSpeed(times);
+    speeds.append(" ", choice);
+  }
+  function setSpeed(times) {
+    if (!window.gameRunning || !window.gameRunning()) return;
+    Module._skyscreeWatchSpeed(times);
+    for (const choice of speeds.querySelectorAll("button"))
+      choice.classList.toggle("chosen", choice.dataset.speed === String(times));
+  }
+  // fast=1 in the address starts at "To the end".
+  speeds.querySelector(`[data-speed="${params.get("fast") === "1" ? 0 : 1}"]`).classList.add("chosen");
+  // A button clicked gives the keys back to the game, as the page's own do.
+  line.addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (button && event.detail > 0) button.blur();
+  });
+
+  // The last two pictures the game showed, copied as it shows them: the game shows a black
+  // frame as it ends, and the page blanks the canvas after; the picture before is put back.
+  const pictures = [null, null];
+  let latest = 0;
+  const plainPut = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    if (this.canvas === canvas && !ended && image.width === 320 && image.height === 240) {
+      latest ^= 1;
+      if (!pictures[latest]) pictures[latest] = new ImageData(320, 240);
+      pictures[latest].data.set(image.data);
+    }
+    return plainPut.call(this, image, ...rest);
+  };
+  const black = (picture) => picture.data.every((value, i) => i % 4 === 3 || value === 0);
+
+  function showLastPicture() {
+    const last = [pictures[latest], pictures[latest ^ 1]].find((picture) => picture && !black(picture));
+    const context = canvas.getContext("2d");
+    if (last && context) plainPut.call(context, last, 0, 0);
+  }
+
+  // The replay's end: the game has stopped and the page has said how.
+  window.addEventListener("gamestarted", () => {
+    started = true;
+    line.hidden = false;
+  });
+  new MutationObserver(() => {
+    if (!started || ended || window.gameRunning()) return;
+    ended = true;
+    showLastPicture();
+    speeds.remove();
+    const matched = /: \d+ frames, matches/.test(status.textContent);
+    const name = whose.charAt(0).toUpperCase() + whose.slice(1);
+    who.textContent = matched
+      ? `${name} replayed to its score` + (score === null ? "." : `: ${score}.`)
+      : `${name} did not replay to its score` + (score === null ? "." : ` of ${score}.`);
+  }).observe(status, { childList: true, characterData: true, subtree: true });
 })();

@@ -15,7 +15,7 @@ namespace {
 int64_t startsTold = 0;  // gamesStarted when the page was last told
 int64_t endsTold = 0;    // gamesEnded when the page was last told
 bool screenTold = false; // the page has been told a screen
-double framesRun = 0;    // frames the main loop has run
+int64_t framesRun = 0;   // frames the main loop has run
 
 // The session's recording so far with the closing line for this frame, as a recording
 // that ended here would be; "" when nothing is being recorded.
@@ -67,5 +67,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE double skyscreeRecordedFrames() {
 
 // The frames run so far, for the page to see that one has run since it pressed a button.
 extern "C" EMSCRIPTEN_KEEPALIVE double skyscreeFramesRun() {
-    return framesRun;
+    return double(framesRun);
 }
