@@ -1,11 +1,17 @@
 #!/bin/sh
-# Builds the ARM sysroot (Debian's armel libraries the game and its tests link against,
-# and the C and C++ runtimes qemu-arm runs them with) in BUILD_DIR/sysroot:
+# Builds an ARM sysroot (Debian's libraries a build links against, and the C and C++
+# runtimes qemu runs its programs with) in BUILD_DIR/sysroot:
 #
-#   scripts/arm-sysroot.sh [BUILD_DIR]        (default: build-arm)
+#   scripts/arm-sysroot.sh [BUILD_DIR [ARCH [SUITE]]]     (default: build-arm armel)
 #
-# The packages are resolved by apt itself, from the few the game needs, under a private apt
-# configuration in BUILD_DIR/apt that reads the host's sources but keeps its own state, so
+# armel is the console's: the libraries the game and its tests link against, from the host's
+# own Debian release. arm64 and armhf are a Linux handheld's: SDL2, the C and C++ runtimes and
+# what compiles against them, from SUITE (say bullseye), whose older C library is what the
+# handhelds' firmwares carry.
+#
+# The packages are resolved by apt itself, from the few the build needs, under a private apt
+# configuration in BUILD_DIR/apt that reads the host's sources (or SUITE's, from
+# SKYSCREE_ARM_MIRROR, default http://deb.debian.org/debian) but keeps its own state, so
 # the host's apt and dpkg are left as they are. Downloaded packages are kept in
 # BUILD_DIR/debs. The sysroot is unpacked into a temporary folder and renamed into place
 # with its stamp last, so an interrupted run never leaves one that looks complete; a run
@@ -14,11 +20,29 @@
 # host's /etc/apt/sources.list and /etc/apt/sources.list.d.
 set -eu
 
-# What the game, its tests and the emulated run need; apt adds what these depend on.
-ROOTS="libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libgtest-dev
-  libc6 libstdc++6 libgcc-s1"
-
 build=${1:-build-arm}
+arch=${2:-armel}
+suite=${3:-}
+case "$arch" in
+armel)
+    # What the game, its tests and the emulated run need; apt adds what these depend on.
+    ROOTS="libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libgtest-dev
+  libc6 libstdc++6 libgcc-s1"
+    compiler=arm-linux-gnueabi-g++
+    again="make arm-sysroot"
+    ;;
+arm64 | armhf)
+    # SDL2 (the firmware's, under the sdl12-compat the port brings), the C and C++ runtimes
+    # that clang links against, and the tests' framework.
+    ROOTS="libsdl2-dev libc6-dev libstdc++-10-dev libgcc-10-dev libgtest-dev libgmock-dev"
+    compiler=clang++
+    again="make handheld"
+    ;;
+*)
+    echo "arm-sysroot: no such architecture: $arch (armel, arm64 or armhf)" >&2
+    exit 2
+    ;;
+esac
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 apt="$build/apt"
@@ -26,14 +50,15 @@ debs="$build/debs"
 sysroot="$build/sysroot"
 stamp="$sysroot/.complete"
 roots=$(echo $ROOTS)
+[ -z "$suite" ] || roots="$roots ($arch, $suite)"
 
 fail() {
     echo "arm-sysroot: $*" >&2
     exit 1
 }
 
-if ! command -v arm-linux-gnueabi-g++ >/dev/null 2>&1; then
-    fail "no ARM cross compiler (arm-linux-gnueabi-g++): run scripts/install-deps.sh as root"
+if ! command -v $compiler >/dev/null 2>&1; then
+    fail "no compiler for $arch ($compiler): run scripts/install-deps.sh as root"
 fi
 if [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "roots: $roots" ]; then
     exit 0
@@ -43,19 +68,29 @@ if [ -e "$sysroot" ]; then
     rm -rf "$sysroot"
 fi
 
-# The private apt configuration: the host's sources and keys, its own state and cache.
+# The private apt configuration: the host's sources (or SUITE's) and keys, its own state
+# and cache.
 mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$debs"
 : >"$apt/status"
+sources_list=${SKYSCREE_ARM_SOURCES_LIST:-/etc/apt/sources.list}
+sources_parts=${SKYSCREE_ARM_SOURCES_PARTS:-/etc/apt/sources.list.d}
+if [ -n "$suite" ]; then
+    mkdir -p "$apt/sources.list.d"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+        "${SKYSCREE_ARM_MIRROR:-http://deb.debian.org/debian} $suite main" >"$apt/sources.list"
+    sources_list="$apt/sources.list"
+    sources_parts="$apt/sources.list.d"
+fi
 cat >"$apt/apt.conf" <<EOF
-APT::Architecture "armel";
-APT::Architectures { "armel"; };
+APT::Architecture "$arch";
+APT::Architectures { "$arch"; };
 APT::Install-Recommends "false";
 Dir::State "$apt";
 Dir::State::Lists "$apt/lists";
 Dir::State::status "$apt/status";
 Dir::Cache "$apt/cache";
-Dir::Etc::sourcelist "${SKYSCREE_ARM_SOURCES_LIST:-/etc/apt/sources.list}";
-Dir::Etc::sourceparts "${SKYSCREE_ARM_SOURCES_PARTS:-/etc/apt/sources.list.d}";
+Dir::Etc::sourcelist "$sources_list";
+Dir::Etc::sourceparts "$sources_parts";
 EOF
 aptget() {
     APT_CONFIG="$apt/apt.conf" apt-get -q "$@"
@@ -65,7 +100,7 @@ aptget() {
 update() {
     aptget --error-on=any update >"$apt/update.log" 2>&1 ||
         fail "cannot read the Debian package archive (see $apt/update.log): check the network" \
-            "and the host's apt sources, then run make arm-sysroot again"
+            "and the host's apt sources, then run $again again"
 }
 
 # Every package to unpack, with its version: apt's own install plan into an empty system.
@@ -97,20 +132,20 @@ cached() {
 
 [ -n "$(ls "$apt/lists" | grep -v partial)" ] || update
 resolve || { update && resolve; } ||
-    fail "cannot resolve the armel packages (see $apt/resolve.log): run make arm-sysroot again"
+    fail "cannot resolve the $arch packages (see $apt/resolve.log): run $again again"
 download || { update && resolve && download; } ||
-    fail "cannot download the armel packages (see $apt/download.log): check the network," \
-        "then run make arm-sysroot again"
+    fail "cannot download the $arch packages (see $apt/download.log): check the network," \
+        "then run $again again"
 
 # Unpacks every package into a fresh folder, then makes absolute links relative to the
-# sysroot, so that the cross linker and qemu-arm follow them inside it.
+# sysroot, so that the cross linker and qemu follow them inside it.
 partial="$build/sysroot.partial"
 rm -rf "$partial"
 mkdir -p "$partial"
 for p in $(cat "$apt/packages.txt"); do
     deb=$(cached "$p")
     dpkg-deb -x "$deb" "$partial" ||
-        fail "cannot unpack $deb: delete it and run make arm-sysroot again"
+        fail "cannot unpack $deb: delete it and run $again again"
 done
 find "$partial" -type l | while read -r link; do
     target=$(readlink "$link")

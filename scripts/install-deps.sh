@@ -2,8 +2,9 @@
 # Installs the Debian packages that are missing. `install-deps.sh play` installs only what
 # building and running the game needs; with no argument it installs everything the tests,
 # tools, package, browser build and ARM cross build need as well (the ARM build's armel
-# libraries: scripts/arm-sysroot.sh), and the score server with its deployment. Runs apt-get
-# as root, through sudo for a normal user.
+# libraries: scripts/arm-sysroot.sh), the handhelds' port (clang with lld against Debian 11
+# sysroots, and the checks of its launch script and files), and the score server with its
+# deployment. Runs apt-get as root, through sudo for a normal user.
 set -e
 
 play_packages="build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-mixer1.2-dev
@@ -15,7 +16,7 @@ server_packages="libboost1.81-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libp
 all_packages="$play_packages libgtest-dev xvfb xdotool imagemagick
   libbenchmark-dev valgrind clang libclang-rt-14-dev libx11-dev dpkg-dev desktop-file-utils
   appstream lintian g++-arm-linux-gnueabi qemu-user emscripten chromium chromium-driver
-  python3-selenium $server_packages"
+  python3-selenium lld llvm shellcheck libxml2-utils $server_packages"
 
 case "${1-}" in
 play) packages=$play_packages ;;
