@@ -284,9 +284,8 @@ def check_play(driver, board, args):
     check(said.startswith(whose), f"the link opens on {said!r}")
     shot(driver, args, "board-watching.png")
     driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
-    said = wait_for_status(driver, r"matches|differs|cut short", 60)
-    check(re.search(r"^replay /api/runs/[0-9a-f]+\.rec: \d+ frames, matches", said),
-          f"watching the top entry: {said!r}")
+    said = wait_for_status(driver, r"has ended|differs|cut short", 60)
+    check(said.startswith("The replay has ended."), f"watching the top entry: {said!r}")
     ended = wait_for_text(driver, "#watching-who", "replayed", 5)
     check(ended == f"Ann's game replayed to its score: {best}.", f"at the replay's end the line says {ended!r}")
     picture = canvas565(driver)

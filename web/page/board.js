@@ -457,11 +457,10 @@
     if (!own || own.path !== path) return;
     submitButton.textContent = "Send to the open board";
     offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
-    const status = document.getElementById("status");
-    new MutationObserver(() => {
-      offer.hidden = !/: .*matches/.test(status.textContent);
+    window.addEventListener("replayended", (event) => {
+      offer.hidden = !event.detail.matched;
       if (!offer.hidden) show();
-    }).observe(status, { childList: true, characterData: true, subtree: true });
+    });
   }
 
   // ---- The boards panel ------------------------------------------------------------------

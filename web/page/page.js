@@ -65,6 +65,8 @@
         "game, M mutes, H shows this help.";
   }
   let helping = false; // the game runs without a replay: #status may show the help line
+  let watchingRun = false; // the address names a board's run (?run=ID) to watch
+  let replayMatched = false; // the replay's verdict: it matched its recording
   // The help line shows until the first game starts, then again at the help key or after a
   // while on the title or the menu.
   let helpWanted = true;
@@ -350,7 +352,11 @@
     // Standard output holds a replay's verdict; standard error the game's one-line errors.
     print(text) {
       console.log(text);
-      if (text.startsWith("replay ")) say(text);
+      // A board's run that replays to its score needs no verdict of its own: the board's line
+      // says whose game it was; anything else is said as the game says it.
+      if (!text.startsWith("replay ")) return;
+      replayMatched = text.endsWith(" frames, matches");
+      say(watchingRun && replayMatched ? "" : text);
     },
     printErr(text) {
       console.error(text);
@@ -372,7 +378,10 @@
       if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
       const given = new URLSearchParams(location.search);
       const replay = given.has("replay") || given.has("run");
-      offerAgain(replay ? status.textContent + ". The replay has ended." : "The game has ended.", replay);
+      const verdict = status.textContent ? status.textContent + ". " : "";
+      offerAgain(replay ? verdict + "The replay has ended." : "The game has ended.", replay);
+      if (replay)
+        window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
     },
     onAbort: failed,
     // The game's own notes: which screen shows, and a game started.
@@ -484,7 +493,8 @@
     } catch (error) {
       return stop(error.message, "plain");
     }
-    const replayPath = params.has("run") ? runPath(params.get("run")) : params.get("replay");
+    watchingRun = params.has("run");
+    const replayPath = watchingRun ? runPath(params.get("run")) : params.get("replay");
     try {
       const replay = replayPath === null ? null : fetchReplay(replayPath);
       const game = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
@@ -514,7 +524,8 @@
         progress.hidden = true;
         window.dispatchEvent(new Event("gamestarted"));
         helping = replayPath === null;
-        say(helping ? helpLine() : `Replaying ${replayPath}…`);
+        say(helping ? helpLine() : watchingRun ? "Replaying the board's recording of the run…"
+          : `Replaying ${replayPath}…`);
         if (helping) offerKept();
         // The sound stays off while muted, whatever starts the browser's audio.
         const audio = Module.SDL2 && Module.SDL2.audioContext;

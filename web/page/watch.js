@@ -189,15 +189,15 @@
     started = true;
     line.hidden = false;
   });
-  new MutationObserver(() => {
-    if (!started || ended || window.gameRunning()) return;
+  window.addEventListener("replayended", (event) => {
+    if (!started || ended) return;
     ended = true;
     showLastPicture();
     speeds.remove();
-    const matched = /: \d+ frames, matches/.test(status.textContent);
+    const matched = event.detail.matched;
     const name = whose.charAt(0).toUpperCase() + whose.slice(1);
     who.textContent = matched
       ? `${name} replayed to its score` + (score === null ? "." : `: ${score}.`)
       : `${name} did not replay to its score` + (score === null ? "." : ` of ${score}.`);
-  }).observe(status, { childList: true, characterData: true, subtree: true });
+  });
 })();
