@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/mainloop.h"
 #include "platform/recording.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 #include <SDL.h>

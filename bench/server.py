@@ -75,10 +75,14 @@ def say(text=""):
     print(text, flush=True)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def held_socket():
+    """A listening socket on a loopback port of the kernel's choosing, held here for nginx to
+    take over (as in an upgrade, through the NGINX environment variable): no other program
+    can take the port in between."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(128)
+    return s
 
 
 def load_average():
@@ -92,17 +96,17 @@ def api(port, method, path, body=None):
         return response.status, json.loads(response.read())
 
 
-def wait_listening(port, process):
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        if process.poll() is not None:
-            sys.exit("a server ended at start-up with status %d" % process.returncode)
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    sys.exit("nothing listens on port %d" % port)
+def start_server(command):
+    """A score server started with --port 0 on the server's core, once it listens; returns it,
+    the port it took (from its line on standard output) and the seconds it took to start."""
+    start = time.monotonic()
+    server = subprocess.Popen(on_server_core(command + ["--port", "0"]), stdout=subprocess.PIPE,
+                              text=True)
+    line = server.stdout.readline()
+    said = re.match(r"skyscree-server: listening on \S+ port (\d+)$", line.rstrip("\n"))
+    if not said:
+        sys.exit("a server did not start: %r (status %s)" % (line, server.wait()))
+    return server, int(said.group(1)), time.monotonic() - start
 
 
 def checker(build):
@@ -219,18 +223,21 @@ def nginx_rate(work, body, seconds):
     with open(os.path.join(root, "page.json"), "wb") as f:
         f.write(body)
     os.chmod(os.path.join(root, "page.json"), 0o644)
-    port = free_port()
+    held = held_socket()
+    port = held.getsockname()[1]
     config = os.path.join(work, "nginx.conf")
     with open(config, "w") as f:
         f.write(NGINX_CONFIG % {"work": work, "port": port, "root": root})
     nginx = subprocess.Popen(on_server_core(["nginx", "-p", work, "-c", config,
-                                             "-e", os.path.join(work, "nginx-error.log")]))
+                                             "-e", os.path.join(work, "nginx-error.log")]),
+                             pass_fds=[held.fileno()],
+                             env=dict(os.environ, NGINX="%d;" % held.fileno()))
     try:
-        wait_listening(port, nginx)
         return wrk([port], "/page.json", seconds)[0]
     finally:
         nginx.terminate()
         nginx.wait(timeout=30)
+        held.close()
         shutil.rmtree(root, ignore_errors=True)
 
 
@@ -398,14 +405,11 @@ def checker_figure(verify, recording, seconds, rows):
 
 
 def sqlite_figures(build, work, files, fresh, seconds, rows):
-    port = free_port()
     data = os.path.join(work, "sqlite")
-    server = subprocess.Popen(on_server_core([os.path.join(build, "server", "skyscree-server"),
-                                              "--port", str(port), "--data", data,
-                                              "--checker", checker(build),
-                                              "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS))
+    server, port, _ = start_server([os.path.join(build, "server", "skyscree-server"),
+                                    "--data", data, "--checker", checker(build),
+                                    "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS)
     try:
-        wait_listening(port, server)
         submit_counted(port, files)
         board_figures("SQLite", [port], build, work, fresh, seconds, rows)
         flood_figure(port, make_recordings(build, work, [3001])[0], seconds, rows)
@@ -433,14 +437,14 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
     processes = []
     try:
         binary = os.path.join(build, "server", "skyscree-server")
-        ports = [free_port(), free_port()]
+        ports = []
         key = write_key(os.path.join(work, "pg-key", "secret.key"))
-        for index, port in enumerate(ports):
-            processes.append(subprocess.Popen(on_server_core(
-                [binary, "--port", str(port), "--data", os.path.join(work, "pg-%d" % index),
-                 "--database", cluster.url, "--key-file", key, "--checker", checker(build),
-                 "--checkers", "0"] + RAISED_LIMITS)))
-            wait_listening(port, processes[-1])
+        for index in range(2):
+            server, port, _ = start_server(
+                [binary, "--data", os.path.join(work, "pg-%d" % index), "--database", cluster.url,
+                 "--key-file", key, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS)
+            processes.append(server)
+            ports.append(port)
         for index in range(2):
             processes.append(subprocess.Popen(on_server_core(
                 [binary, "--worker", "--database", cluster.url, "--checker", checker(build),
@@ -538,13 +542,6 @@ def reads_rows(rows, store, start_s, place_ms, page_ms, old_place, old_page, new
         rows.append((store, figure, len(took)) + percentiles(took))
 
 
-def start_server(command, port):
-    start = time.monotonic()
-    server = subprocess.Popen(on_server_core(command))
-    wait_listening(port, server)
-    return server, time.monotonic() - start
-
-
 def stop(server):
     server.terminate()
     server.wait(timeout=60)
@@ -586,10 +583,9 @@ def new_statements():
 def reads_sqlite(build, work, scores, top, low, deep, rows):
     data = os.path.join(work, "reads-sqlite")
     path = os.path.join(data, "board.sqlite")
-    port = free_port()
-    command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
-               "--data", data, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
-    stop(start_server(command, port)[0])  # makes the tables
+    command = [os.path.join(build, "server", "skyscree-server"), "--data", data,
+               "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
+    stop(start_server(command)[0])  # makes the tables
     start = time.monotonic()
     db = sqlite3.connect(path)
     # The board as a server before the counts per score left it: the next start fills them.
@@ -601,7 +597,7 @@ def reads_sqlite(build, work, scores, top, low, deep, rows):
     db.execute("ANALYZE")
     db.close()
     say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
-    server, start_s = start_server(command, port)
+    server, port, start_s = start_server(command)
     try:
         place_ms, page_ms = timed_reads(port, top, low, deep)
     finally:
@@ -647,18 +643,17 @@ def reads_postgres(build, work, scores, top, low, deep, rows):
     cluster = server_core_cluster()
     from live_test import PG_BIN, write_key
     try:
-        port = free_port()
         key = write_key(os.path.join(work, "reads-pg-key", "secret.key"))
-        command = [os.path.join(build, "server", "skyscree-server"), "--port", str(port),
+        command = [os.path.join(build, "server", "skyscree-server"),
                    "--data", os.path.join(work, "reads-pg"), "--database", cluster.url,
                    "--key-file", key, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
-        stop(start_server(command, port)[0])  # makes the tables
+        stop(start_server(command)[0])  # makes the tables
         start = time.monotonic()
         rows_text = "".join("\t".join(map(str, row)) + "\n" for row in counted_rows(scores))
         psql(cluster, "DROP TRIGGER IF EXISTS runs_scores ON runs;\nDROP TABLE IF EXISTS scores;\n"
              "COPY runs (%s) FROM STDIN;\n%s\\.\nVACUUM ANALYZE runs;\n" % (RUN_COLUMNS, rows_text))
         say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
-        server, start_s = start_server(command, port)
+        server, port, start_s = start_server(command)
         try:
             psql(cluster, "VACUUM ANALYZE scores;\n")
             place_ms, page_ms = timed_reads(port, top, low, deep)

@@ -1,19 +1,25 @@
 #!/usr/bin/python3
 """`make bench-web`: the browser build's figures in headless Chromium, served on 127.0.0.1.
 
-    web.py SITE_DIR [SECONDS]
+    web.py SITE_DIR [SECONDS] [--server PROGRAM --checker PROGRAM]
 
 Prints the bytes the page loads (raw and gzip -9), the time from navigation to the first
-frame (median of 5 loads, cache off), the main thread's time in each animation callback
+frame (median of 5 loads, cache off) with the CPU as it is and slowed four times (DevTools'
+CPU throttling, as a phone stands in), the main thread's time in each animation callback
 during play (median and 99th percentile; a callback runs one game frame, two in about one
 of 25 on a 60 Hz display) and the game's frames per second over SECONDS (default 60).
-Timings depend on the machine's load, which is printed with them.
+The first frame is timed with the site on a plain file server, where the page's question for
+a seed token fails at once, and, given the score server, with the site on the board, which
+gives the page its token first. Timings depend on the machine's load, printed with them.
 """
+import argparse
 import functools
 import gzip
 import http.server
 import os
+import socket
 import statistics
+import subprocess
 import sys
 import tempfile
 import threading
@@ -81,12 +87,53 @@ def frames_by_rule(times):
     return frames
 
 
+def start_board(program, checker, site, work):
+    """The score server serving site on a free port; returns the process and its address."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    # Every load asks for a seed token: the limit on them is set above the loads made here.
+    board = subprocess.Popen([program, "--port", str(port), "--data", os.path.join(work, "board"),
+                              "--site", site, "--checker", checker, "--rate-limit", "1000"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    base = f"http://127.0.0.1:{port}/"
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return board, base
+        except OSError:
+            time.sleep(0.05)
+    board.terminate()
+    raise RuntimeError("the score server did not start")
+
+
+def first_frames(driver, base, slowed):
+    """Navigation to the first frame over 5 loads of the page at base, the CPU slowed that
+    many times; None when a load shows none within 30 s."""
+    driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": slowed})
+    times = []
+    try:
+        for _ in range(5):
+            driver.get(base + "index.html")
+            if not wait_until(driver, "return window.firstFrameAt !== undefined"):
+                return None
+            times.append(driver.execute_script("return window.firstFrameAt"))
+    finally:
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+    return times
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
-        print("usage: web.py SITE_DIR [SECONDS]", file=sys.stderr)
-        return 2
-    site = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 60
+    parser = argparse.ArgumentParser(description="The browser build's figures in headless Chromium.")
+    parser.add_argument("site")
+    parser.add_argument("seconds", nargs="?", type=float, default=60)
+    parser.add_argument("--server", help="the score server, to time the page on a board as well")
+    parser.add_argument("--checker", help="the checker the score server runs")
+    args = parser.parse_args()
+    if bool(args.server) != bool(args.checker):
+        parser.error("--server and --checker go together")
+    site, seconds = args.site, args.seconds
     handler = functools.partial(QuietHandler, directory=site)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -99,6 +146,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="skyscree-bench-") as work:
         driver = start_browser(os.path.join(work, "profile"))
+        board = None
         try:
             print(f"  browser: {driver.capabilities.get('browserVersion')} headless")
             driver.execute_cdp_cmd("Network.enable", {})
@@ -106,16 +154,22 @@ def main():
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
 
             # What the page loads, and how soon it shows its first frame.
-            first_frames = []
-            for _ in range(5):
-                driver.get(base + "index.html")
-                if not wait_until(driver, "return window.firstFrameAt !== undefined"):
-                    print("FAIL: no first frame within 30 s")
-                    return 1
-                first_frames.append(driver.execute_script("return window.firstFrameAt"))
+            timed = {"no board": base}
+            if args.server:
+                board, board_base = start_board(args.server, args.checker, site, work)
+                timed["on the board"] = board_base
+            frames = {}
+            for where, address in timed.items():
+                for slowed in (1, 4):
+                    frames[where, slowed] = first_frames(driver, address, slowed)
+                    if frames[where, slowed] is None:
+                        print(f"FAIL: no first frame within 30 s ({where}, CPU slowed {slowed}x)")
+                        return 1
+            # The site's files only: the page's questions to the board are not files.
             loaded = driver.execute_script("""
                 return [location.pathname].concat(performance.getEntriesByType("resource")
-                    .map((entry) => new URL(entry.name).pathname));
+                    .map((entry) => new URL(entry.name).pathname)
+                    .filter((path) => !path.startsWith("/api/")));
             """)
             # The browser asks for the icon itself, outside the page's own requests.
             loaded.append("/favicon.png")
@@ -132,11 +186,16 @@ def main():
                 print(f"  {name:16} {len(data):>9,} {packed:>9,}")
             print(f"  {'total':16} {total_raw:>9,} {total_gzip:>9,}  ({total_gzip / 1000:.0f} KB gzip;"
                   f" target at most 600 KB: {'met' if total_gzip <= 600_000 else 'NOT MET'})")
-            print()
-            print("== Navigation to the first frame, 5 loads, cache off ==")
-            print("  " + ", ".join(f"{ms:.0f}" for ms in first_frames) + " ms")
-            median = statistics.median(first_frames)
-            print(f"  median {median:.0f} ms (target under 1000 ms: {'met' if median < 1000 else 'NOT MET'})")
+            for (where, slowed), times in frames.items():
+                print()
+                cpu = "CPU as it is" if slowed == 1 else f"CPU slowed {slowed}x"
+                print(f"== Navigation to the first frame, {where}, {cpu}, 5 loads, cache off ==")
+                print("  " + ", ".join(f"{ms:.0f}" for ms in times) + " ms")
+                median = statistics.median(times)
+                if slowed == 1:
+                    print(f"  median {median:.0f} ms (target under 1000 ms: {'met' if median < 1000 else 'NOT MET'})")
+                else:
+                    print(f"  median {median:.0f} ms")
 
             # A minute from the start of play: the frame's work and the frame rate.
             driver.get(base + "index.html?seed=1")
@@ -171,6 +230,9 @@ def main():
         finally:
             driver.quit()
             server.shutdown()
+            if board:
+                board.terminate()
+                board.wait(10)
     return 0
 
 

@@ -23,10 +23,9 @@ file(WRITE ${WEB_LIBRARY_FUNCS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
 # Makes TARGET, the game, into a site in DIR under the build id BUILD_ID.
 function(add_web_site target dir build_id)
-  # The browser's own files of the platform layer.
-  set(web ${CMAKE_SOURCE_DIR}/src/platform/web)
-  target_sources(${target} PRIVATE ${web}/mainloop.cpp ${web}/controls.cpp ${web}/display.cpp
-    ${web}/disksync.cpp ${web}/gameover.cpp ${web}/recordingcheck.cpp ${web}/testhooks.cpp)
+  # The browser's own files of the platform layer (WEB_SOURCES, listed in CMakeLists.txt).
+  list(TRANSFORM WEB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE web_sources)
+  target_sources(${target} PRIVATE ${web_sources})
   target_compile_definitions(${target} PRIVATE SKYSCREE_BUILD_ID="${build_id}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} OUTPUT_NAME skyscree
     SUFFIX .js)

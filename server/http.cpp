@@ -276,6 +276,11 @@ bool serve(Board &board, const Listening &listening) {
                      listening.address.c_str(), listening.port, error.what());
         return false;
     }
+    // The port it took, which is the only way to know it after --port 0; whoever started the
+    // server may connect once this line is out.
+    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(),
+                int(acceptor.local_endpoint().port()));
+    std::fflush(stdout);
     asio::thread_pool callers(databaseThreads);
     databaseCalls = &callers;
     asio::signal_set stopping(io, SIGINT, SIGTERM);

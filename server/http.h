@@ -10,7 +10,7 @@ namespace server {
 // Where and how to listen.
 struct Listening {
     std::string address = "127.0.0.1";
-    int port = 8000;
+    int port = 8000;          // 0: any free one, which serve names on standard output
     int threads = 2;          // threads answering requests (the server sets the cores it may use)
     std::string trustedProxy; // the proxy whose X-Real-IP is believed, or ""
     int maxConnections = defaultMaxConnections;               // open at once; more are answered 503
@@ -18,8 +18,9 @@ struct Listening {
     std::chrono::seconds requestTimeout = server::requestTimeout; // to read one whole request
 };
 
-// Serves `board` until SIGINT or SIGTERM; false (with a line on standard error) when it
-// cannot listen.
+// Serves `board` until SIGINT or SIGTERM, once listening saying so on standard output
+// ("skyscree-server: listening on ADDRESS port N"); false (with a line on standard error)
+// when it cannot listen.
 bool serve(Board &board, const Listening &listening);
 
 } // namespace server

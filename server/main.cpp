@@ -34,7 +34,8 @@ std::string usage() {
     return "usage: skyscree-server [OPTION]...\n"
            "The world board: seeds, tokens, runs checked by replaying them, and the boards.\n"
            "\n"
-           "  --port N               listen on port N (" + n(listening.port) + ")\n"
+           "  --port N               listen on port N (" + n(listening.port) + "); 0 for any\n"
+           "                         free port, which the line on standard output names\n"
            "  --address ADDR         listen on address ADDR (" + listening.address + ")\n"
            "  --data DIR             keep the board's data (SQLite file, secret key) in DIR\n"
            "                         (~/.local/share/skyscree-server)\n"
@@ -155,7 +156,7 @@ Options readOptions(int argc, char **argv) {
         if (i + 1 >= argc) refuse("unknown option or missing value: " + option + " (see --help)");
         std::string value = argv[++i];
         if (option == "--port")
-            options.listening.port = wholeNumber(option, value, 1, 65535);
+            options.listening.port = wholeNumber(option, value, 0, 65535);
         else if (option == "--address")
             options.listening.address = value;
         else if (option == "--data")

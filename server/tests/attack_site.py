@@ -6,7 +6,7 @@ import subprocess
 import urllib.parse
 
 import live_test
-from live_test import BoardCase, FAST_LIMIT, free_port, golden, rows, variant, write_key
+from live_test import BoardCase, FAST_LIMIT, golden, rows, variant, write_key
 
 
 def key_of(data):
@@ -99,7 +99,7 @@ class Secrets(BoardCase):
                 write_key(key)
                 spoil()
                 out = subprocess.run(
-                    [live_test.ARGS.server, "--data", other, "--port", str(free_port()),
+                    [live_test.ARGS.server, "--data", other, "--port", "0",
                      "--database", live_test.PG.url, "--checker", live_test.ARGS.checker],
                     capture_output=True, text=True, timeout=20)
                 self.assertEqual(out.returncode, 2, out.stderr)
@@ -116,7 +116,7 @@ class Secrets(BoardCase):
                                    "KEY, key TEXT NOT NULL); DELETE FROM board_key; "
                                    "INSERT INTO board_key VALUES (1, '%s')" % kept)
                 out = subprocess.Popen(
-                    [live_test.ARGS.server, "--data", self.data, "--port", str(free_port()),
+                    [live_test.ARGS.server, "--data", self.data, "--port", "0",
                      "--database", live_test.PG.url, "--checker", live_test.ARGS.checker,
                      "--checkers", "0"], stderr=subprocess.PIPE, text=True)
                 try:
@@ -179,7 +179,7 @@ class DamagedFile(BoardCase):
                 f.seek(n * page)
                 f.write(bytes((n * 37 + i) % 256 for i in range(page)))
         out = subprocess.run([live_test.ARGS.server, "--data", self.data, "--port",
-                              str(free_port()), "--checker", live_test.ARGS.checker],
+                              "0", "--checker", live_test.ARGS.checker],
                              capture_output=True, text=True, timeout=20)
         self.assertEqual(out.returncode, 2, out.stderr)
         self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)

@@ -30,12 +30,9 @@ FRAME_MS = 16
 LATE_BOX_MS = 10 * 60 * 1000
 FAST_LIMIT = 1000000  # --rate-limit for tests that send many requests
 PG_BIN = "/usr/lib/postgresql/15/bin"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# The cluster listens on no TCP port, only on a socket in its own folder, which the port
+# merely names (.s.PGSQL.5432): no other cluster can be there, so any number serves.
+PG_PORT = 5432
 
 
 def write_key(path):
@@ -89,8 +86,8 @@ def golden(name):
 
 
 class Postgres:
-    """A cluster of its own in a temporary folder, on its own socket and port; made with
-    initdb as an unprivileged user when the tests run as root."""
+    """A cluster of its own in a temporary folder, reached only through its socket there;
+    made with initdb as an unprivileged user when the tests run as root."""
 
     def __init__(self):
         for tool in ("initdb", "pg_ctl", "psql", "createdb"):
@@ -98,7 +95,7 @@ class Postgres:
                 raise RuntimeError("PostgreSQL 15 is missing: no " + tool + " in " + PG_BIN)
         self.folder = tempfile.mkdtemp(prefix="skyscree-pg-")
         self.data = os.path.join(self.folder, "data")
-        self.port = free_port()
+        self.port = PG_PORT
         self.user = pwd.getpwuid(os.getuid()).pw_name
         self.prefix = []
         if os.getuid() == 0:
@@ -144,13 +141,13 @@ class Server:
     """One skyscree-server (or --worker) process on the board's database."""
 
     def __init__(self, data, *extra, worker=False, checker=None, clock=None, env=None):
-        self.port = free_port()
+        self.port = None  # the one the server takes and names, for --port 0
         self.data = data
         command = [ARGS.server, "--data", data, "--checker", checker or ARGS.checker]
         if worker:
             command.append("--worker")
         else:
-            command += ["--port", str(self.port)]
+            command += ["--port", "0"]
         if PG:
             command += ["--database", PG.url]
         if clock:
@@ -168,13 +165,13 @@ class Server:
             wait_for(self.listening, "the server to listen", 10)
 
     def listening(self):
+        """Whether the server has said which port it listens on, which it does once it does."""
         if self.process.poll() is not None:
             raise AssertionError("the server stopped: " + self.output())
-        try:
-            socket.create_connection(("127.0.0.1", self.port), 0.2).close()
-            return True
-        except OSError:
-            return False
+        said = re.search(r"^skyscree-server: listening on \S+ port (\d+)$", self.output(), re.M)
+        if said:
+            self.port = int(said.group(1))
+        return bool(said)
 
     def sockets(self):
         """The sockets the server holds open: its listening one and its connections."""
@@ -357,13 +354,13 @@ class Counting(BoardCase):
 
     def test_bad_command_lines_give_one_line_and_status_2(self):
         data = os.path.join(self.folder, "other")
-        cases = [["--bogus"], ["--port", "0"], ["--port", "http"], ["--checkers"],
+        cases = [["--bogus"], ["--port", "65536"], ["--port", "http"], ["--checkers"],
                  ["--data", "/proc/no-such-folder"], ["--database", "mysql://localhost/board"],
                  ["--database", "postgresql:///board?host=/no-such-folder&port=1"],
                  ["--checker", "/no-such-checker"], ["--site", "/no-such-site"]]
         for case in cases:
             with self.subTest(case):
-                out = subprocess.run([ARGS.server, "--data", data, "--port", str(free_port())]
+                out = subprocess.run([ARGS.server, "--data", data, "--port", "0"]
                                      + case, capture_output=True, text=True, timeout=10)
                 self.assertEqual(out.returncode, 2)
                 self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)

@@ -10,6 +10,12 @@ work folder, never the system's).
       caching, nginx's own refusals in the API's form, one run submitted through it and
       counted, and the client's address passed on (the server's per-address limit, set low,
       tells one client from another only through X-Real-IP).
+
+No port is chosen and then given up for another program to take: nginx's own ports are
+sockets this test binds to port 0 and keeps listening, which nginx takes over as it takes
+its predecessor's in an upgrade (the NGINX environment variable naming the descriptors);
+the score server takes port 0 and says which it got; and "no server" is a port this test
+holds bound without listening, which refuses every connection.
 """
 
 import argparse
@@ -52,14 +58,23 @@ def check(condition, message):
         fail(message)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def loopback_socket(listening):
+    """A socket on a loopback port of the kernel's choosing, held by this test: listening, for
+    nginx to take over, or not, so that every connection to it is refused."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    if listening:
+        s.listen(128)
+    return s
 
 
-def prepare(work, server_port):
-    """The certificate, the stand-in site, the rendered site and nginx's own configuration."""
+def port_of(s):
+    return s.getsockname()[1]
+
+
+def prepare(work):
+    """The certificate, the stand-in site and nginx's own configuration, which includes the
+    site rendered by render_site."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "site"))
     for name, data in SITE.items():
@@ -70,15 +85,6 @@ def prepare(work, server_port):
                     "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=localhost",
                     "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
                     "-keyout", key, "-out", cert], check=True, capture_output=True)
-    ports = {"https": free_port(), "http": free_port()}
-    site = subprocess.run([os.path.join(ROOT, "deploy", "nginx-site.sh"), "--name", "localhost",
-                           "--cert", cert, "--key", key, "--site", os.path.join(work, "site"),
-                           "--https", "127.0.0.1:%d" % ports["https"],
-                           "--http", "127.0.0.1:%d" % ports["http"],
-                           "--server", "127.0.0.1:%d" % server_port],
-                          check=True, capture_output=True, text=True).stdout
-    with open(os.path.join(work, "skyscree.conf"), "w") as f:
-        f.write(site)
     temp = "\n".join("  %s_temp_path %s;" % (kind, os.path.join(work, kind))
                      for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     with open(os.path.join(work, "nginx.conf"), "w") as f:
@@ -93,7 +99,20 @@ http {
   include %(work)s/skyscree.conf;
 }
 """ % {"work": work, "temp": temp})
-    return cert, ports
+    return cert
+
+
+def render_site(work, ports, server_port):
+    """deploy/nginx-site.sh's site for nginx's https and http ports and the server's port."""
+    cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
+    site = subprocess.run([os.path.join(ROOT, "deploy", "nginx-site.sh"), "--name", "localhost",
+                           "--cert", cert, "--key", key, "--site", os.path.join(work, "site"),
+                           "--https", "127.0.0.1:%d" % ports["https"],
+                           "--http", "127.0.0.1:%d" % ports["http"],
+                           "--server", "127.0.0.1:%d" % server_port],
+                          check=True, capture_output=True, text=True).stdout
+    with open(os.path.join(work, "skyscree.conf"), "w") as f:
+        f.write(site)
 
 
 def nginx_command(work, *more):
@@ -101,8 +120,17 @@ def nginx_command(work, *more):
             "-c", os.path.join(work, "nginx.conf")] + list(more)
 
 
+def start_nginx(work, held):
+    """nginx on the listening sockets held: it answers what waits on them once it is up."""
+    fds = [s.fileno() for s in held.values()]
+    return subprocess.Popen(nginx_command(work), pass_fds=fds,
+                            env=dict(os.environ, NGINX="".join("%d;" % fd for fd in fds)))
+
+
 def config_test(work):
-    prepare(work, free_port())
+    # nginx -t opens no socket: any ports will do.
+    prepare(work)
+    render_site(work, {"https": 8443, "http": 8080}, 8000)
     result = subprocess.run(nginx_command(work, "-t"), capture_output=True, text=True)
     print(result.stderr, end="")
     check(result.returncode == 0, "nginx -t refused the site")
@@ -110,16 +138,13 @@ def config_test(work):
           "nginx -t did not say the site is good")
 
 
-def wait_for_port(port, process, what):
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        check(process.poll() is None, "%s ended at start-up" % what)
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    fail("%s is not listening on port %d" % (what, port))
+def server_port(server):
+    """The port the score server took, from its line on standard output."""
+    line = server.stdout.readline()
+    said = re.match(r"skyscree-server: listening on \S+ port (\d+)$", line.rstrip("\n"))
+    check(said is not None, "the score server did not say its port: %r (status %s)" %
+          (line, server.poll()))
+    return int(said.group(1))
 
 
 class Client:
@@ -253,14 +278,22 @@ def check_addresses(cert, port):
           "nginx's address, not the client's" % response.status)
 
 
+def stop(process):
+    process.terminate()
+    process.wait(timeout=20)
+
+
 def site_test(work, server_binary, checker, recording):
-    server_port = free_port()
-    cert, ports = prepare(work, server_port)
+    cert = prepare(work)
+    held = {"https": loopback_socket(True), "http": loopback_socket(True)}
+    ports = {name: port_of(s) for name, s in held.items()}
+    refusing = loopback_socket(False)
     processes = []
     try:
-        nginx = subprocess.Popen(nginx_command(work))
+        # First with no server behind nginx: its upstream is the port that refuses.
+        render_site(work, ports, port_of(refusing))
+        nginx = start_nginx(work, held)
         processes.append(nginx)
-        wait_for_port(ports["https"], nginx, "nginx")
         client = Client(ports["https"], cert)
         check_static(client)
         check_refusals(client, ports["http"])
@@ -268,18 +301,21 @@ def site_test(work, server_binary, checker, recording):
         check(response.status == 503, "no server behind nginx: status %d" % response.status)
         check(response.getheader("Retry-After") == "5", "no server: no Retry-After")
         check("error" in json.loads(data), "no server: no error in JSON")
+        stop(processes.pop())
 
-        server = subprocess.Popen([server_binary, "--port", str(server_port),
+        # Then the score server, and nginx again on the same ports in front of it.
+        server = subprocess.Popen([server_binary, "--port", "0",
                                    "--data", os.path.join(work, "board"), "--checker", checker,
-                                   "--trusted-proxy", "127.0.0.1", "--rate-limit", "2"])
+                                   "--trusted-proxy", "127.0.0.1", "--rate-limit", "2"],
+                                  stdout=subprocess.PIPE, text=True)
         processes.append(server)
-        wait_for_port(server_port, server, "the score server")
+        render_site(work, ports, server_port(server))
+        processes.append(start_nginx(work, held))
         check_run(work, cert, ports["https"], checker, recording)
         check_addresses(cert, ports["https"])
     finally:
         for process in reversed(processes):
-            process.terminate()
-            process.wait(timeout=20)
+            stop(process)
     print("site checked through nginx over TLS")
 
 
