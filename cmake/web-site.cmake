@@ -9,10 +9,12 @@ include(${CMAKE_SOURCE_DIR}/cmake/csp.cmake)
 set(SITE_CSP "${SKYSCREE_CSP}")
 configure_file(${CMAKE_SOURCE_DIR}/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
-# The page's script, the touch controls, pads, full screen, watching a dropped recording,
-# the world board, the app's manifest.
-foreach(name page.js controls.css touch.js pads.js screen.js watch.js board.js board.css
-    manifest.webmanifest)
+# The page's script and its modules: the game's state, the help line, the sound, the
+# elements, the touch controls, pads, full screen, watching a dropped recording, the world
+# board (its line, its words, sending, the panel, the device's store); the styles and the
+# app's manifest.
+foreach(name page.js state.js help.js sound.js elements.js touch.js pads.js screen.js watch.js
+    board.js board-words.js send.js panel.js store.js controls.css board.css manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
@@ -60,6 +62,7 @@ function(add_web_site target dir build_id)
     DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE} ${APP_ICONS}
     COMMENT "Putting the page beside the game (${build_id})")
   add_custom_target(${target}_site ALL DEPENDS ${site_stamp} ${target})
+  add_dependencies(${target}_site page_constants)
 
   # The page told the sizes and sums of the game's files, and the service worker that keeps
   # the site for offline play, both versioned by the site's files.
@@ -74,6 +77,18 @@ function(add_web_site target dir build_id)
 endfunction()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# What the page shares with the game (the largest recording, the session's path, the
+# replay's verdict words), written from the game's headers into the page's
+# game-constants.js.
+set(PAGE_CONSTANTS ${CMAKE_BINARY_DIR}/page/game-constants.js)
+add_custom_command(OUTPUT ${PAGE_CONSTANTS}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}
+    ${PAGE_CONSTANTS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/shell/recordtext.h
+    ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.h ${CMAKE_SOURCE_DIR}/src/shell/session.h
+  COMMENT "Writing what the page shares with the game")
+add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})
+list(APPEND PAGE_FILES ${PAGE_CONSTANTS})
 add_web_site(skyscree ${SITE_DIR} release)
 add_executable(skyscree_next ${CMAKE_SOURCE_DIR}/src/shell/main.cpp)
 target_link_libraries(skyscree_next PRIVATE skyscree_game skyscree_handover)

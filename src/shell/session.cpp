@@ -113,7 +113,7 @@ int closeSession() {
     const char *path = replayPath.c_str();
     const FinalState now = finalState();
     if (closeRequested() || (stopSignalCaught() && !replayFinished())) {
-        std::printf("replay %s: stopped at frame %lld of %lld\n", path,
+        std::printf("%s%s: stopped at frame %lld of %lld\n", replayVerdict, path,
                     static_cast<long long>(now.frames),
                     static_cast<long long>(replay.recording.frames));
         return 1;
@@ -129,11 +129,12 @@ int closeSession() {
     }
     std::string difference = describeDifference(now, replay.recording.end);
     if (!difference.empty()) {
-        std::printf("replay %s: differs at the end: %s%s\n", path,
+        std::printf("%s%s: differs at the end: %s%s\n", replayVerdict, path,
                     versionNote(replay.recording.gameVersion, SKYSCREE_VERSION).c_str(),
                     difference.c_str());
         return 1;
     }
-    std::printf("replay %s: %lld frames, matches\n", path, static_cast<long long>(now.frames));
+    std::printf("%s%s: %lld%s\n", replayVerdict, path, static_cast<long long>(now.frames),
+                replayMatches);
     return 0;
 }

@@ -7,6 +7,11 @@
 struct Options;
 struct FinalState;
 
+// A replay's verdict on standard output: "replay PATH: " and then how it ended, which for one
+// that matches is its frames and replayMatches (the browser's page reads these words).
+inline constexpr const char *replayVerdict = "replay ";
+inline constexpr const char *replayMatches = " frames, matches";
+
 // Before start-up: catches the stop signals (platform/signals.h), which from then on end
 // the main loop after the frame under way; loads the recording to replay, or checks that the file
 // to record to does not exist yet; and sets seed to --seed's or the recording's when there is one.

@@ -1,559 +1,486 @@
-"use strict";
 // The page around the game: it loads the game, turns the address into the game's command
 // line, keeps the keys the game uses away from the browser, scales the canvas and tells in
-// #status what happens. Everything else is the game's.
-(function () {
-  const canvas = document.getElementById("canvas");
-  const status = document.getElementById("status");
-  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
-  let running = false; // the game has started and not yet ended
-  let stopped = false; // a line about an error or the end is showing: keep it
+// #status what happens. Everything else is the game's. The page's other parts come in here,
+// in the order they lay out their elements.
+import { game, gameScreen } from "./state.js";
+import { helpLine, showHelp, wantHelp, helpOnScreen } from "./help.js";
+import { applySound, toggleMute } from "./sound.js";
+import { largestRecording, replayVerdict, replayMatches } from "./game-constants.js";
+import { pictureRoom } from "./touch.js";
+import "./pads.js";
+import "./screen.js";
+import { droppedRecording } from "./watch.js";
+import { boardArgs, boardSession, boardOffer } from "./board.js";
+import { dockedWidth } from "./panel.js";
+import { unsentStore } from "./store.js";
+import { focusBackToGame } from "./elements.js";
 
-  function say(text) {
-    if (!stopped) status.textContent = text;
+const canvas = document.getElementById("canvas");
+const status = document.getElementById("status");
+canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+function say(text) {
+  if (!game.stopped) status.textContent = text;
+}
+
+// The ways on from a line that stops the game: loading the page again, or the page
+// without the options in its address.
+const waysOn = {
+  reload: ["Reload", () => location.reload()],
+  plain: ["Play without the options", () => { location.href = location.pathname; }],
+};
+
+// One line that stays: an error, or nothing starts; with a button for the way on.
+function stop(text, way) {
+  if (game.stopped) return;
+  document.getElementById("progress").hidden = true;
+  status.textContent = /[.!?…]$/.test(text) ? text : text + ".";
+  if (way) {
+    const button = document.createElement("button");
+    button.type = "button";
+    [button.textContent, button.onclick] = waysOn[way];
+    status.append(" ", button);
   }
+  game.stopped = true;
+}
 
-  // The ways on from a line that stops the game: loading the page again, or the page
-  // without the options in its address.
-  const waysOn = {
-    reload: ["Reload", () => location.reload()],
-    plain: ["Play without the options", () => { location.href = location.pathname; }],
+// Anything that goes wrong without a line of its own: a script error, a rejected promise,
+// the game crashing.
+function failed(what) {
+  game.running = false;
+  const text = String(what && what.message ? what.message : what).split("\n")[0];
+  stop(`The game stopped on an error (${text}). Reload the page to try again.`, "reload");
+}
+
+// After a replay, playing again means a game of one's own: the address without the replay.
+function offerAgain(text, replay) {
+  status.textContent = text + " ";
+  const again = document.createElement("button");
+  again.textContent = "Play again";
+  again.onclick = () => {
+    if (replay) location.search = "";
+    else location.reload();
   };
+  status.appendChild(again);
+  again.focus();
+  game.stopped = true;
+}
 
-  // One line that stays: an error, or nothing starts; with a button for the way on.
-  function stop(text, way) {
-    if (stopped) return;
-    document.getElementById("progress").hidden = true;
-    status.textContent = /[.!?…]$/.test(text) ? text : text + ".";
-    if (way) {
-      const button = document.createElement("button");
-      button.type = "button";
-      [button.textContent, button.onclick] = waysOn[way];
-      status.append(" ", button);
-    }
-    stopped = true;
-  }
+let watchingRun = false; // the address names a board's run (?run=ID) to watch
+let replayMatched = false; // the replay's verdict: it matched its recording
 
-  // Anything that goes wrong without a line of its own: a script error, a rejected promise,
-  // the game crashing.
-  function failed(what) {
-    running = false;
-    const text = String(what && what.message ? what.message : what).split("\n")[0];
-    stop(`The game stopped on an error (${text}). Reload the page to try again.`, "reload");
-  }
-
-  // After a replay, playing again means a game of one's own: the address without the replay.
-  function offerAgain(text, replay) {
-    status.textContent = text + " ";
-    const again = document.createElement("button");
-    again.textContent = "Play again";
-    again.onclick = () => {
-      if (replay) location.search = "";
-      else location.reload();
-    };
-    status.appendChild(again);
-    again.focus();
-    stopped = true;
-  }
-
-  // How to play, for the controls in use: touch controls or the keyboard.
-  function helpLine() {
-    return document.body.classList.contains("touch")
-      ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
-        "Sound starts at your first touch."
-      : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
-        "game, M mutes, H shows this help.";
-  }
-  let helping = false; // the game runs without a replay: #status may show the help line
-  let watchingRun = false; // the address names a board's run (?run=ID) to watch
-  let replayMatched = false; // the replay's verdict: it matched its recording
-  // The help line shows until the first game starts, then again at the help key or after a
-  // while on the title or the menu.
-  let helpWanted = true;
-  const helpAgainMs = 10000;
-  let helpTimer = 0;
-
-  // The line #status shows when nothing else is said: the help line while it is wanted, or
-  // nothing; after a passing line (a file that is not a recording, say), or for the other
-  // controls after the player changed to them.
-  window.showHelp = function () {
-    if (helping && !stopped) status.textContent = helpWanted ? helpLine() : "";
-  };
-
-  function wantHelp(wanted) {
-    clearTimeout(helpTimer);
-    helpWanted = wanted;
-    window.showHelp();
-  }
-
-  // The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
-  // in device pixels, so that each game pixel is a whole block of them.
-  function fitCanvas() {
-    const [width, height] = window.pictureRoom ? window.pictureRoom()
-      : [window.innerWidth, window.innerHeight - status.offsetHeight - 16];
-    const pixels = window.devicePixelRatio || 1;
-    let scale = Math.floor(Math.min(width / 320, height / 240) * pixels) / pixels;
-    if (scale < 1 / pixels) scale = Math.max(Math.min(width / 320, height / 240), 0.25);
-    canvas.style.width = 320 * scale + "px";
-    canvas.style.height = 240 * scale + "px";
-  }
-  window.addEventListener("resize", () => {
-    fitCanvas();
-    if (status.textContent.startsWith("Press ")) window.showHelp();
-  });
+// The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
+// in device pixels, so that each game pixel is a whole block of them.
+function fitCanvas() {
+  const [room, height] = pictureRoom();
+  // Less the boards panel where it stands beside the picture.
+  const width = room - dockedWidth();
+  const pixels = window.devicePixelRatio || 1;
+  let scale = Math.floor(Math.min(width / 320, height / 240) * pixels) / pixels;
+  if (scale < 1 / pixels) scale = Math.max(Math.min(width / 320, height / 240), 0.25);
+  canvas.style.width = 320 * scale + "px";
+  canvas.style.height = 240 * scale + "px";
+}
+window.addEventListener("resize", () => {
   fitCanvas();
+  if (status.textContent.startsWith("Press ")) showHelp();
+});
+fitCanvas();
 
-  // The keys the game uses, by what they make, as the game hears them: the right Shift only.
-  // Every other key is the browser's: Tab, F5, Ctrl+R, the zoom keys and the rest.
-  const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape",
-    "Backspace", " ", "z", "x", "c", "+", "=", "-"]);
+// The keys the game uses, by what they make, as the game hears them: the right Shift only.
+// Every other key is the browser's: Tab, F5, Ctrl+R, the zoom keys and the rest.
+const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape",
+  "Backspace", " ", "z", "x", "c", "+", "=", "-"]);
 
-  function gameKey(event) {
-    const key = event.key || ""; // none on the keydown that a browser's autofill sends
-    if (key === "Shift") return event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
-    return gameKeys.has(key.length === 1 ? key.toLowerCase() : key);
-  }
+function gameKey(event) {
+  const key = event.key || ""; // none on the keydown that a browser's autofill sends
+  if (key === "Shift") return event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
+  return gameKeys.has(key.length === 1 ? key.toLowerCase() : key);
+}
 
-  // A key goes to the game only while no field or button of the page has the focus, and
-  // never with Ctrl, Alt or Meta, which make it the browser's.
-  function forGame(event) {
-    const focus = document.activeElement;
-    return gameKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey &&
-      (!focus || focus === document.body || focus === canvas);
-  }
+// A key goes to the game only while no field or button of the page has the focus, and
+// never with Ctrl, Alt or Meta, which make it the browser's.
+function forGame(event) {
+  const focus = document.activeElement;
+  return gameKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey &&
+    (!focus || focus === document.body || focus === canvas);
+}
 
-  // The game hears keys on the root element, after these handlers: a key
-  // that is not for the game stops here and keeps the browser's action. Letting go of a game
-  // key always goes through, so that no key stays held when the focus moves.
-  for (const type of ["keydown", "keypress", "keyup"]) {
-    document.documentElement.addEventListener(type, (event) => {
-      if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
-      else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
-    });
-  }
-
-  // A button clicked or tapped gives the focus back to the game; one reached by Tab keeps it.
-  document.getElementById("tools").addEventListener("click", (event) => {
-    const button = event.target.closest("button");
-    if (button && event.detail > 0) button.blur();
+// The game hears keys on the root element, after these handlers: a key
+// that is not for the game stops here and keeps the browser's action. Letting go of a game
+// key always goes through, so that no key stays held when the focus moves.
+for (const type of ["keydown", "keypress", "keyup"]) {
+  document.documentElement.addEventListener(type, (event) => {
+    if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
+    else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
   });
+}
 
-  // The sound, on unless muted here (remembered on this device) and while the page shows.
-  // Muting holds the browser's audio output, not the game: the game plays and records alike.
-  // The browser starts sound only from some of the player's actions (not Escape, a lone
-  // Shift or the start of a touch): each action that may start it tries again.
-  const mutedKey = "skyscree-muted";
-  let muted = localStorage.getItem(mutedKey) === "1";
-  const muteButton = document.getElementById("mute");
+focusBackToGame(document.getElementById("tools"));
 
-  window.applySound = function () {
-    const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
-    if (!audio) return;
-    if (muted || document.hidden) {
-      if (audio.state === "running") audio.suspend().catch(() => {});
-    } else if (audio.state === "suspended") {
-      audio.resume().catch(() => {});
-    }
-  };
+// The page's own keys, never the game's: M mutes or unmutes, H shows the help line.
+window.addEventListener("keydown", (event) => {
+  const focus = document.activeElement;
+  if (event.repeat || event.ctrlKey || event.altKey || event.metaKey ||
+      (focus && focus !== document.body && focus !== canvas)) return;
+  const key = (event.key || "").toLowerCase();
+  if (key === "m") toggleMute();
+  else if (key === "h") wantHelp(true);
+}, true);
 
-  function setMuted(on) {
-    muted = on;
-    localStorage.setItem(mutedKey, on ? "1" : "0");
-    muteButton.textContent = on ? "Sound: off" : "Sound: on";
-    window.applySound();
+// The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
+// ?daily=1 asks the board for the day's seed; ?run=ID replays the board's run ID.
+const runPath = (id) => `/api/runs/${id}.rec`;
+function commandLine(params) {
+  const args = [];
+  for (const [name, value] of params) {
+    if (name === "seed") args.push("--seed", value);
+    else if (name === "daily" && value === "1") continue;
+    else if (name === "replay") args.push("--replay", value);
+    else if (name === "run" && params.has("replay"))
+      throw new Error("run and replay cannot both be in the address: each names a recording.");
+    else if (name === "run" && /^[0-9a-f]{1,64}$/.test(value)) args.push("--replay", runPath(value));
+    else if (name === "run") throw new Error(`run in the address wants a run's id, not "${value}".`);
+    else if (name === "fast" && value === "1") args.push("--fast");
+    else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
+    else throw new Error(`The address has an option the game does not know: ${name}.`);
   }
-  setMuted(muted);
-  muteButton.addEventListener("click", () => setMuted(!muted));
-  for (const type of ["touchend", "pointerup", "keydown", "click"])
-    window.addEventListener(type, window.applySound, true);
+  const replay = params.get("replay");
+  const file = replay === null ? "" : replay.split("/").pop();
+  if (replay !== null && (file === "" || file === "." || file === ".."))
+    throw new Error(`replay in the address wants a recording's file, not "${replay}".`);
+  return args;
+}
 
-  // The page's own keys, never the game's: M mutes or unmutes, H shows the help line.
-  window.addEventListener("keydown", (event) => {
-    const focus = document.activeElement;
-    if (event.repeat || event.ctrlKey || event.altKey || event.metaKey ||
-        (focus && focus !== document.body && focus !== canvas)) return;
-    const key = (event.key || "").toLowerCase();
-    if (key === "m") setMuted(!muted);
-    else if (key === "h") wantHelp(true);
-  }, true);
+// The game's lines about its command line, as the page's address gives it.
+const addressWords = [
+  [/^skyscree: --seed wants (.*), not (.*)$/, 'seed in the address wants $1, not "$2".'],
+  [/^skyscree: --seed cannot be used with --replay.*$/,
+    "seed cannot be in the address with replay: a replay takes the recording's seed."],
+  [/^skyscree: --fast needs --replay$/, "fast=1 in the address needs a replay beside it."],
+];
 
-  // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
-  // ?daily=1 asks the board for the day's seed; ?run=ID replays the board's run ID.
-  const runPath = (id) => `/api/runs/${id}.rec`;
-  function commandLine(params) {
-    const args = [];
-    for (const [name, value] of params) {
-      if (name === "seed") args.push("--seed", value);
-      else if (name === "daily" && value === "1") continue;
-      else if (name === "replay") args.push("--replay", value);
-      else if (name === "run" && params.has("replay"))
-        throw new Error("run and replay cannot both be in the address: each names a recording.");
-      else if (name === "run" && /^[0-9a-f]{1,64}$/.test(value)) args.push("--replay", runPath(value));
-      else if (name === "run") throw new Error(`run in the address wants a run's id, not "${value}".`);
-      else if (name === "fast" && value === "1") args.push("--fast");
-      else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
-      else throw new Error(`The address has an option the game does not know: ${name}.`);
-    }
-    const replay = params.get("replay");
-    const file = replay === null ? "" : replay.split("/").pop();
-    if (replay !== null && (file === "" || file === "." || file === ".."))
-      throw new Error(`replay in the address wants a recording's file, not "${replay}".`);
-    return args;
+function addressLine(text) {
+  const line = text.replace(/ \(see --help\)$/, "");
+  for (const [pattern, words] of addressWords)
+    if (pattern.test(line)) return line.replace(pattern, words);
+  return line;
+}
+
+// The largest recording the game's reader takes; a larger one is refused before it is read.
+const largest = largestRecording;
+const megabytes = (bytes) => `${Math.ceil(bytes / (1024 * 1024))} MB`;
+
+// The recording to replay, from this page's own site only.
+async function fetchReplay(path) {
+  const dropped = droppedRecording(path);
+  if (dropped) return dropped;
+  const url = new URL(path, location.href);
+  if (url.origin !== location.origin)
+    throw new Error(`skyscree: ${path}: not replayed: only a file from this page's site can be`);
+  const tooLarge = (size) => new Error(
+    `skyscree: ${path}: not replayed: ${size}, more than the ${megabytes(largest)} a recording can have`);
+  const abort = new AbortController();
+  let response;
+  try {
+    response = await fetch(url, { signal: abort.signal });
+  } catch (error) {
+    throw new Error(`skyscree: ${path}: cannot read: the download failed`);
   }
-
-  // The game's lines about its command line, as the page's address gives it.
-  const addressWords = [
-    [/^skyscree: --seed wants (.*), not (.*)$/, 'seed in the address wants $1, not "$2".'],
-    [/^skyscree: --seed cannot be used with --replay.*$/,
-      "seed cannot be in the address with replay: a replay takes the recording's seed."],
-    [/^skyscree: --fast needs --replay$/, "fast=1 in the address needs a replay beside it."],
-  ];
-
-  function addressLine(text) {
-    const line = text.replace(/ \(see --help\)$/, "");
-    for (const [pattern, words] of addressWords)
-      if (pattern.test(line)) return line.replace(pattern, words);
-    return line;
+  if (!response.ok)
+    throw new Error(`skyscree: ${path}: cannot read: ${response.status} ${response.statusText}`);
+  const announced = Number(response.headers.get("Content-Length") || 0);
+  if (announced > largest) {
+    abort.abort();
+    throw tooLarge(megabytes(announced));
   }
-
-  // The largest recording the game's reader takes; a larger one is refused before it is read.
-  const largest = window.largestRecording;
-  const megabytes = (bytes) => `${Math.ceil(bytes / (1024 * 1024))} MB`;
-
-  // The recording to replay, from this page's own site only.
-  async function fetchReplay(path) {
-    const dropped = window.droppedRecording && window.droppedRecording(path);
-    if (dropped) return dropped;
-    const url = new URL(path, location.href);
-    if (url.origin !== location.origin)
-      throw new Error(`skyscree: ${path}: not replayed: only a file from this page's site can be`);
-    const tooLarge = (size) => new Error(
-      `skyscree: ${path}: not replayed: ${size}, more than the ${megabytes(largest)} a recording can have`);
-    const abort = new AbortController();
-    let response;
-    try {
-      response = await fetch(url, { signal: abort.signal });
-    } catch (error) {
-      throw new Error(`skyscree: ${path}: cannot read: the download failed`);
-    }
-    if (!response.ok)
-      throw new Error(`skyscree: ${path}: cannot read: ${response.status} ${response.statusText}`);
-    const announced = Number(response.headers.get("Content-Length") || 0);
-    if (announced > largest) {
-      abort.abort();
-      throw tooLarge(megabytes(announced));
-    }
-    // Without a size announced, read no more than the reader takes.
-    const pieces = [];
-    let length = 0;
-    const reader = response.body.getReader();
-    try {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        length += value.length;
-        if (length > largest) {
-          abort.abort();
-          throw tooLarge(`over ${megabytes(largest)}`);
-        }
-        pieces.push(value);
+  // Without a size announced, read no more than the reader takes.
+  const pieces = [];
+  let length = 0;
+  const reader = response.body.getReader();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      length += value.length;
+      if (length > largest) {
+        abort.abort();
+        throw tooLarge(`over ${megabytes(largest)}`);
       }
-    } catch (error) {
-      if (length > largest) throw error;
-      throw new Error(`skyscree: ${path}: cannot read: the download broke off`);
+      pieces.push(value);
     }
-    return new Uint8Array(await new Blob(pieces).arrayBuffer());
+  } catch (error) {
+    if (length > largest) throw error;
+    throw new Error(`skyscree: ${path}: cannot read: the download broke off`);
   }
+  return new Uint8Array(await new Blob(pieces).arrayBuffer());
+}
 
-  // Puts the recording where the game opens it: path taken from the root folder.
-  function placeReplay(path, bytes) {
-    const folders = [];
-    const parts = path.split("/");
-    const name = parts.pop();
-    for (const part of parts) {
-      if (part === "..") folders.pop();
-      else if (part !== "" && part !== ".") {
-        Module.FS_createPath("/" + folders.join("/"), part, true, true);
-        folders.push(part);
-      }
+// Puts the recording where the game opens it: path taken from the root folder.
+function placeReplay(path, bytes) {
+  const folders = [];
+  const parts = path.split("/");
+  const name = parts.pop();
+  for (const part of parts) {
+    if (part === "..") folders.pop();
+    else if (part !== "" && part !== ".") {
+      Module.FS_createPath("/" + folders.join("/"), part, true, true);
+      folders.push(part);
     }
-    Module.FS_createDataFile("/" + folders.join("/"), name, bytes, true, false);
   }
+  Module.FS_createDataFile("/" + folders.join("/"), name, bytes, true, false);
+}
 
-  // The build this page belongs to and the size and sum of each of the game's files, as the
-  // build wrote them in: the page runs one build's files or none.
-  const build = document.querySelector('meta[name="skyscree-build"]').content;
-  const sums = {};
-  for (const entry of document.querySelector('meta[name="skyscree-files"]').content.split("; ")) {
-    const [name, size, sum] = entry.split(" ");
-    if (sum) sums[name] = { size: Number(size), sum };
+// The build this page belongs to and the size and sum of each of the game's files, as the
+// build wrote them in: the page runs one build's files or none.
+const build = document.querySelector('meta[name="skyscree-build"]').content;
+const sums = {};
+for (const entry of document.querySelector('meta[name="skyscree-files"]').content.split("; ")) {
+  const [name, size, sum] = entry.split(" ");
+  if (sum) sums[name] = { size: Number(size), sum };
+}
+// The game's files are asked for by build: a service worker answers with that build's.
+const address = (name) => build ? `${name}?build=${build}` : name;
+const kilobytes = (bytes) => `${Math.round(bytes / 1024).toLocaleString("en")} KB`;
+
+// Whether bytes are the build's file: its size, and its SHA-256 sum where the browser
+// can work it out (on https and on this machine).
+async function ofThisBuild(bytes, name) {
+  const wanted = sums[name];
+  if (!wanted) return true;
+  if (bytes.byteLength !== wanted.size) return false;
+  if (!window.crypto || !crypto.subtle) return true;
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return "sha256-" + btoa(String.fromCharCode(...digest)) === wanted.sum;
+}
+
+class LoadError extends Error {}
+
+let loaded = 0; // bytes downloaded so far
+let expected = 0; // bytes the downloads announced
+const progress = document.getElementById("progress");
+async function download(name) {
+  const cannot = "The game could not be loaded:";
+  const again = "Reload the page to try again.";
+  let response;
+  try {
+    response = await fetch(address(name));
+  } catch (error) {
+    throw new LoadError(`${cannot} downloading ${name} failed. Check the connection, then ${again.toLowerCase()}`);
   }
-  // The game's files are asked for by build: a service worker answers with that build's.
-  const address = (name) => build ? `${name}?build=${build}` : name;
-  const kilobytes = (bytes) => `${Math.round(bytes / 1024).toLocaleString("en")} KB`;
-
-  // Whether bytes are the build's file: its size, and its SHA-256 sum where the browser
-  // can work it out (on https and on this machine).
-  async function ofThisBuild(bytes, name) {
-    const wanted = sums[name];
-    if (!wanted) return true;
-    if (bytes.byteLength !== wanted.size) return false;
-    if (!window.crypto || !crypto.subtle) return true;
-    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
-    return "sha256-" + btoa(String.fromCharCode(...digest)) === wanted.sum;
-  }
-
-  class LoadError extends Error {}
-
-  let loaded = 0; // bytes downloaded so far
-  let expected = 0; // bytes the downloads announced
-  const progress = document.getElementById("progress");
-  async function download(name) {
-    const cannot = "The game could not be loaded:";
-    const again = "Reload the page to try again.";
-    let response;
-    try {
-      response = await fetch(address(name));
-    } catch (error) {
-      throw new LoadError(`${cannot} downloading ${name} failed. Check the connection, then ${again.toLowerCase()}`);
+  if (!response.ok)
+    throw new LoadError(`${cannot} ${name}: ${response.status} ${response.statusText}. ${again}`);
+  const size = sums[name] ? sums[name].size : Number(response.headers.get("Content-Length"));
+  expected += size;
+  if (expected > 0) progress.max = expected;
+  const reader = response.body.getReader();
+  const pieces = [];
+  let length = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      pieces.push(value);
+      length += value.length;
+      loaded += value.length;
+      say(`Loading the game: ${Math.round(loaded / 1024)} KB so far…`);
+      progress.value = loaded;
     }
-    if (!response.ok)
-      throw new LoadError(`${cannot} ${name}: ${response.status} ${response.statusText}. ${again}`);
-    const size = sums[name] ? sums[name].size : Number(response.headers.get("Content-Length"));
-    expected += size;
-    if (expected > 0) progress.max = expected;
-    const reader = response.body.getReader();
-    const pieces = [];
-    let length = 0;
-    try {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        pieces.push(value);
-        length += value.length;
-        loaded += value.length;
-        say(`Loading the game: ${Math.round(loaded / 1024)} KB so far…`);
-        progress.value = loaded;
-      }
-    } catch (error) {
-      throw new LoadError(`${cannot} the download of ${name} broke off at ${kilobytes(length)} of ` +
-        `${kilobytes(size)}. Check the connection, then ${again.toLowerCase()}`);
-    }
-    const bytes = await new Blob(pieces).arrayBuffer();
-    if (sums[name] && length < size)
-      throw new LoadError(`${cannot} ${name} came cut short, ${kilobytes(length)} of ${kilobytes(size)}. ${again}`);
-    if (!(await ofThisBuild(bytes, name)))
-      throw new LoadError(`${cannot} the site's ${name} is of another version than this page. ${again}`);
-    return bytes;
+  } catch (error) {
+    throw new LoadError(`${cannot} the download of ${name} broke off at ${kilobytes(length)} of ` +
+      `${kilobytes(size)}. Check the connection, then ${again.toLowerCase()}`);
   }
+  const bytes = await new Blob(pieces).arrayBuffer();
+  if (sums[name] && length < size)
+    throw new LoadError(`${cannot} ${name} came cut short, ${kilobytes(length)} of ${kilobytes(size)}. ${again}`);
+  if (!(await ofThisBuild(bytes, name)))
+    throw new LoadError(`${cannot} the site's ${name} is of another version than this page. ${again}`);
+  return bytes;
+}
 
-  window.Module = {
-    canvas: canvas,
-    // Standard output holds a replay's verdict; standard error the game's one-line errors.
-    print(text) {
-      console.log(text);
-      // A board's run that replays to its score needs no verdict of its own: the board's line
-      // says whose game it was; anything else is said as the game says it.
-      if (!text.startsWith("replay ")) return;
-      replayMatched = text.endsWith(" frames, matches");
-      say(watchingRun && replayMatched ? "" : text);
-    },
-    printErr(text) {
-      console.error(text);
-      if (text.startsWith("skyscree: ")) stop(addressLine(text), running ? "reload" : "plain");
-    },
-    onExit(code) {
-      const wasRunning = running;
-      running = false;
+window.Module = {
+  canvas: canvas,
+  // Standard output holds a replay's verdict; standard error the game's one-line errors.
+  print(text) {
+    console.log(text);
+    // A board's run that replays to its score needs no verdict of its own: the board's line
+    // says whose game it was; anything else is said as the game says it.
+    if (!text.startsWith(replayVerdict)) return;
+    replayMatched = text.endsWith(replayMatches);
+    say(watchingRun && replayMatched ? "" : text);
+  },
+  printErr(text) {
+    console.error(text);
+    if (text.startsWith("skyscree: ")) stop(addressLine(text), game.running ? "reload" : "plain");
+  },
+  onExit(code) {
+    const wasRunning = game.running;
+    game.running = false;
+    progress.hidden = true;
+    // SDL shrinks the canvas to nothing when it quits: the game's last picture, black,
+    // stays in its place.
+    if (wasRunning) {
+      canvas.width = 320;
+      canvas.height = 240;
+      const context = canvas.getContext("2d");
+      if (context) context.fillRect(0, 0, 320, 240);
+    }
+    if (game.stopped) return;
+    if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
+    const given = new URLSearchParams(location.search);
+    const replay = given.has("replay") || given.has("run");
+    const verdict = status.textContent ? status.textContent + ". " : "";
+    offerAgain(replay ? verdict + "The replay has ended." : "The game has ended.", replay);
+    if (replay)
+      window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
+  },
+  onAbort: failed,
+  // The game's own notes: which screen shows, and a game started.
+  onScreen(shown) {
+    game.screen = screens[shown] || "";
+    helpOnScreen(game.screen);
+  },
+  onGameStart() {
+    if (game.helping) wantHelp(false);
+  },
+};
+
+// The browser checks ask whether the game runs.
+window.gameRunning = () => game.running;
+const screens = ["title", "menu", "play", "pause"]; // by the game's screen numbers
+
+// ---- No game lost --------------------------------------------------------------------
+// The closed recording of each game over is kept on this device at once, until it is
+// handed to the board (which keeps it until sent), so that a reload or a crash loses no
+// finished game: the next visit offers the newest one kept.
+let unsent = null; // this session's latest finished game not yet handed to the board
+function keepUnsent(score, level, frame, text) {
+  const session = boardSession();
+  if (!text || !session || !session.key) return;
+  unsent = { session: session.key, token: session.token, board: session.board, score, level, frame, text,
+    at: Date.now() };
+  unsentStore((s) => s.put(unsent)).catch(() => {});
+}
+
+// The board has taken a game's run (sent, or kept to be sent): it is no longer unsent.
+window.addEventListener("runhanded", (event) => {
+  if (unsent && unsent.session === event.detail) unsent = null;
+  unsentStore((s) => s.delete(event.detail)).catch(() => {});
+});
+
+async function offerKept() {
+  let kept = [];
+  try {
+    kept = await unsentStore((s) => s.getAll());
+  } catch (error) {
+    return; // no store on this device (a private window, say): nothing was kept
+  }
+  kept.sort((a, b) => b.at - a.at);
+  if (kept.length && !(unsent && unsent.session === kept[0].session))
+    boardOffer(kept[0]);
+}
+
+// Back from a hidden tab to the pause (screen.js): the line says when the time away has
+// moved the session off its board, by the board's lateness rule (the time since the seed
+// was given against the frames recorded, with the board's allowance).
+window.addEventListener("pausedaway", () => {
+  const session = boardSession();
+  const box = session && session.token && session.timeBox;
+  if (game.stopped || !box) return;
+  if (Date.now() - session.given <= Module._skyscreeRecordedFrames() * box.frameMs + box.lateMs) return;
+  const board = session.board === "daily" ? "daily" : "ranked";
+  status.textContent = `The time away has moved this session off the ${board} board: its games can count on ` +
+    "the open board.";
+});
+
+// Leaving asks first while a game is in play or paused, or a finished one is unsent: the
+// browser's own question, once for any way out (a reload, a closed tab, the page's own
+// buttons and links).
+// The browser asks only on a page the player has touched, clicked or typed on (a pad does
+// not count): elsewhere the page does not ask in vain.
+window.addEventListener("beforeunload", (event) => {
+  const screen = gameScreen();
+  if (screen !== "play" && screen !== "pause" && !unsent) return;
+  if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
+window.addEventListener("error", (event) => failed(event.error || event.message));
+// A promise left rejected while the game runs is not the game's: it plays on.
+window.addEventListener("unhandledrejection", (event) => {
+  if (!game.running) failed(event.reason);
+});
+
+async function load() {
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function")
+    return stop("This browser cannot run the game: it has no WebAssembly. A newer browser can.");
+  const params = new URLSearchParams(location.search);
+  let args;
+  try {
+    args = commandLine(params);
+  } catch (error) {
+    return stop(error.message, "plain");
+  }
+  watchingRun = params.has("run");
+  const replayPath = watchingRun ? runPath(params.get("run")) : params.get("replay");
+  try {
+    const replay = replayPath === null ? null : fetchReplay(replayPath);
+    const compiled = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
+    const data = download("skyscree.data");
+    // A game played is recorded for the board, its seed the board's unless the address has one.
+    const board = replay === null ? boardArgs(params.has("seed")) : [];
+    const [replayBytes, module, dataBytes, recordArgs] = await Promise.all([replay, compiled, data, board]);
+    Module.arguments = args.concat(recordArgs);
+    const boardGameOver = Module.onGameOver;
+    Module.onGameOver = (score, level, frame, text) => {
+      keepUnsent(score, level, frame, text);
+      if (boardGameOver) boardGameOver(score, level, frame, text);
+    };
+    Module.getPreloadedPackage = () => dataBytes;
+    Module.instantiateWasm = (imports, done) => {
+      WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
+        (error) => stop(`The game could not be started (${error.message}). Reload the page to try again.`,
+          "reload"));
+      return {};
+    };
+    Module.preRun = [() => {
+      if (replayBytes) placeReplay(replayPath, replayBytes);
+    }];
+    Module.postRun = [() => {
+      if (game.stopped) return;
+      game.running = true;
       progress.hidden = true;
-      // SDL shrinks the canvas to nothing when it quits: the game's last picture, black,
-      // stays in its place.
-      if (wasRunning) {
-        canvas.width = 320;
-        canvas.height = 240;
-        const context = canvas.getContext("2d");
-        if (context) context.fillRect(0, 0, 320, 240);
-      }
-      if (stopped) return;
-      if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
-      const given = new URLSearchParams(location.search);
-      const replay = given.has("replay") || given.has("run");
-      const verdict = status.textContent ? status.textContent + ". " : "";
-      offerAgain(replay ? verdict + "The replay has ended." : "The game has ended.", replay);
-      if (replay)
-        window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
-    },
-    onAbort: failed,
-    // The game's own notes: which screen shows, and a game started.
-    onScreen(shown) {
-      screenShown = screens[shown] || "";
-      clearTimeout(helpTimer);
-      if (helping && (screenShown === "title" || screenShown === "menu") && !helpWanted)
-        helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
-    },
-    onGameStart() {
-      if (helping) wantHelp(false);
-    },
-  };
-
-  window.gameRunning = () => running;
-  const screens = ["title", "menu", "play", "pause"]; // by the game's screen numbers
-  let screenShown = ""; // the screen the game last said it shows
-  // The screen of the player's own game ("title", "menu", "play" or "pause"); "" while none
-  // runs or a recording is replayed.
-  window.gameScreen = () => (running && helping ? screenShown : "");
-
-  // ---- No game lost --------------------------------------------------------------------
-  // The closed recording of each game over is kept on this device at once, until it is
-  // handed to the board (which keeps it until sent), so that a reload or a crash loses no
-  // finished game: the next visit offers the newest one kept.
-  let unsent = null; // this session's latest finished game not yet handed to the board
-  let keptStore = null;
-  function unsentStore(change) {
-    if (!keptStore) {
-      keptStore = new Promise((resolve, reject) => {
-        const request = indexedDB.open("skyscree-page", 1);
-        request.onupgradeneeded = () => request.result.createObjectStore("unsent", { keyPath: "session" });
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-    }
-    return keptStore.then((db) => new Promise((resolve, reject) => {
-      const transaction = db.transaction("unsent", "readwrite");
-      const request = change(transaction.objectStore("unsent"));
-      transaction.oncomplete = () => resolve(request.result);
-      transaction.onerror = () => reject(transaction.error);
-    }));
+      window.dispatchEvent(new Event("gamestarted"));
+      game.helping = replayPath === null;
+      say(game.helping ? helpLine() : watchingRun ? "Replaying the board's recording of the run…"
+        : `Replaying ${replayPath}…`);
+      if (game.helping) offerKept();
+      // The sound stays off while muted, whatever starts the browser's audio.
+      const audio = Module.SDL2 && Module.SDL2.audioContext;
+      if (audio) audio.addEventListener("statechange", applySound);
+      // Runs after the game's own first frame: the moment the first picture is there.
+      requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
+    }];
+  } catch (error) {
+    if (error instanceof LoadError) return stop(error.message, "reload");
+    if (error.message.startsWith("skyscree: ")) return stop(error.message, "plain");
+    return failed(error);
   }
+  const script = document.createElement("script");
+  script.src = address("skyscree.js");
+  if (sums["skyscree.js"]) script.integrity = sums["skyscree.js"].sum;
+  script.onerror = () => stop("The game could not be loaded: skyscree.js did not come, or is of another " +
+    "version than this page. Reload the page to try again.", "reload");
+  document.body.appendChild(script);
+}
+load();
 
-  function keepUnsent(score, level, frame, text) {
-    const session = window.boardSession ? window.boardSession() : null;
-    if (!text || !session || !session.key) return;
-    unsent = { session: session.key, token: session.token, board: session.board, score, level, frame, text,
-      at: Date.now() };
-    unsentStore((s) => s.put(unsent)).catch(() => {});
-  }
-
-  // The board has taken a game's run (sent, or kept to be sent): it is no longer unsent.
-  window.addEventListener("runhanded", (event) => {
-    if (unsent && unsent.session === event.detail) unsent = null;
-    unsentStore((s) => s.delete(event.detail)).catch(() => {});
-  });
-
-  async function offerKept() {
-    let kept = [];
-    try {
-      kept = await unsentStore((s) => s.getAll());
-    } catch (error) {
-      return; // no store on this device (a private window, say): nothing was kept
-    }
-    kept.sort((a, b) => b.at - a.at);
-    if (kept.length && window.boardOffer && !(unsent && unsent.session === kept[0].session))
-      window.boardOffer(kept[0]);
-  }
-
-  // Back from a hidden tab to the pause (screen.js): the line says when the time away has
-  // moved the session off its board, by the board's lateness rule (the time since the seed
-  // was given against the frames recorded, with the board's allowance).
-  window.addEventListener("pausedaway", () => {
-    const session = window.boardSession ? window.boardSession() : null;
-    const box = session && session.token && session.timeBox;
-    if (stopped || !box) return;
-    if (Date.now() - session.given <= Module._skyscreeRecordedFrames() * box.frameMs + box.lateMs) return;
-    const board = session.board === "daily" ? "daily" : "ranked";
-    status.textContent = `The time away has moved this session off the ${board} board: its games can count on ` +
-      "the open board.";
-  });
-
-  // Leaving asks first while a game is in play or paused, or a finished one is unsent: the
-  // browser's own question, once for any way out (a reload, a closed tab, the page's own
-  // buttons and links).
-  // The browser asks only on a page the player has touched, clicked or typed on (a pad does
-  // not count): elsewhere the page does not ask in vain.
-  window.addEventListener("beforeunload", (event) => {
-    const screen = window.gameScreen();
-    if (screen !== "play" && screen !== "pause" && !unsent) return;
-    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
-    event.preventDefault();
-    event.returnValue = "";
-  });
-  window.addEventListener("error", (event) => failed(event.error || event.message));
-  // A promise left rejected while the game runs is not the game's: it plays on.
-  window.addEventListener("unhandledrejection", (event) => {
-    if (!running) failed(event.reason);
-  });
-
-  async function load() {
-    if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function")
-      return stop("This browser cannot run the game: it has no WebAssembly. A newer browser can.");
-    const params = new URLSearchParams(location.search);
-    let args;
-    try {
-      args = commandLine(params);
-    } catch (error) {
-      return stop(error.message, "plain");
-    }
-    watchingRun = params.has("run");
-    const replayPath = watchingRun ? runPath(params.get("run")) : params.get("replay");
-    try {
-      const replay = replayPath === null ? null : fetchReplay(replayPath);
-      const game = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
-      const data = download("skyscree.data");
-      // A game played is recorded for the board, its seed the board's unless the address has one.
-      const board = replay === null && window.boardArgs ? window.boardArgs(params.has("seed")) : [];
-      const [replayBytes, module, dataBytes, boardArgs] = await Promise.all([replay, game, data, board]);
-      Module.arguments = args.concat(boardArgs);
-      const boardGameOver = Module.onGameOver;
-      Module.onGameOver = (score, level, frame, text) => {
-        keepUnsent(score, level, frame, text);
-        if (boardGameOver) boardGameOver(score, level, frame, text);
-      };
-      Module.getPreloadedPackage = () => dataBytes;
-      Module.instantiateWasm = (imports, done) => {
-        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
-          (error) => stop(`The game could not be started (${error.message}). Reload the page to try again.`,
-            "reload"));
-        return {};
-      };
-      Module.preRun = [() => {
-        if (replayBytes) placeReplay(replayPath, replayBytes);
-      }];
-      Module.postRun = [() => {
-        if (stopped) return;
-        running = true;
-        progress.hidden = true;
-        window.dispatchEvent(new Event("gamestarted"));
-        helping = replayPath === null;
-        say(helping ? helpLine() : watchingRun ? "Replaying the board's recording of the run…"
-          : `Replaying ${replayPath}…`);
-        if (helping) offerKept();
-        // The sound stays off while muted, whatever starts the browser's audio.
-        const audio = Module.SDL2 && Module.SDL2.audioContext;
-        if (audio) audio.addEventListener("statechange", window.applySound);
-        // Runs after the game's own first frame: the moment the first picture is there.
-        requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
-      }];
-    } catch (error) {
-      if (error instanceof LoadError) return stop(error.message, "reload");
-      if (error.message.startsWith("skyscree: ")) return stop(error.message, "plain");
-      return failed(error);
-    }
-    const script = document.createElement("script");
-    script.src = address("skyscree.js");
-    if (sums["skyscree.js"]) script.integrity = sums["skyscree.js"].sum;
-    script.onerror = () => stop("The game could not be loaded: skyscree.js did not come, or is of another " +
-      "version than this page. Reload the page to try again.", "reload");
-    document.body.appendChild(script);
-  }
-  load();
-
-  // Once the game runs, its site's files are kept for playing without a network.
-  window.addEventListener("gamestarted", () => {
-    if (!("serviceWorker" in navigator)) return;
-    // The worker keeps this page's build while the page is open.
-    const tell = () => navigator.serviceWorker.controller && navigator.serviceWorker.controller.postMessage({ build });
-    navigator.serviceWorker.addEventListener("controllerchange", tell);
-    tell();
-    navigator.serviceWorker.register("sw.js").catch(() => {});
-  });
-})();
+// Once the game runs, its site's files are kept for playing without a network.
+window.addEventListener("gamestarted", () => {
+  if (!("serviceWorker" in navigator)) return;
+  // The worker keeps this page's build while the page is open.
+  const tell = () => navigator.serviceWorker.controller && navigator.serviceWorker.controller.postMessage({ build });
+  navigator.serviceWorker.addEventListener("controllerchange", tell);
+  tell();
+  navigator.serviceWorker.register("sw.js").catch(() => {});
+});

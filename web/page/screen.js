@@ -1,51 +1,51 @@
-"use strict";
 // Full screen from the page's button, Alt+Enter or F11, the picture kept at 4:3 with sharp
 // pixels; Escape or the browser's own way leaves it. With the touch controls showing, the
 // whole page goes full screen, the controls with the picture, which then takes the largest
 // whole scale beside them. A hidden page holds the game's frames and its sound; a game in
 // play comes back paused.
-(function () {
-  const canvas = document.getElementById("canvas");
+import { gameScreen } from "./state.js";
+import { applySound } from "./sound.js";
 
-  function toggleFullScreen() {
-    if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
-    const touch = document.body.classList.contains("touch") && !document.body.classList.contains("pad");
-    const shown = touch ? document.documentElement : canvas;
-    if (shown.requestFullscreen) shown.requestFullscreen().catch(() => {});
-  }
-  document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
-  window.addEventListener("keydown", (event) => {
-    if (event.key !== "F11" && !(event.key === "Enter" && event.altKey)) return;
-    event.preventDefault();
-    if (!event.repeat) toggleFullScreen();
-  }, true);
-  document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Event("resize")));
+const canvas = document.getElementById("canvas");
 
-  // A hidden tab runs no animation callbacks, so the game's frames stop; its first frame back
-  // counts the time hidden as a stall, which the pacing drops rather than catching up. The
-  // sound waits with it. A game in play is paused for the player: the page presses START as
-  // the hidden tab goes, so the first frame back sees it held and pauses before any play,
-  // and lets it go once a frame has run. The press is an input like any other, recorded.
-  const start = 8; // the console's START
-  let startHeld = false; // the page holds START for a pause
-  document.addEventListener("visibilitychange", () => {
-    if (window.applySound) window.applySound();
-    if (document.hidden) {
-      if (window.gameScreen && window.gameScreen() === "play" && !startHeld) {
-        startHeld = true;
-        Module._skyscreeTouch(start, 1);
-      }
-      return;
+function toggleFullScreen() {
+  if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
+  const touch = document.body.classList.contains("touch") && !document.body.classList.contains("pad");
+  const shown = touch ? document.documentElement : canvas;
+  if (shown.requestFullscreen) shown.requestFullscreen().catch(() => {});
+}
+document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
+window.addEventListener("keydown", (event) => {
+  if (event.key !== "F11" && !(event.key === "Enter" && event.altKey)) return;
+  event.preventDefault();
+  if (!event.repeat) toggleFullScreen();
+}, true);
+document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Event("resize")));
+
+// A hidden tab runs no animation callbacks, so the game's frames stop; its first frame back
+// counts the time hidden as a stall, which the pacing drops rather than catching up. The
+// sound waits with it. A game in play is paused for the player: the page presses START as
+// the hidden tab goes, so the first frame back sees it held and pauses before any play,
+// and lets it go once a frame has run. The press is an input like any other, recorded.
+const start = 8; // the console's START
+let startHeld = false; // the page holds START for a pause
+document.addEventListener("visibilitychange", () => {
+  applySound();
+  if (document.hidden) {
+    if (gameScreen() === "play" && !startHeld) {
+      startHeld = true;
+      Module._skyscreeTouch(start, 1);
     }
-    if (!startHeld) return;
-    const before = Module._skyscreeFramesRun();
-    const release = () => {
-      if (document.hidden) return;
-      if (Module._skyscreeFramesRun() === before) return requestAnimationFrame(release);
-      startHeld = false;
-      Module._skyscreeTouch(start, 0);
-      window.dispatchEvent(new Event("pausedaway"));
-    };
-    requestAnimationFrame(release);
-  });
-})();
+    return;
+  }
+  if (!startHeld) return;
+  const before = Module._skyscreeFramesRun();
+  const release = () => {
+    if (document.hidden) return;
+    if (Module._skyscreeFramesRun() === before) return requestAnimationFrame(release);
+    startHeld = false;
+    Module._skyscreeTouch(start, 0);
+    window.dispatchEvent(new Event("pausedaway"));
+  };
+  requestAnimationFrame(release);
+});

@@ -1,4 +1,3 @@
-"use strict";
 // Watching a recording: one dropped on the page or chosen with its button, one of the
 // player's own games, or a counted run of the board (?run=ID). While the game runs, its
 // reader checks a dropped file first: one that is not a recording gets the reader's line in
@@ -7,77 +6,79 @@
 // replay it, as ?replay= does with a file from the site; the game's reader has the last word.
 // While a replay plays, the line under #status says whose game it is and offers faster
 // watching; at its end it says whether the game replayed to its score, over its last picture.
-(function () {
-  const status = document.getElementById("status");
-  const canvas = document.getElementById("canvas");
-  const keptKey = "skyscree-watched";
-  const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
-  // The largest recording the game's reader takes (16 MiB): a larger file is refused unread.
-  window.largestRecording = 16 * 1024 * 1024;
+import { gameRunning } from "./state.js";
+import { showHelp } from "./help.js";
+import { largestRecording } from "./game-constants.js";
+import { boardLabel } from "./board-words.js";
+import { element, focusBackToGame } from "./elements.js";
 
-  // The recording kept for path, as bytes, or null.
-  window.droppedRecording = function (path) {
-    const kept = JSON.parse(sessionStorage.getItem(keptKey) || "null");
-    return kept && kept.path === path ? new TextEncoder().encode(kept.text) : null;
-  };
+const status = document.getElementById("status");
+const canvas = document.getElementById("canvas");
+// The recording kept for watching in this tab: {path, text}, and a label for one of the
+// player's own games.
+export const watchedKey = "skyscree-watched";
+const folder = "dropped/"; // where a kept recording seems to lie, for the replay's verdict
+// A recording larger than the game's reader takes (largestRecording) is refused unread.
 
-  function problemWith(bytes) {
-    const space = Module._skyscreeRecordingSpace(bytes.length);
-    Module.HEAPU8.set(bytes, space);
-    const answer = Module._skyscreeRecordingProblem();
-    let end = answer;
-    while (Module.HEAPU8[end] !== 0) end++;
-    return new TextDecoder().decode(Module.HEAPU8.subarray(answer, end));
+// The recording kept for path, as bytes, or null.
+export function droppedRecording(path) {
+  const kept = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
+  return kept && kept.path === path ? new TextEncoder().encode(kept.text) : null;
+}
+
+function problemWith(bytes) {
+  const space = Module._skyscreeRecordingSpace(bytes.length);
+  Module.HEAPU8.set(bytes, space);
+  const answer = Module._skyscreeRecordingProblem();
+  let end = answer;
+  while (Module.HEAPU8[end] !== 0) end++;
+  return new TextDecoder().decode(Module.HEAPU8.subarray(answer, end));
+}
+
+// A line about the file that gives way to the help line at the player's next action.
+function tell(text) {
+  status.textContent = text;
+  for (const type of ["keydown", "touchend"])
+    window.addEventListener(type, () => showHelp(), { once: true, capture: true });
+}
+
+async function watch(file) {
+  const running = gameRunning();
+  if (file.size > largestRecording)
+    return tell(`skyscree: ${file.name}: not watched: ${Math.ceil(file.size / (1024 * 1024))} MB, ` +
+      `more than the ${largestRecording / (1024 * 1024)} MB a recording can have`);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const problem = running ? problemWith(bytes) : "";
+  if (problem) return tell(`skyscree: ${file.name}:${problem}`);
+  const path = folder + file.name.replace(/[^\w.-]/g, "_");
+  try {
+    sessionStorage.setItem(watchedKey, JSON.stringify({ path, text: new TextDecoder().decode(bytes) }));
+  } catch (error) {
+    return tell(`skyscree: ${file.name}: too large to keep for watching`);
   }
+  location.search = "?replay=" + encodeURIComponent(path);
+}
 
-  // A line about the file that gives way to the help line at the player's next action.
-  function tell(text) {
-    status.textContent = text;
-    for (const type of ["keydown", "touchend"])
-      window.addEventListener(type, () => window.showHelp && window.showHelp(), { once: true, capture: true });
-  }
+const chooser = document.getElementById("recording");
+document.getElementById("watch").addEventListener("click", () => chooser.click());
+chooser.addEventListener("change", () => {
+  if (chooser.files.length) watch(chooser.files[0]);
+  chooser.value = "";
+});
+window.addEventListener("dragover", (event) => event.preventDefault());
+window.addEventListener("drop", (event) => {
+  event.preventDefault();
+  if (event.dataTransfer.files.length) watch(event.dataTransfer.files[0]);
+});
 
-  async function watch(file) {
-    const running = window.gameRunning && window.gameRunning();
-    if (file.size > window.largestRecording)
-      return tell(`skyscree: ${file.name}: not watched: ${Math.ceil(file.size / (1024 * 1024))} MB, ` +
-        `more than the ${window.largestRecording / (1024 * 1024)} MB a recording can have`);
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const problem = running ? problemWith(bytes) : "";
-    if (problem) return tell(`skyscree: ${file.name}:${problem}`);
-    const path = folder + file.name.replace(/[^\w.-]/g, "_");
-    try {
-      sessionStorage.setItem(keptKey, JSON.stringify({ path, text: new TextDecoder().decode(bytes) }));
-    } catch (error) {
-      return tell(`skyscree: ${file.name}: too large to keep for watching`);
-    }
-    location.search = "?replay=" + encodeURIComponent(path);
-  }
+// ---- Watching a replay -------------------------------------------------------------------
+const params = new URLSearchParams(location.search);
+const runId = params.get("run");
+const replayPath = runId !== null ? `/api/runs/${runId}.rec` : params.get("replay");
+if (replayPath !== null) watchReplay();
 
-  const chooser = document.getElementById("recording");
-  document.getElementById("watch").addEventListener("click", () => chooser.click());
-  chooser.addEventListener("change", () => {
-    if (chooser.files.length) watch(chooser.files[0]);
-    chooser.value = "";
-  });
-  window.addEventListener("dragover", (event) => event.preventDefault());
-  window.addEventListener("drop", (event) => {
-    event.preventDefault();
-    if (event.dataTransfer.files.length) watch(event.dataTransfer.files[0]);
-  });
-
-  // ---- Watching a replay -------------------------------------------------------------------
-  const params = new URLSearchParams(location.search);
-  const runId = params.get("run");
-  const replayPath = runId !== null ? `/api/runs/${runId}.rec` : params.get("replay");
-  if (replayPath === null) return;
-
-  function element(tag, attributes, ...children) {
-    const made = Object.assign(document.createElement(tag), attributes || {});
-    made.append(...children);
-    return made;
-  }
-
+// The line about the replay under #status, and its last picture kept.
+function watchReplay() {
   // Whose game it is, as the line says it: "Ann's game", "your game", "the recording x.rec".
   let whose = `the recording ${replayPath.split("/").pop()}`;
   let score = null; // the score the recording claims, once known
@@ -96,7 +97,7 @@
     return closing ? Number(closing[1]) : null;
   }
 
-  const own = JSON.parse(sessionStorage.getItem(keptKey) || "null");
+  const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
   if (own && own.path === replayPath) {
     score = closingScore(own.text);
     if (own.label) whose = "your game";
@@ -119,7 +120,7 @@
       return;
     }
     score = run.score;
-    const board = window.boardLabel ? window.boardLabel(run.board) : run.board;
+    const board = boardLabel(run.board);
     if (!ended)
       who.textContent = `Watching ${whose}: score ${run.score}, level ${run.level}, place ${run.place} on ${board}.`;
   }
@@ -136,8 +137,7 @@
       }
     };
     line.append(" ", copy, copyNote);
-    // Once the page's scripts have all run: the board's words are board.js's.
-    document.addEventListener("DOMContentLoaded", tellRun);
+    tellRun();
   }
 
   // Faster watching runs more of the game's frames in each animation frame; the frames are
@@ -150,7 +150,7 @@
     speeds.append(" ", choice);
   }
   function setSpeed(times) {
-    if (!window.gameRunning || !window.gameRunning()) return;
+    if (!gameRunning()) return;
     Module._skyscreeWatchSpeed(times);
     for (const choice of speeds.querySelectorAll("button"))
       choice.classList.toggle("chosen", choice.dataset.speed === String(times));
@@ -158,10 +158,7 @@
   // fast=1 in the address starts at "To the end".
   speeds.querySelector(`[data-speed="${params.get("fast") === "1" ? 0 : 1}"]`).classList.add("chosen");
   // A button clicked gives the keys back to the game, as the page's own do.
-  line.addEventListener("click", (event) => {
-    const button = event.target.closest("button");
-    if (button && event.detail > 0) button.blur();
-  });
+  focusBackToGame(line);
 
   // The last two pictures the game showed, copied as it shows them: the game shows a black
   // frame as it ends, and the page blanks the canvas after; the picture before is put back.
@@ -200,4 +197,4 @@
       ? `${name} replayed to its score` + (score === null ? "." : `: ${score}.`)
       : `${name} did not replay to its score` + (score === null ? "." : ` of ${score}.`);
   });
-})();
+}
