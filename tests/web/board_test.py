@@ -37,7 +37,6 @@ import datetime
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import time
@@ -60,30 +59,36 @@ class Board:
     """The score server on one port for the whole check, stopped and started again at will."""
 
     def __init__(self, program, checker, site, work, options):
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            self.port = probe.getsockname()[1]
-        self.base = f"http://127.0.0.1:{self.port}/"
         self.data = os.path.join(work, "board")
         self.clock = os.path.join(work, "clock")
         self.set_clock(0)
-        self.command = [program, "--port", str(self.port), "--data", self.data, "--site", site,
+        # The first start takes any free port and says which; the page's origin, and with it
+        # what it keeps on the device, stays that port's through every restart.
+        self.command = [program, "--port", "0", "--data", self.data, "--site", site,
                         "--checker", checker, "--test-seed", str(SEED),
                         "--clock-offset-file", self.clock] + options
-        self.log = open(os.path.join(work, "server.log"), "ab")
+        self.log_path = os.path.join(work, "server.log")
+        self.log = open(self.log_path, "ab")
         self.process = None
         self.start()
+        self.command[self.command.index("--port") + 1] = str(self.port)
+        self.base = f"http://127.0.0.1:{self.port}/"
 
     def start(self):
+        logged = self.log.tell()
         self.process = subprocess.Popen(self.command, stdout=self.log, stderr=self.log)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            try:
-                self.get("api/boards/open")
+            with open(self.log_path, "rb") as log:
+                log.seek(logged)
+                said = re.search(rb"skyscree-server: listening on \S+ port (\d+)", log.read())
+            if said:
+                self.port = int(said.group(1))
                 return
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("the score server did not start")
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise RuntimeError("the score server did not start (see %s)" % self.log_path)
 
     def restart(self, options):
         self.stop()
