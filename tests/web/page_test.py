@@ -864,6 +864,17 @@ def check_help(driver, base, args):
 # beside the boards panel (docked from 1100 px wide) and above the lines and the tools.
 SCALES = [((360, 640), 1), ((640, 480), 1), ((800, 600), 2), ((1024, 600), 2), ((1024, 768), 2),
           ((1280, 720), 2), ((1280, 800), 2), ((1366, 768), 2), ((1600, 900), 3), ((1920, 1080), 4)]
+DOCKED_FROM = 1100  # px wide: the panel stands beside the picture
+
+
+SETTLED = """
+const picture = document.getElementById("canvas").getBoundingClientRect();
+const panel = document.getElementById("boards");
+const docked = panel.classList.contains("docked");
+const room = innerWidth - (docked ? panel.getBoundingClientRect().width : 0);
+return innerWidth === %(width)d && docked === %(docked)s && picture.width / 320 === %(wanted)d
+  && Math.abs(picture.left + picture.width / 2 - room / 2) <= 1 && %(wanted)d;
+"""
 
 
 def check_sizes(driver, base, args):
@@ -873,8 +884,10 @@ def check_sizes(driver, base, args):
     for (width, height), wanted in SCALES:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-        got = wait_for(driver, f"return innerWidth === {width} && document.getElementById('canvas')"
-                               f".getBoundingClientRect().width / 320 === {wanted} && {wanted}", 5)
+        # Settled: the window at its size, the panel docked or not, the picture at its scale
+        # and in the middle of the room the panel leaves (it docks a moment after the resize).
+        docks = "true" if width >= DOCKED_FROM else "false"
+        got = wait_for(driver, SETTLED % {"width": width, "docked": docks, "wanted": wanted}, 5)
         parts = {name: rect(driver, selector) for name, selector in
                  (("picture", "#canvas"), ("lines", "#lines"), ("tools", "#tools"), ("panel", "#boards"))}
         scale = (parts["picture"][2] - parts["picture"][0]) / 320
