@@ -84,7 +84,7 @@ set(PAGE_CONSTANTS ${CMAKE_BINARY_DIR}/page/game-constants.js)
 add_custom_command(OUTPUT ${PAGE_CONSTANTS}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}
     ${PAGE_CONSTANTS}
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/shell/recordtext.h
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/core/recordtext.h
     ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.h ${CMAKE_SOURCE_DIR}/src/shell/session.h
   COMMENT "Writing what the page shares with the game")
 add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})

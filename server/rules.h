@@ -1,7 +1,7 @@
 // The board's rules as plain functions: what a submission is, which board a run is on, and
 // what the checker's report makes of it.
 #pragma once
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 #include "words.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The main menu: decorative rocks, the choice between PLAY and EXIT, and starting a game.
+#include "core/frame.h"
+#include "core/state.h"
 #include "plainpictures.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <cstdlib>

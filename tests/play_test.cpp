@@ -1,11 +1,11 @@
 // Whole frames of play through the event queue: the order of a frame's steps, input,
 // sounds and the screen changes it makes.
+#include "core/state.h"
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "play/play.h"
 #include "play_support.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <vector>
 

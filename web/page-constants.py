@@ -14,7 +14,7 @@ import sys
 
 # The page's name, the header and the game's name, and what it is to the page.
 CONSTANTS = (
-    ("largestRecording", "src/shell/recordtext.h", "largestRecording",
+    ("largestRecording", "src/core/recordtext.h", "largestRecording",
      "the largest recording the game's reader takes, in bytes"),
     ("sessionRecordingPath", "src/platform/web/gameover.h", "sessionRecordingPath",
      "where the game records the session in its file system"),

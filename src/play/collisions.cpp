@@ -1,5 +1,5 @@
+#include "core/state.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 #include <cstddef>
 #include <vector>

@@ -11,6 +11,8 @@ inline constexpr int32_t floorTileY = 224;   // y of the floor's row of tiles, i
 inline constexpr int32_t rightEdgeX = 304;   // hero.x against the right edge: 320 less its 16 px
 inline constexpr int32_t columnWidth = 16;   // width of a column
 inline constexpr int32_t columnCount = 20;   // columns across the screen
+inline constexpr int32_t fallStep = 2; // px per frame of a rock's fall and the hero's rise and fall
+inline constexpr int32_t heroStep = 2; // the hero's walking speed, px per frame
 
 // A column's x at random, 0 to 304, a multiple of 16: one draw of the game's generator.
 int32_t randomColumn();

@@ -1,6 +1,6 @@
+#include "core/state.h"
 #include "play/field.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
+#include "core/state.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 namespace {
 

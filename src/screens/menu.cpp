@@ -1,8 +1,8 @@
+#include "core/state.h"
 #include "platform/controls.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/state.h"
 
 #include <cstddef>
 

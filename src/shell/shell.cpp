@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "core/frame.h"
+#include "core/state.h"
 #include "media/sounds.h"
 #include "media/sprites.h"
 #include "media/text.h"
@@ -10,15 +12,11 @@
 #include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/session.h"
-#include "shell/state.h"
 
 #include <SDL.h>
 #include <cstdio>
 #include <ctime>
-
-SDL_Surface *screen = nullptr;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "verify/check.h"
 
+#include "core/frame.h"
+#include "core/replay.h"
+#include "core/state.h"
 #include "platform/controls.h"
-#include "shell/frame.h"
-#include "shell/replay.h"
-#include "shell/state.h"
 #include "verify/sha256.h"
 
 #include <algorithm>

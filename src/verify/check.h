@@ -2,8 +2,8 @@
 // display, and the verdict told as one line of text or of JSON.
 #pragma once
 
-#include "shell/recordtext.h"
-#include "shell/state.h"
+#include "core/recordtext.h"
+#include "core/state.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // Start values of the shared state. CTest runs every test in a process of its own, so
 // these see the globals exactly as static initialisation left them.
-#include "shell/state.h"
+#include "core/state.h"
+#include "play/field.h"
 
 #include <gtest/gtest.h>
 #include <utility>

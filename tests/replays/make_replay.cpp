@@ -24,6 +24,7 @@
 // position per frame. The plan comes back through a pipe and is played on the real frames.
 #include "support.h"
 
+#include "core/state.h"
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
@@ -33,7 +34,6 @@
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <algorithm>
 #include <csignal>

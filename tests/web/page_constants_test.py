@@ -12,11 +12,11 @@ import subprocess
 import sys
 import tempfile
 
-HEADERS = ("src/shell/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h")
+HEADERS = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h")
 
 # The header, its line as it is, the line changed, and the page's line that must follow.
 CHANGES = (
-    ("src/shell/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
+    ("src/core/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
      "export const largestRecording = 8388608;"),
     ("src/platform/web/gameover.h", r'sessionRecordingPath = "/session.rec";',
      'sessionRecordingPath = "/games/run \\"2\\".rec";',
@@ -73,8 +73,8 @@ def main():
 
         # A constant renamed or of a form the generator cannot read stops the build.
         for header, line, broken in (
-                ("src/shell/recordtext.h", "largestRecording = 16 << 20;", "largestRecordingBytes = 16 << 20;"),
-                ("src/shell/recordtext.h", "largestRecording = 16 << 20;", "largestRecording = sixteen();")):
+                ("src/core/recordtext.h", "largestRecording = 16 << 20;", "largestRecordingBytes = 16 << 20;"),
+                ("src/core/recordtext.h", "largestRecording = 16 << 20;", "largestRecording = sixteen();")):
             source = copy_headers()
             path = os.path.join(source, header)
             with open(path) as file:

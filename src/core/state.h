@@ -3,7 +3,7 @@
 // from its start value, which startFresh puts back.
 #pragma once
 
-#include "shell/glibcrandom.h"
+#include "core/glibcrandom.h"
 
 #include <cstdint>
 #include <span>
@@ -95,9 +95,6 @@ inline constexpr StartValues startValues;
 
 // The high-score table every run starts from, best first.
 inline constexpr int32_t defaultHighScores[5] = {1000, 800, 600, 400, 200};
-
-inline constexpr int32_t fallStep = 2; // px per frame of a rock's fall and the hero's rise and fall
-inline constexpr int32_t heroStep = 2; // the hero's walking speed, px per frame
 
 // The screens and the game under way.
 extern ScreenState screenState;         // screen whose handler runs each frame

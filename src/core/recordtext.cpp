@@ -1,4 +1,4 @@
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 
 #include <cstdio>
 

@@ -16,7 +16,7 @@
 // one in two billion). Format 1 is the same without "checksum C"; it is still read.
 #pragma once
 
-#include "platform/controls.h"
+#include "core/input.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shell/frame.h"
+#include "core/frame.h"
 
 #include "play/play.h"
 #include "screens/screens.h"
