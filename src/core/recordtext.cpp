@@ -1,10 +1,11 @@
 #include "core/recordtext.h"
 
+#include "core/screentable.h"
+
 #include <cstdio>
 
 namespace {
 
-constexpr const char *screenNames[] = {"intro", "menu", "play", "pause"};
 constexpr char itemSigns[] = {'+', '-', '!'}; // an item's sign, by InputKind
 
 // The words of one line, split at single spaces; at most most words, the rest left in the
@@ -131,7 +132,7 @@ struct Reader {
         FinalState &end = recording.end;
         int64_t frames = 0, level = 0, lives = 0, score = 0, volume = 0;
         int screen = -1;
-        for (int s = 0; s < 4 && count > 4; s++)
+        for (int s = 0; s < screenCount && count > 4; s++)
             if (w[4] == screenNames[s]) screen = s;
         // Format 1 ends at the high scores; later formats add the checksum.
         const bool summed = recording.format >= 2;
@@ -326,7 +327,7 @@ std::string versionNote(std::string_view recorded, std::string_view current) {
 }
 
 const char *screenName(int32_t screen) {
-    return screen >= 0 && screen < 4 ? screenNames[screen] : "?";
+    return screen >= 0 && screen < screenCount ? screenNames[screen] : "?";
 }
 
 std::string headerLine(uint32_t seed, std::string_view gameVersion) {
@@ -340,7 +341,8 @@ std::string closingLine(int64_t frames, const FinalState &state) {
         std::snprintf(line, sizeof line,
                       "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
                       static_cast<long long>(frames),
-                      state.screen >= 0 && state.screen < 4 ? screenNames[state.screen] : "intro",
+                      state.screen >= 0 && state.screen < screenCount ? screenNames[state.screen]
+                                                                      : screenNames[Intro],
                       state.level, state.lives, state.score, state.volume);
     std::string text(line, size_t(length));
     for (int32_t entry : state.highScores) text += " " + std::to_string(entry);

@@ -105,7 +105,7 @@ std::string describeDifference(const FinalState &replayed, const FinalState &rec
 // "recorded by version V, this is W; ", or "" for the same version.
 std::string versionNote(std::string_view recorded, std::string_view current);
 
-// The name of a screen in the closing line: intro, menu, play or pause ("?" for others).
+// The name of a screen in the closing line, as the table of screens gives it ("?" for none).
 const char *screenName(int32_t screen);
 
 // The lines the recorder writes, each with its line break.

@@ -4,14 +4,13 @@
 #pragma once
 
 #include "core/glibcrandom.h"
+#include "core/screentable.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 struct FinalState;
-
-enum ScreenState : int32_t { Intro = 0, Menu = 1, Play = 2, Pause = 3 };
 
 enum RockKind : int32_t { Big = 0, Medium = 1, Little = 2 };
 

@@ -27,6 +27,11 @@ bool fail(const char *what) {
     return false;
 }
 
+#define SKYSCREE_SCREEN_PICTURE(state, name, update, picture, play) picture,
+// Each screen's picture, by its number.
+constexpr void (*pictures[])() = {SKYSCREE_SCREENS(SKYSCREE_SCREEN_PICTURE)};
+#undef SKYSCREE_SCREEN_PICTURE
+
 } // namespace
 
 uint32_t clockSeed() {
@@ -48,20 +53,7 @@ bool startUp(uint32_t seed) {
 
 void drawScreen(ScreenState shown) {
     SDL_FillRect(screen, nullptr, 0);
-    switch (shown) {
-    case Intro:
-        drawIntro();
-        break;
-    case Menu:
-        drawMenu();
-        break;
-    case Play:
-        drawPlayfield();
-        break;
-    case Pause:
-        drawPause();
-        break;
-    }
+    pictures[shown]();
 }
 
 void runFrame() {

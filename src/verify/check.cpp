@@ -44,7 +44,7 @@ std::string endKey(GameKey &game, int64_t frame) {
 
 // Counts one frame in or out of play.
 void countOutside(OutsidePlay &outside, int64_t &stretch, ScreenState ran) {
-    if (ran == Play) {
+    if (screenIsPlay[ran]) {
         stretch = 0;
         return;
     }
