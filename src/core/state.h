@@ -25,19 +25,20 @@ struct Rock {
 struct Explosion {
     int32_t x;
     int32_t y;
-    int32_t frame; // animation step, 0 at creation, advanced each time it is drawn, up to 6
+    int32_t frame; // animation step, 0 at creation, advanced each time it is drawn, up to
+                   // explosionPictures
 };
 
 struct Hero {
     int32_t x;
-    int32_t y;         // 208 when standing on the floor
+    int32_t y;         // floorY (play/field.h) when standing on the floor
     int32_t jumpTicks; // frames of rising still to come
     int32_t frame;     // index into heroFrames, 0 to 17
 };
 
 struct ExitDoor {
     int32_t x; // a multiple of 16
-    int32_t y; // 48 after every level start
+    int32_t y; // doorY (play/field.h) after every level start
 };
 
 // Pad state as sampled for the current frame of play; each flag 0 or 1.
