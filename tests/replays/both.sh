@@ -1,6 +1,7 @@
 #!/bin/sh
 # A golden replay played back by the game and checked by skyscree-verify: both must say that
-# it matches, after the same number of frames.
+# it matches, after the same number of frames. With - for GAME the checker alone replays it
+# and must say that it matches.
 #
 #   both.sh GAME VERIFY FILE        (from the game folder, so that the game finds data/)
 set -u
@@ -12,6 +13,15 @@ rules_moved() {
     echo "version that plays the new rules; then remake the golden replays (tests/replays/remake.sh)."
     exit 1
 }
+if [ "$1" = - ]; then
+    checked=$("$2" "$3")
+    verdict=$?
+    echo "$checked"
+    case $checked in
+    "$3: matches, "*) [ $verdict -eq 0 ] && exit 0 ;;
+    esac
+    rules_moved "skyscree-verify (status $verdict) does not say that it matches"
+fi
 game=$("$1" --replay "$3" --fast)
 played=$?
 echo "$game"
