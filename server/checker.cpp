@@ -98,7 +98,8 @@ struct ChildRun {
 
 // Runs the checker with argv under its limits, giving it input on its standard input.
 ChildRun runChild(const char *const *argv, const std::string &input) {
-    ChildRun run{"cannot make a pipe"};
+    ChildRun run;
+    run.failure = "cannot make a pipe";
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return run;
     if (pipe2(out, O_CLOEXEC) != 0) {
