@@ -12,7 +12,7 @@ namespace {
 
 // The lines of a recording before its closing line ("end frames ...").
 std::string_view playedLines(std::string_view body) {
-    std::size_t closing = body.rfind("\nend ");
+    std::size_t closing = body.rfind("\n" + std::string(closingWord) + " ");
     return closing == std::string_view::npos ? body : body.substr(0, closing + 1);
 }
 

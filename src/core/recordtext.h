@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/input.h"
+#include "core/pacing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,16 @@ inline constexpr int32_t recordingFormat = 2; // the format this game writes; it
 inline constexpr size_t largestRecording = 16 << 20; // bytes in a file
 inline constexpr size_t longestLine = 4096;          // bytes in a line, its line break left out
 inline constexpr int64_t mostInputsInFrame = 64;     // items taken in one frame
-inline constexpr int64_t mostFrames = 5'400'000;     // frames: 24 hours at 62.5 a second
+inline constexpr int64_t mostHours = 24;             // of play in one recording
+inline constexpr int64_t mostFrames = mostHours * 3600 * 1000 / frameMs; // 5,400,000 frames
 inline constexpr size_t lineBreakAt = 200; // bytes after which the recorder goes on a new line
+
+// An item's sign, by InputKind: +B held, -B let go, !B pressed. The checker's game keys, which
+// the board keeps for good, are written with the same signs.
+inline constexpr char inputSigns[] = {'+', '-', '!'};
+
+// The first word of the closing line, which no frame line starts with.
+inline constexpr std::string_view closingWord = "end";
 
 // What is wrong with a recording past each limit, as the reader and the recorder say it.
 std::string tooLargeProblem();

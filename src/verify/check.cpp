@@ -30,9 +30,8 @@ void startKey(GameKey &game, const GameStart &start, uint32_t seed) {
 }
 
 void addKeyInput(GameKey &game, int64_t frame, const std::vector<TakenInput> &input) {
-    static constexpr char signs[] = {'+', '-', '!'}; // by InputKind
     for (const TakenInput &item : input)
-        sha256Add(game.hash, std::to_string(frame - game.start) + " " + signs[int(item.kind)] +
+        sha256Add(game.hash, std::to_string(frame - game.start) + " " + inputSigns[int(item.kind)] +
                                  std::to_string(item.button) + "\n");
 }
 
