@@ -112,10 +112,36 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.emplace();
         parser_->body_limit(maxBodyBytes);
         parser_->header_limit(maxHeaderBytes);
+        headerBytes_ = 0;
         // The whole request must arrive within the time: a client that trickles is cut off.
         stream_.expires_after(listening_.requestTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+        parseHeader();
+    }
+
+    // The header is parsed here as its bytes come, and counted: the parser's own limit bounds
+    // only the part of each read it has not parsed yet, and keeps the fields it parsed before.
+    void parseHeader() {
+        beast::error_code error = http::error::need_more;
+        if (buffer_.size() > 0) {
+            std::size_t used = parser_->put(buffer_.data(), error);
+            buffer_.consume(used);
+            headerBytes_ += used;
+        }
+        if (parser_->is_header_done())
+            return onHeader(headerBytes_ > maxHeaderBytes ? http::error::header_limit : error, 0);
+        if (error != http::error::need_more) return onRead(error, 0);
+        // Still no end in sight: the header is longer than what has come so far.
+        if (headerBytes_ + buffer_.size() >= maxHeaderBytes)
+            return onRead(http::error::header_limit, 0);
+        stream_.async_read_some(
+            buffer_.prepare(maxHeaderBytes),
+            [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                self->buffer_.commit(got);
+                if (error == asio::error::eof && self->parser_->got_some())
+                    return self->onRead(http::error::partial_message, 0);
+                if (error) return self->onRead(error, 0);
+                self->parseHeader();
+            });
     }
 
     // Over a limit, the header alone is answered. A client that asks first (curl does, for a
@@ -210,7 +236,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
+    // What has come and is not parsed yet; bounded, so that no line that never ends (a chunk's
+    // size line, its trailer) is kept whole.
+    beast::flat_buffer buffer_{maxUnparsedBytes};
+    std::size_t headerBytes_ = 0; // of the request being read
     std::optional<http::request_parser<http::string_body>> parser_;
     Board &board_;
     const Listening &listening_;

@@ -12,6 +12,7 @@ namespace server {
 
 inline constexpr std::size_t maxBodyBytes = 1 << 20;         // a request's body, bytes
 inline constexpr std::size_t maxHeaderBytes = 8 << 10;       // a request's header block, bytes
+inline constexpr std::size_t maxUnparsedBytes = 64 << 10;    // read and not yet parsed, bytes
 inline constexpr std::chrono::seconds requestTimeout{10};    // to read one whole request
 inline constexpr int defaultMaxConnections = 512;            // open at once; more get 503
 inline constexpr int defaultConnectionsPerAddress = 32;      // open at once from one address (/64)

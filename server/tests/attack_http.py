@@ -2,7 +2,9 @@
 and other sites' pages acting for the board's visitors."""
 import http.client
 import os
+import re
 import resource
+import select
 import socket
 import time
 
@@ -85,6 +87,119 @@ class SlowClients(BoardCase):
                 s.close()
         self.assertIsNone(server.process.poll(), server.output())
         self.assertEqual(get(server)[0], 200)
+
+
+HEADER_LIMIT = 8192  # a request's header block, bytes, request line and blank line in
+
+
+def header_of(size, line=512):
+    """A GET's header block of exactly `size` bytes, in filler lines of about `line` bytes."""
+    head = b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\n"
+    lines = [head]
+    left = size - len(head) - 2
+    n = 0
+    while left > 0:
+        name = b"X-Fill-%d: " % n
+        length = min(line, left)
+        if left - length < 16 and left > length:
+            length = left - 16  # the last line long enough for its name
+        lines.append(name + b"a" * max(0, length - len(name) - 2) + b"\r\n")
+        left -= len(lines[-1])
+        n += 1
+    block = b"".join(lines) + b"\r\n"
+    assert len(block) == size, (len(block), size)
+    return block
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def send_in_pieces(s, data, cuts, pause=0.002):
+    """Sends `data` cut at `cuts`, each piece its own read at the server (a pause between
+    them), until the server answers or closes."""
+    at = 0
+    for cut in list(cuts) + [len(data)]:
+        try:
+            s.sendall(data[at:cut])
+        except OSError:
+            return
+        at = cut
+        if select.select([s], [], [], pause)[0]:
+            return
+
+
+def every(piece):
+    """Cuts every `piece` bytes."""
+    return lambda data: range(piece, len(data), piece)
+
+
+def into_lines(past):
+    """Cuts `past` bytes after each line's end: the parser waits for a byte of the next line
+    before it takes a field, and keeps a rest of under 3 bytes without looking at it again."""
+    return lambda data: [m.end() + past for m in re.finditer(b"\r\n", data)][:-2]
+
+
+class BigHeaders(BoardCase):
+    """A header over the limit is refused with 431 however its bytes fall into reads, and
+    costs the server no more memory than the limit."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--address", "127.0.0.1", "--checkers", "0",
+                              "--connections-per-address", "1000")
+
+    def answer(self, data, split):
+        s = connect(self.board.port)
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            send_in_pieces(s, data, split(data))
+            status = head_of_answer(s).split(b" ", 2)[1:2]
+        except OSError as error:
+            status = [repr(error).encode()]
+        finally:
+            s.close()
+        return b"".join(status).decode(errors="replace")
+
+    def test_header_sizes_and_read_splits(self):
+        sizes = [("at the limit", header_of(HEADER_LIMIT, line=100), "200"),
+                 ("a byte over", header_of(HEADER_LIMIT + 1, line=100), "431"),
+                 ("64 KiB of lines", header_of(64 << 10, line=100), "431"),
+                 ("one long line", header_of(HEADER_LIMIT + 100, line=HEADER_LIMIT), "431"),
+                 ("96 KiB of lines of 1 KiB", header_of(96 << 10, line=1024), "431")]
+        splits = [("whole", lambda data: []), ("at each line's end", into_lines(0)),
+                  ("a byte into each line", into_lines(1)),
+                  ("two bytes into each line", into_lines(2)), ("in 7 KiB reads", every(7000))]
+        for size_name, data, expected in sizes:
+            for split_name, split in splits:
+                with self.subTest(size_name, split=split_name):
+                    self.assertEqual(self.answer(data, split), expected, "%d bytes" % len(data))
+        self.assertIsNone(self.board.process.poll(), self.board.output())
+
+    def test_endless_lines_cost_no_memory(self):
+        body_head = (b"POST /api/runs?name=Ann HTTP/1.1\r\nHost: x\r\n"
+                     b"Transfer-Encoding: chunked\r\n\r\n")
+        cases = [("a header that never ends", header_of(8 << 20, line=100)[:-2], "431"),
+                 ("a chunk's size line that never ends", body_head + b"1;" + b"a" * (16 << 20),
+                  "400"),
+                 ("a trailer that never ends", body_head + b"1\r\nx\r\n0\r\n" +
+                  b"".join(b"T-%d: %s\r\n" % (n, b"b" * 1000) for n in range(16000)), "400")]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                before = rss_kib(self.board.process.pid)
+                s = connect(self.board.port)
+                try:
+                    send_in_pieces(s, data, into_lines(1)(data) if data.startswith(b"GET")
+                                   else every(4096)(data), pause=0)
+                    grown = rss_kib(self.board.process.pid) - before
+                    status = head_of_answer(s).split(b" ", 2)[1:2]
+                finally:
+                    s.close()
+                self.assertLess(grown, 8 << 10, "KiB the server grew by for %d bytes sent"
+                                % len(data))
+                self.assertEqual(status, [expected.encode()])
 
 
 class Crowds(BoardCase):
@@ -196,5 +311,5 @@ class OtherSites(BoardCase):
                 self.assertEqual(response.getheader("X-Frame-Options"), "DENY")
 
 
-SQLITE = [SlowClients, Crowds, OtherSites]  # the cases run against SQLite
+SQLITE = [SlowClients, BigHeaders, Crowds, OtherSites]  # the cases run against SQLite
 POSTGRESQL = []  # the cases run against PostgreSQL
