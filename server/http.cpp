@@ -2,6 +2,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -66,14 +67,11 @@ void givePlace(const Place &place) {
     if (--counted->second == 0) connections.byGroup.erase(counted);
 }
 
-// Whether an Origin header names the board as the request reached it: http:// or https://
-// and the Host header's host[:port], in any case.
-bool ownOrigin(std::string_view origin, std::string_view host) {
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (origin.size() > scheme.size() &&
-            beast::iequals(origin.substr(0, scheme.size()), scheme))
-            return !host.empty() && beast::iequals(origin.substr(scheme.size()), host);
-    }
+// Whether an Origin header names one of the board's own origins: the page's address as the
+// board is told it, never as the request's Host says (a rebinding name would name itself).
+bool ownOrigin(std::string_view origin, const std::vector<std::string> &origins) {
+    for (const std::string &own : origins)
+        if (beast::iequals(origin, own)) return true;
     return false;
 }
 
@@ -191,7 +189,7 @@ class Session : public std::enable_shared_from_this<Session> {
         request.limitKey = limitKey_;
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
-            if (!ownOrigin(origin->value(), message[http::field::host]))
+            if (!ownOrigin(origin->value(), listening_.origins))
                 request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
@@ -290,7 +288,27 @@ void accept(Accepting &at) {
 
 } // namespace
 
-bool serve(Board &board, const Listening &listening) {
+std::optional<std::string> readOrigin(const std::string &text) {
+    std::string origin;
+    for (char c : text) origin += char(std::tolower((unsigned char)c));
+    if (!origin.empty() && origin.back() == '/') origin.pop_back();
+    for (auto [scheme, port] : {std::pair{"http://", ":80"}, std::pair{"https://", ":443"}}) {
+        std::string_view prefix = scheme;
+        if (origin.rfind(prefix, 0) != 0) continue;
+        std::string host = origin.substr(prefix.size());
+        if (host.empty() || host.find_first_of("/?#@\\ \t\r\n") != std::string::npos)
+            return std::nullopt;
+        std::string_view defaultPort = port;
+        if (host.size() > defaultPort.size() &&
+            host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
+            origin.resize(origin.size() - defaultPort.size());
+        return origin;
+    }
+    return std::nullopt;
+}
+
+bool serve(Board &board, const Listening &told) {
+    Listening listening = told; // with its own origins once its port is known
     asio::io_context io;
     Accepting at{io, tcp::acceptor(io), asio::steady_timer(io), board, listening};
     tcp::acceptor &acceptor = at.acceptor;
@@ -307,8 +325,11 @@ bool serve(Board &board, const Listening &listening) {
     }
     // The port it took, which is the only way to know it after --port 0; whoever started the
     // server may connect once this line is out.
-    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(),
-                int(acceptor.local_endpoint().port()));
+    int port = acceptor.local_endpoint().port();
+    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(), port);
+    if (listening.origins.empty())
+        for (const char *host : {"127.0.0.1", "localhost", "[::1]"})
+            listening.origins.push_back("http://" + std::string(host) + ":" + std::to_string(port));
     std::fflush(stdout);
     asio::thread_pool callers(databaseThreads);
     databaseCalls = &callers;

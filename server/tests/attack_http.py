@@ -6,6 +6,7 @@ import re
 import resource
 import select
 import socket
+import subprocess
 import time
 
 import live_test
@@ -268,21 +269,31 @@ class OtherSites(BoardCase):
                               "--checkers", "0")
 
     def test_posts_from_other_origins_are_refused(self):
-        own = "127.0.0.1:%d" % self.board.port
+        port = self.board.port
+        own = "127.0.0.1:%d" % port
         data = golden("game-over.rec")
+        # (name, Origin, Host, refused): the Host a page's request carries is its own name's,
+        # a rebinding name's too, so it says nothing of whose page sent it.
         cases = [
-            ("foreign http", "http://evil.example", 403),
-            ("foreign https", "https://evil.example", 403),
-            ("null", "null", 403),
-            ("own host, another port", "http://127.0.0.1:1", 403),
-            ("own host and port as a prefix", "http://%s.evil.example" % own, 403),
-            ("own without a scheme", own, 403),
-            ("own over http", "http://" + own, None),
-            ("own over https, in capitals", "HTTPS://" + own.upper(), None),
-            ("none", None, None),
+            ("foreign http", "http://evil.example", None, 403),
+            ("foreign https", "https://evil.example", None, 403),
+            ("null", "null", None, 403),
+            ("own host, another port", "http://127.0.0.1:1", None, 403),
+            ("own host and port as a prefix", "http://%s.evil.example" % own, None, 403),
+            ("own without a scheme", own, None, 403),
+            ("own over https, which it does not serve", "https://" + own, None, 403),
+            ("a rebinding name, its Host too", "http://evil.example:%d" % port,
+             "evil.example:%d" % port, 403),
+            ("own over http", "http://" + own, None, None),
+            ("own in capitals", "HTTP://" + own, None, None),
+            ("own as localhost", "http://localhost:%d" % port, "localhost:%d" % port, None),
+            ("own as [::1]", "http://[::1]:%d" % port, None, None),
+            ("none", None, None, None),
         ]
-        for n, (name, origin, refused) in enumerate(cases):
+        for n, (name, origin, host, refused) in enumerate(cases):
             headers = {"Origin": origin} if origin is not None else {}
+            if host:
+                headers["Host"] = host
             for path, body, allowed in (("/api/seeds", None, 200),
                                         ("/api/runs?name=Eve", variant(data, 300 + n), 202)):
                 with self.subTest(name, path=path):
@@ -294,6 +305,28 @@ class OtherSites(BoardCase):
         status, _, _ = self.board.request("GET", "/api/boards/open",
                                           headers={"Origin": "https://evil.example"})
         self.assertEqual(status, 200)
+
+    def test_the_origins_it_is_told(self):
+        told = self.start("--origin", "https://Board.Example.org:443/", "--origin",
+                          "http://board.example.org:8080", "--checkers", "0")
+        cases = [("the first", "https://board.example.org", 200),
+                 ("the second", "http://board.example.org:8080", 200),
+                 ("the first over http", "http://board.example.org", 403),
+                 ("its loopback origin, no longer its own", "http://127.0.0.1:%d" % told.port,
+                  403),
+                 ("a rebinding name", "https://evil.example", 403)]
+        for name, origin, expected in cases:
+            with self.subTest(name):
+                status = told.request("POST", "/api/seeds", headers={"Origin": origin})[0]
+                self.assertEqual(status, expected)
+        for bad in ("board.example.org", "ftp://board.example.org", "https://",
+                    "https://board.example.org/page", "https://user@board.example.org", ""):
+            with self.subTest(bad=bad):
+                out = subprocess.run([live_test.ARGS.server, "--data", self.data, "--port", "0",
+                                      "--checker", live_test.ARGS.checker, "--origin", bad],
+                                     capture_output=True, text=True, timeout=10)
+                self.assertEqual(out.returncode, 2)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
 
     def test_no_answer_may_be_framed(self):
         with open(live_test.ARGS.csp) as f:
