@@ -19,27 +19,35 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// The connections being served now, in all and by address group; a connection over either
-// limit is answered 503 and counted in neither.
+// The connections being served now: in all, by address group, and by subscriber (an IPv6
+// /56, an IPv4 address); a connection over a limit is answered 503 and counted in none.
 struct Connections {
     std::mutex lock;
     int open = 0;
     std::unordered_map<std::string, int> byGroup;
+    std::unordered_map<std::string, int> bySubscriber;
 };
 Connections connections;
 
 // A connection's place among those served: taken when it is accepted, given back when it ends.
 struct Place {
-    bool admitted = false; // counted in `connections`
-    std::string group;     // the address group it is counted in, or "" for none
-    std::string refusal;   // why it is answered 503, when not admitted
+    bool admitted = false;  // counted in `connections`
+    std::string group;      // the address group it is counted in, or "" for none
+    std::string subscriber; // ... and the subscriber
+    std::string refusal;    // why it is answered 503, when not admitted
 };
 
-Place takePlace(const std::string &group, const Listening &listening) {
+// The last quarter of the places goes to the subscribers holding the fewest, so that a crowd
+// of addresses, each at its own limit, cannot shut out a player who comes later: the fuller
+// it is, the fewer a subscriber may hold already to take one (8 as it begins, a browser's
+// page and its files; past its last eighth only those holding none).
+Place takePlace(const std::string &group, const std::string &subscriber,
+                const Listening &listening) {
     std::lock_guard<std::mutex> hold(connections.lock);
     Place place;
-    if (connections.open >= listening.maxConnections) {
-        place.refusal = "the server is busy: " + std::to_string(listening.maxConnections) +
+    int max = listening.maxConnections;
+    if (connections.open >= max) {
+        place.refusal = "the server is busy: " + std::to_string(max) +
                         " connections are open, as many as it takes; try again shortly";
         return place;
     }
@@ -50,11 +58,21 @@ Place takePlace(const std::string &group, const Listening &listening) {
                             " connections open, as many as one address may; try again shortly";
             return place;
         }
+        int &theirs = connections.bySubscriber[subscriber];
+        int kept = max / 4, free = max - connections.open;
+        if (free <= kept && theirs * kept >= free * keptPlacesHeld) {
+            if (mine == 0) connections.byGroup.erase(group);
+            place.refusal = "the server is busy: its last places are kept for addresses with "
+                            "no connection open; try again shortly";
+            return place;
+        }
         ++mine;
+        ++theirs;
     }
     ++connections.open;
     place.admitted = true;
     place.group = group;
+    place.subscriber = subscriber;
     return place;
 }
 
@@ -63,8 +81,11 @@ void givePlace(const Place &place) {
     std::lock_guard<std::mutex> hold(connections.lock);
     --connections.open;
     if (place.group.empty()) return;
-    auto counted = connections.byGroup.find(place.group);
-    if (--counted->second == 0) connections.byGroup.erase(counted);
+    for (auto [counts, key] : {std::pair{&connections.byGroup, &place.group},
+                               std::pair{&connections.bySubscriber, &place.subscriber}}) {
+        auto counted = counts->find(*key);
+        if (--counted->second == 0) counts->erase(counted);
+    }
 }
 
 // Whether an Origin header names one of the board's own origins: the page's address as the
@@ -189,8 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
         request.limitKey = limitKey_;
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
-            if (!ownOrigin(origin->value(), listening_.origins))
-                request.foreignOrigin = true;
+            if (!ownOrigin(origin->value(), listening_.origins)) request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
         if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
@@ -256,13 +276,15 @@ struct Accepting {
     const Listening &listening;
 };
 
-// The peer's address group, or "" when it is not limited: the trusted proxy speaks for many.
-std::string limitedGroup(const tcp::socket &socket, const Listening &listening) {
+// The peer's address group and subscriber, or "" when it is not limited: the trusted proxy
+// speaks for many.
+std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
+                                                 const Listening &listening) {
     beast::error_code error;
-    auto peer = socket.remote_endpoint(error).address();
-    if (error) return "";
-    if (!listening.trustedProxy.empty() && peer.to_string() == listening.trustedProxy) return "";
-    return addressGroup(peer.to_string());
+    std::string peer = socket.remote_endpoint(error).address().to_string();
+    if (error) return {};
+    if (!listening.trustedProxy.empty() && peer == listening.trustedProxy) return {};
+    return {addressGroup(peer), addressGroup(peer, subscriberBits)};
 }
 
 void accept(Accepting &at) {
@@ -278,7 +300,8 @@ void accept(Accepting &at) {
             return;
         }
         if (!error) {
-            Place place = takePlace(limitedGroup(socket, at.listening), at.listening);
+            auto [group, subscriber] = limitedGroup(socket, at.listening);
+            Place place = takePlace(group, subscriber, at.listening);
             std::make_shared<Session>(std::move(socket), at.board, at.listening, std::move(place))
                 ->start();
         }

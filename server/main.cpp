@@ -53,7 +53,8 @@ std::string usage() {
            "  --read-rate-limit N    board and run reads a minute for each address (" + n(defaultReadsPerMinute) + ")\n"
            "  --kept-mib-a-day N     MiB of recordings kept for each address a day (" + n(defaultBytesPerDay >> 20) + ")\n"
            "  --limited-addresses N  addresses whose limits are kept; then the oldest go (" + n(maxLimitedAddresses) + ")\n"
-           "  --connections N        connections open at once; more are answered 503 (" + n(defaultMaxConnections) + ")\n"
+           "  --connections N        connections open at once; more are answered 503 (" + n(defaultMaxConnections) + "); the\n"
+           "                         last quarter goes to the addresses (IPv6 /56s) holding fewest\n"
            "  --connections-per-address N\n"
            "                         connections open at once from one address (an IPv6 /64), but\n"
            "                         the trusted proxy's; more are answered 503 (" + n(defaultConnectionsPerAddress) + ")\n"
@@ -141,7 +142,8 @@ std::string origin(const std::string &text) {
     std::optional<std::string> origin = readOrigin(text);
     if (!origin)
         refuse("--origin takes the page's origin, http(s)://HOST[:PORT] as a browser sends it, "
-               "not \"" + text + "\"");
+               "not \"" +
+               text + "\"");
     return *origin;
 }
 

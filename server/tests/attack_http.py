@@ -229,6 +229,25 @@ class Crowds(BoardCase):
             s.close()
         wait_for(lambda: get(server)[0] == 200, "the address to be served again", 5)
 
+    def test_a_crowd_of_addresses_cannot_shut_others_out(self):
+        server = self.start("--checkers", "0")  # 512 places, 32 for each address
+        held = []
+        try:
+            for n in range(20):
+                for _ in range(32):
+                    s = connect(server.port, "127.0.0.%d" % (n + 11))
+                    s.sendall(b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\nX-Never: ")
+                    held.append(s)
+            time.sleep(0.5)
+            reads = [get(server, source="127.0.1.1")[0] for _ in range(20)]
+            self.assertEqual(reads, [200] * 20)
+            # The places kept go to those holding the fewest: an address of the crowd at its
+            # own limit gets none of them.
+            self.assertEqual(get(server, source="127.0.0.11")[0], 503)
+        finally:
+            for s in held:
+                s.close()
+
     def test_the_trusted_proxy_is_not_capped(self):
         proxied = self.start("--connections-per-address", "2", "--trusted-proxy", "127.0.0.1",
                              "--checkers", "0")

@@ -88,6 +88,15 @@ TEST(Addresses, LimitGroups) {
         {"not an address", "not an address"},
     };
     for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
+    // A subscriber's whole prefix: its /64s are one newcomer, or none.
+    const std::pair<const char *, const char *> subscribers[] = {
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1::/56"},
+        {"2001:db8:1:ff:3:4:5:6", "2001:db8:1::/56"},
+        {"2001:db8:1:1e0::1", "2001:db8:1:100::/56"},
+        {"203.0.113.9", "203.0.113.9"},
+    };
+    for (auto [address, group] : subscribers)
+        EXPECT_EQ(addressGroup(address, subscriberBits), group) << address;
 }
 
 TEST(Addresses, XRealIpOnlyFromTheTrustedProxy) {
