@@ -147,10 +147,15 @@ Response takeRun(Board &board, const Request &request) {
     std::string problem;
     std::optional<RecordingHeader> header = readHeader(request.body, problem);
     if (!header) return errorResponse(400, "the recording's first line: " + problem);
-    if (jobsWaiting(*board.db, board.maxQueued) >= board.maxQueued)
-        return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
-    std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
+    // Runs are counted, and take their turns, by subscriber (an IPv6 /56): its /64s are one.
+    std::string address =
+        hmacHex(board.key, "address " + addressGroup(request.client, subscriberBits));
     std::int64_t waiting = jobsWaitingFrom(*board.db, address, board.waitingPerAddress);
+    // The last quarter of the queue is kept for addresses with nothing waiting: a crowd of
+    // addresses, each holding its own runs, cannot shut out a player whose runs were checked.
+    std::int64_t room = waiting == 0 ? board.maxQueued : board.maxQueued - board.maxQueued / 4;
+    if (jobsWaiting(*board.db, room) >= room)
+        return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     if (waiting >= board.waitingPerAddress)
         return errorResponse(
             429,
