@@ -236,6 +236,9 @@ class QueueFlood(BoardCase):
         self.assertEqual(post("198.51.100.1", 5000), 503, "an address with runs waiting")
         newcomers = [post("203.0.113.%d" % (n + 1), 6000 + n) for n in range(10)]
         self.assertEqual(newcomers, [202] * 10)
+        # One subscriber's /64s are one newcomer: a /59 holds 32 of them.
+        one = [post("2001:db8:5:%x::1" % (0xe0 + n), 7000 + n) for n in range(32)]
+        self.assertEqual(one, [202] + [503] * 31)
 
 
 class FairExtensions(TimedBoard):
