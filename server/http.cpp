@@ -62,8 +62,8 @@ Place takePlace(const std::string &group, const std::string &subscriber,
         int kept = max / 4, free = max - connections.open;
         if (free <= kept && theirs * kept >= free * keptPlacesHeld) {
             if (mine == 0) connections.byGroup.erase(group);
-            place.refusal = "the server is busy: its last places are kept for addresses with "
-                            "no connection open; try again shortly";
+            place.refusal = "the server is busy: its last places go to addresses holding "
+                            "fewer connections; try again shortly";
             return place;
         }
         ++mine;
@@ -349,10 +349,10 @@ bool serve(Board &board, const Listening &told) {
     // The port it took, which is the only way to know it after --port 0; whoever started the
     // server may connect once this line is out.
     int port = acceptor.local_endpoint().port();
-    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(), port);
     if (listening.origins.empty())
         for (const char *host : {"127.0.0.1", "localhost", "[::1]"})
             listening.origins.push_back("http://" + std::string(host) + ":" + std::to_string(port));
+    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(), port);
     std::fflush(stdout);
     asio::thread_pool callers(databaseThreads);
     databaseCalls = &callers;
