@@ -59,7 +59,7 @@ std::string usage() {
            "                         connections open at once from one address (an IPv6 /64), but\n"
            "                         the trusted proxy's; more are answered 503 (" + n(defaultConnectionsPerAddress) + ")\n"
            "  --queue-limit N        runs waiting to be checked; more are answered 503\n"
-           "                         (" + n(defaultMaxQueued) + "); the last quarter kept for addresses with none\n"
+           "                         (" + n(defaultMaxQueued) + "); its last quarter for addresses with none waiting\n"
            "  --waiting-per-address N  runs from one address (an IPv6 /56) waiting to be checked;\n"
            "                         more are answered 429 (" + n(defaultWaitingPerAddress) + ")\n"
            "  --origin URL           the origin of the board's page (https://board.example.org),\n"
