@@ -2,6 +2,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -18,27 +19,35 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// The connections being served now, in all and by address group; a connection over either
-// limit is answered 503 and counted in neither.
+// The connections being served now: in all, by address group, and by subscriber (an IPv6
+// /56, an IPv4 address); a connection over a limit is answered 503 and counted in none.
 struct Connections {
     std::mutex lock;
     int open = 0;
     std::unordered_map<std::string, int> byGroup;
+    std::unordered_map<std::string, int> bySubscriber;
 };
 Connections connections;
 
 // A connection's place among those served: taken when it is accepted, given back when it ends.
 struct Place {
-    bool admitted = false; // counted in `connections`
-    std::string group;     // the address group it is counted in, or "" for none
-    std::string refusal;   // why it is answered 503, when not admitted
+    bool admitted = false;  // counted in `connections`
+    std::string group;      // the address group it is counted in, or "" for none
+    std::string subscriber; // ... and the subscriber
+    std::string refusal;    // why it is answered 503, when not admitted
 };
 
-Place takePlace(const std::string &group, const Listening &listening) {
+// The last quarter of the places goes to the subscribers holding the fewest, so that a crowd
+// of addresses, each at its own limit, cannot shut out a player who comes later: the fuller
+// it is, the fewer a subscriber may hold already to take one (8 as it begins, a browser's
+// page and its files; past its last eighth only those holding none).
+Place takePlace(const std::string &group, const std::string &subscriber,
+                const Listening &listening) {
     std::lock_guard<std::mutex> hold(connections.lock);
     Place place;
-    if (connections.open >= listening.maxConnections) {
-        place.refusal = "the server is busy: " + std::to_string(listening.maxConnections) +
+    int max = listening.maxConnections;
+    if (connections.open >= max) {
+        place.refusal = "the server is busy: " + std::to_string(max) +
                         " connections are open, as many as it takes; try again shortly";
         return place;
     }
@@ -49,11 +58,21 @@ Place takePlace(const std::string &group, const Listening &listening) {
                             " connections open, as many as one address may; try again shortly";
             return place;
         }
+        int &theirs = connections.bySubscriber[subscriber];
+        int kept = max / 4, free = max - connections.open;
+        if (free <= kept && theirs * kept >= free * keptPlacesHeld) {
+            if (mine == 0) connections.byGroup.erase(group);
+            place.refusal = "the server is busy: its last places go to addresses holding "
+                            "fewer connections; try again shortly";
+            return place;
+        }
         ++mine;
+        ++theirs;
     }
     ++connections.open;
     place.admitted = true;
     place.group = group;
+    place.subscriber = subscriber;
     return place;
 }
 
@@ -62,18 +81,18 @@ void givePlace(const Place &place) {
     std::lock_guard<std::mutex> hold(connections.lock);
     --connections.open;
     if (place.group.empty()) return;
-    auto counted = connections.byGroup.find(place.group);
-    if (--counted->second == 0) connections.byGroup.erase(counted);
+    for (auto [counts, key] : {std::pair{&connections.byGroup, &place.group},
+                               std::pair{&connections.bySubscriber, &place.subscriber}}) {
+        auto counted = counts->find(*key);
+        if (--counted->second == 0) counts->erase(counted);
+    }
 }
 
-// Whether an Origin header names the board as the request reached it: http:// or https://
-// and the Host header's host[:port], in any case.
-bool ownOrigin(std::string_view origin, std::string_view host) {
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (origin.size() > scheme.size() &&
-            beast::iequals(origin.substr(0, scheme.size()), scheme))
-            return !host.empty() && beast::iequals(origin.substr(scheme.size()), host);
-    }
+// Whether an Origin header names one of the board's own origins: the page's address as the
+// board is told it, never as the request's Host says (a rebinding name would name itself).
+bool ownOrigin(std::string_view origin, const std::vector<std::string> &origins) {
+    for (const std::string &own : origins)
+        if (beast::iequals(origin, own)) return true;
     return false;
 }
 
@@ -112,10 +131,36 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.emplace();
         parser_->body_limit(maxBodyBytes);
         parser_->header_limit(maxHeaderBytes);
+        headerBytes_ = 0;
         // The whole request must arrive within the time: a client that trickles is cut off.
         stream_.expires_after(listening_.requestTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+        parseHeader();
+    }
+
+    // The header is parsed here as its bytes come, and counted: the parser's own limit bounds
+    // only the part of each read it has not parsed yet, and keeps the fields it parsed before.
+    void parseHeader() {
+        beast::error_code error = http::error::need_more;
+        if (buffer_.size() > 0) {
+            std::size_t used = parser_->put(buffer_.data(), error);
+            buffer_.consume(used);
+            headerBytes_ += used;
+        }
+        if (parser_->is_header_done())
+            return onHeader(headerBytes_ > maxHeaderBytes ? http::error::header_limit : error, 0);
+        if (error != http::error::need_more) return onRead(error, 0);
+        // Still no end in sight: the header is longer than what has come so far.
+        if (headerBytes_ + buffer_.size() >= maxHeaderBytes)
+            return onRead(http::error::header_limit, 0);
+        stream_.async_read_some(
+            buffer_.prepare(maxHeaderBytes),
+            [self = shared_from_this()](beast::error_code error, std::size_t got) {
+                self->buffer_.commit(got);
+                if (error == asio::error::eof && self->parser_->got_some())
+                    return self->onRead(http::error::partial_message, 0);
+                if (error) return self->onRead(error, 0);
+                self->parseHeader();
+            });
     }
 
     // Over a limit, the header alone is answered. A client that asks first (curl does, for a
@@ -165,8 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
         request.limitKey = limitKey_;
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
-            if (!ownOrigin(origin->value(), message[http::field::host]))
-                request.foreignOrigin = true;
+            if (!ownOrigin(origin->value(), listening_.origins)) request.foreignOrigin = true;
         bool keepAlive = message.keep_alive();
         unsigned version = message.version();
         if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
@@ -210,7 +254,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
+    // What has come and is not parsed yet; bounded, so that no line that never ends (a chunk's
+    // size line, its trailer) is kept whole.
+    beast::flat_buffer buffer_{maxUnparsedBytes};
+    std::size_t headerBytes_ = 0; // of the request being read
     std::optional<http::request_parser<http::string_body>> parser_;
     Board &board_;
     const Listening &listening_;
@@ -229,13 +276,15 @@ struct Accepting {
     const Listening &listening;
 };
 
-// The peer's address group, or "" when it is not limited: the trusted proxy speaks for many.
-std::string limitedGroup(const tcp::socket &socket, const Listening &listening) {
+// The peer's address group and subscriber, or "" when it is not limited: the trusted proxy
+// speaks for many.
+std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
+                                                 const Listening &listening) {
     beast::error_code error;
-    auto peer = socket.remote_endpoint(error).address();
-    if (error) return "";
-    if (!listening.trustedProxy.empty() && peer.to_string() == listening.trustedProxy) return "";
-    return addressGroup(peer.to_string());
+    std::string peer = socket.remote_endpoint(error).address().to_string();
+    if (error) return {};
+    if (!listening.trustedProxy.empty() && peer == listening.trustedProxy) return {};
+    return {addressGroup(peer), addressGroup(peer, subscriberBits)};
 }
 
 void accept(Accepting &at) {
@@ -251,7 +300,8 @@ void accept(Accepting &at) {
             return;
         }
         if (!error) {
-            Place place = takePlace(limitedGroup(socket, at.listening), at.listening);
+            auto [group, subscriber] = limitedGroup(socket, at.listening);
+            Place place = takePlace(group, subscriber, at.listening);
             std::make_shared<Session>(std::move(socket), at.board, at.listening, std::move(place))
                 ->start();
         }
@@ -261,7 +311,27 @@ void accept(Accepting &at) {
 
 } // namespace
 
-bool serve(Board &board, const Listening &listening) {
+std::optional<std::string> readOrigin(const std::string &text) {
+    std::string origin;
+    for (char c : text) origin += char(std::tolower((unsigned char)c));
+    if (!origin.empty() && origin.back() == '/') origin.pop_back();
+    for (auto [scheme, port] : {std::pair{"http://", ":80"}, std::pair{"https://", ":443"}}) {
+        std::string_view prefix = scheme;
+        if (origin.rfind(prefix, 0) != 0) continue;
+        std::string host = origin.substr(prefix.size());
+        if (host.empty() || host.find_first_of("/?#@\\ \t\r\n") != std::string::npos)
+            return std::nullopt;
+        std::string_view defaultPort = port;
+        if (host.size() > defaultPort.size() &&
+            host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
+            origin.resize(origin.size() - defaultPort.size());
+        return origin;
+    }
+    return std::nullopt;
+}
+
+bool serve(Board &board, const Listening &told) {
+    Listening listening = told; // with its own origins once its port is known
     asio::io_context io;
     Accepting at{io, tcp::acceptor(io), asio::steady_timer(io), board, listening};
     tcp::acceptor &acceptor = at.acceptor;
@@ -278,8 +348,11 @@ bool serve(Board &board, const Listening &listening) {
     }
     // The port it took, which is the only way to know it after --port 0; whoever started the
     // server may connect once this line is out.
-    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(),
-                int(acceptor.local_endpoint().port()));
+    int port = acceptor.local_endpoint().port();
+    if (listening.origins.empty())
+        for (const char *host : {"127.0.0.1", "localhost", "[::1]"})
+            listening.origins.push_back("http://" + std::string(host) + ":" + std::to_string(port));
+    std::printf("skyscree-server: listening on %s port %d\n", listening.address.c_str(), port);
     std::fflush(stdout);
     asio::thread_pool callers(databaseThreads);
     databaseCalls = &callers;

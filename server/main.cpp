@@ -53,13 +53,18 @@ std::string usage() {
            "  --read-rate-limit N    board and run reads a minute for each address (" + n(defaultReadsPerMinute) + ")\n"
            "  --kept-mib-a-day N     MiB of recordings kept for each address a day (" + n(defaultBytesPerDay >> 20) + ")\n"
            "  --limited-addresses N  addresses whose limits are kept; then the oldest go (" + n(maxLimitedAddresses) + ")\n"
-           "  --connections N        connections open at once; more are answered 503 (" + n(defaultMaxConnections) + ")\n"
+           "  --connections N        connections open at once; more are answered 503 (" + n(defaultMaxConnections) + ");\n"
+           "                         the last quarter to addresses (IPv6 /56s) holding fewest\n"
            "  --connections-per-address N\n"
            "                         connections open at once from one address (an IPv6 /64), but\n"
            "                         the trusted proxy's; more are answered 503 (" + n(defaultConnectionsPerAddress) + ")\n"
-           "  --queue-limit N        runs waiting to be checked; more are answered 503 (" + n(defaultMaxQueued) + ")\n"
-           "  --waiting-per-address N  runs from one address waiting to be checked; more are\n"
-           "                         answered 429 (" + n(defaultWaitingPerAddress) + ")\n"
+           "  --queue-limit N        runs waiting to be checked; more are answered 503\n"
+           "                         (" + n(defaultMaxQueued) + "); its last quarter for addresses with none waiting\n"
+           "  --waiting-per-address N  runs from one address (an IPv6 /56) waiting to be checked;\n"
+           "                         more are answered 429 (" + n(defaultWaitingPerAddress) + ")\n"
+           "  --origin URL           the origin of the board's page (https://board.example.org),\n"
+           "                         again for each; a POST from another page is refused\n"
+           "                         (http://127.0.0.1:PORT, localhost and [::1] of its own port)\n"
            "  --trusted-proxy ADDR   believe X-Real-IP from the proxy at ADDR only\n"
            "  --clock-offset-file F  for tests: add the milliseconds in F to the clock\n"
            "  --test-seed N          for tests: every token's seed is N, the daily game's too\n"
@@ -134,6 +139,15 @@ int wholeNumber(const std::string &option, const std::string &text, int least, i
            std::to_string(most) + ", not \"" + text + "\"");
 }
 
+std::string origin(const std::string &text) {
+    std::optional<std::string> origin = readOrigin(text);
+    if (!origin)
+        refuse("--origin takes the page's origin, http(s)://HOST[:PORT] as a browser sends it, "
+               "not \"" +
+               text + "\"");
+    return *origin;
+}
+
 Options readOptions(int argc, char **argv) {
     Options options;
     options.listening.threads = options.checkers;
@@ -194,6 +208,8 @@ Options readOptions(int argc, char **argv) {
             options.waitingPerAddress = wholeNumber(option, value, 1, 100000000);
         else if (option == "--queue-limit")
             options.queueLimit = wholeNumber(option, value, 1, 100000000);
+        else if (option == "--origin")
+            options.listening.origins.push_back(origin(value));
         else if (option == "--trusted-proxy")
             options.listening.trustedProxy = value;
         else if (option == "--clock-offset-file")

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -66,25 +67,28 @@ int rateLimited(Board &board, RateLimiter &limits, const Request &request, std::
         nowMs(), cost);
 }
 
-Response giveSeed(Board &board, const Request &request, bool daily) {
-    if (int wait = rateLimited(board, board.seedLimits, request))
-        return errorResponse(429, "too many seeds asked for; try again shortly", wait);
+// The board a token of `kind` issued at `ms` counts on: the one of its period.
+BoardName boardOf(BoardKind kind, std::int64_t ms) {
+    return {kind, periodName(info(kind).period, ms)};
+}
+
+Response giveSeed(Board &board, BoardKind kind) {
     std::int64_t now = nowMs();
-    std::string day = utcDay(now);
+    BoardName name = boardOf(kind, now);
     std::uint32_t seed = board.testSeed ? board.testSeed
-                         : daily        ? dailySeed(board.key, day)
-                                        : randomSeed();
-    Token token{daily, seed, now};
+                         : info(kind).seed == SeedMaker::ofPeriod
+                             ? periodSeed(board.key, kind, name.period)
+                             : randomSeed();
+    Token token{kind, seed, now};
     json body = {
         {"seed", token.seed},
         {"token", makeToken(board.key, token)},
         {"issued", utcTime(now)},
-        {"board",
-         text(daily ? BoardName{BoardKind::daily, day} : BoardName{BoardKind::ranked, ""})},
+        {"board", text(name)},
         // The rules of time the run is held to, for the page to tell its player.
         {"timeBox", {{"frameMs", frameMs}, {"lateMs", lateBoxMs}}},
         {"outsidePlay", {{"longest", maxOutsideStretchFrames}, {"total", maxOutsideFrames}}}};
-    if (daily) body["day"] = day;
+    if (info(kind).period == Period::day) body["day"] = name.period;
     return jsonResponse(200, body);
 }
 
@@ -113,8 +117,8 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
         run.timed = true;
         run.tokenHash = tokenHash(board.key, *tokenText);
         std::optional<Token> token = readToken(board.key, *tokenText);
-        run.board = token && token->daily ? BoardName{BoardKind::daily, utcDay(token->issuedMs)}
-                                          : BoardName{BoardKind::ranked, ""};
+        run.board =
+            token ? boardOf(token->board, token->issuedMs) : BoardName{BoardKind::ranked, ""};
         run.id = sessionRunId(run.board, *tokenText);
         if (token) {
             run.seed = token->seed;
@@ -136,8 +140,6 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
 }
 
 Response takeRun(Board &board, const Request &request) {
-    if (int wait = rateLimited(board, board.runLimits, request))
-        return errorResponse(429, "too many runs sent; try again shortly", wait);
     std::optional<Query> query = readQuery(request.target);
     if (!query) return errorResponse(400, "the address has a malformed escape");
     NameCheck name = checkName(query->count("name") ? query->at("name") : "");
@@ -147,10 +149,15 @@ Response takeRun(Board &board, const Request &request) {
     std::string problem;
     std::optional<RecordingHeader> header = readHeader(request.body, problem);
     if (!header) return errorResponse(400, "the recording's first line: " + problem);
-    if (jobsWaiting(*board.db, board.maxQueued) >= board.maxQueued)
-        return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
-    std::string address = hmacHex(board.key, "address " + addressGroup(request.client));
+    // Runs are counted, and take their turns, by subscriber (an IPv6 /56): its /64s are one.
+    std::string address =
+        hmacHex(board.key, "address " + addressGroup(request.client, subscriberBits));
     std::int64_t waiting = jobsWaitingFrom(*board.db, address, board.waitingPerAddress);
+    // The last quarter of the queue is kept for addresses with nothing waiting: a crowd of
+    // addresses, each holding its own runs, cannot shut out a player whose runs were checked.
+    std::int64_t room = waiting == 0 ? board.maxQueued : board.maxQueued - board.maxQueued / 4;
+    if (jobsWaiting(*board.db, room) >= room)
+        return errorResponse(503, "too many runs are waiting to be checked", retryAfterSeconds);
     if (waiting >= board.waitingPerAddress)
         return errorResponse(
             429,
@@ -304,29 +311,72 @@ Response wrongMethod(const std::string &allowed) {
     return response;
 }
 
-Response routeApi(Board &board, const Request &request, const std::string &path) {
-    const std::string &method = request.method;
-    bool reading = method == "GET" || method == "HEAD";
-    if (path == "/api/seeds" || path == "/api/daily")
-        return method == "POST" ? giveSeed(board, request, path == "/api/daily")
-                                : wrongMethod("POST");
-    if (path == "/api/runs")
-        return method == "POST" ? takeRun(board, request) : wrongMethod("POST");
-    if (reading && !request.readCounted &&
-        (path.rfind("/api/runs/", 0) == 0 || path.rfind("/api/boards/", 0) == 0))
-        if (int wait = rateLimited(board, board.readLimits, request))
-            return errorResponse(429, "too many reads; try again shortly", wait);
-    if (path.rfind("/api/runs/", 0) == 0) {
-        std::string id = path.substr(10);
-        bool recording = id.size() > 4 && id.substr(id.size() - 4) == ".rec";
-        if (recording) id.resize(id.size() - 4);
-        if (!isHex(id)) return errorResponse(404, "there is no such run");
-        if (!reading) return wrongMethod("GET, HEAD");
-        return recording ? showRecording(board, id) : showRun(board, id);
+// A run's answer, or its recording's (ID.rec).
+Response showRunOrRecording(Board &board, const std::string &rest) {
+    std::string id = rest;
+    bool recording = id.size() > 4 && id.substr(id.size() - 4) == ".rec";
+    if (recording) id.resize(id.size() - 4);
+    if (!isHex(id)) return errorResponse(404, "there is no such run");
+    return recording ? showRecording(board, id) : showRun(board, id);
+}
+
+// One route of the API: its path (every path under it when it ends in '/'), the methods it
+// takes (as Allow names them), whether its answer needs the database, the limit it takes
+// from for each address with the words of that limit's refusal, and its answer, given the
+// path past the route's own.
+struct Route {
+    const char *path;
+    const char *methods;
+    bool needsDatabase;
+    RateLimiter Board::*limit;
+    const char *limited;
+    Response (*answer)(Board &, const Request &, const std::string &rest);
+};
+
+constexpr const char *tooManySeeds = "too many seeds asked for; try again shortly";
+constexpr const char *tooManyReads = "too many reads; try again shortly";
+
+const Route routes[] = {
+    {"/api/seeds", "POST", false, &Board::seedLimits, tooManySeeds,
+     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::ranked); }},
+    {"/api/daily", "POST", false, &Board::seedLimits, tooManySeeds,
+     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::daily); }},
+    {"/api/runs", "POST", true, &Board::runLimits, "too many runs sent; try again shortly",
+     [](Board &b, const Request &r, const std::string &) { return takeRun(b, r); }},
+    {"/api/runs/", "GET, HEAD", true, &Board::readLimits, tooManyReads,
+     [](Board &b, const Request &, const std::string &rest) {
+         return showRunOrRecording(b, rest);
+     }},
+    {"/api/boards/", "GET, HEAD", true, &Board::readLimits, tooManyReads,
+     [](Board &b, const Request &r, const std::string &rest) { return showBoard(b, rest, r); }},
+};
+
+const Route *findRoute(const std::string &path) {
+    for (const Route &route : routes) {
+        std::string_view own = route.path;
+        if (own.back() == '/' ? path.rfind(own, 0) == 0 : path == own) return &route;
     }
-    if (path.rfind("/api/boards/", 0) == 0)
-        return reading ? showBoard(board, path.substr(12), request) : wrongMethod("GET, HEAD");
-    return errorResponse(404, "there is no such address");
+    return nullptr;
+}
+
+bool takes(const Route &route, const std::string &method) {
+    std::string_view methods = route.methods;
+    for (std::size_t at = 0; at < methods.size();) {
+        std::size_t end = std::min(methods.find(", ", at), methods.size());
+        if (methods.substr(at, end - at) == method) return true;
+        at = end + 2;
+    }
+    return false;
+}
+
+Response routeApi(Board &board, const Request &request, const std::string &path) {
+    const Route *route = findRoute(path);
+    if (!route) return errorResponse(404, "there is no such address");
+    if (!takes(*route, request.method)) return wrongMethod(route->methods);
+    if (!request.readCounted)
+        if (int wait = rateLimited(board, board.*(route->limit), request))
+            return errorResponse(429, route->limited, wait);
+    return route->answer(board, request, path.substr(std::strlen(route->path)));
 }
 
 } // namespace
@@ -365,12 +415,10 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
 
 namespace {
 
-// False for the requests answered without the database: the site's files and seeds.
+// False for the requests answered without the database: the site's files, seeds, refusals.
 bool needsDatabase(const Request &request) {
-    std::string path = request.target.substr(0, request.target.find('?'));
-    if (path == "/api" || path.rfind("/api/", 0) == 0)
-        return path != "/api/seeds" && path != "/api/daily";
-    return false;
+    const Route *route = findRoute(request.target.substr(0, request.target.find('?')));
+    return route && route->needsDatabase && takes(*route, request.method);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ int takeRequest(RateLimiter &limiter, const std::string &key, std::int64_t nowMs
     return std::max(1, int(std::ceil(waitMs / 1000.0)));
 }
 
-std::string addressGroup(const std::string &address) {
+std::string addressGroup(const std::string &address, int ipv6Bits) {
     unsigned char bytes[16];
     if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) return address;
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -45,10 +45,10 @@ std::string addressGroup(const std::string &address) {
         inet_ntop(AF_INET, bytes + 12, text, sizeof text);
         return text;
     }
-    std::fill(bytes + 8, bytes + 16, 0);
+    for (int bit = ipv6Bits; bit < 128; ++bit) bytes[bit / 8] &= ~(0x80 >> (bit % 8));
     char text[INET6_ADDRSTRLEN];
     inet_ntop(AF_INET6, bytes, text, sizeof text);
-    return std::string(text) + "/64";
+    return std::string(text) + "/" + std::to_string(ipv6Bits);
 }
 
 } // namespace server

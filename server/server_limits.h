@@ -14,10 +14,12 @@ namespace server {
 
 inline constexpr std::size_t maxBodyBytes = 1 << 20;         // a request's body, bytes
 inline constexpr std::size_t maxHeaderBytes = 8 << 10;       // a request's header block, bytes
+inline constexpr std::size_t maxUnparsedBytes = 64 << 10;    // read and not yet parsed, bytes
 inline constexpr std::chrono::seconds requestTimeout{10};    // to read one whole request
 inline constexpr int defaultMaxConnections = 512;            // open at once; more get 503
 inline constexpr int defaultConnectionsPerAddress = 32;      // open at once from one address (/64)
 inline constexpr std::chrono::milliseconds acceptPause{100}; // out of file handles: wait
+inline constexpr int keptPlacesHeld = 8; // connections held to take one of the last quarter
 inline constexpr std::int64_t defaultWaitingPerAddress = 20; // runs waiting from one address
 inline constexpr std::int64_t defaultMaxQueued = 10000;      // runs waiting; more get 503
 inline constexpr int retryAfterSeconds = 5;                  // Retry-After on a 503
@@ -68,7 +70,12 @@ int takeRequest(RateLimiter &limiter, const std::string &key, std::int64_t nowMs
                 std::int64_t cost = 1);
 
 // The part of a client's address that its limits are kept for: an IPv4 address whole (an
-// IPv4-mapped IPv6 one too), an IPv6 address's /64, which one subscriber usually holds whole.
-std::string addressGroup(const std::string &address);
+// IPv4-mapped IPv6 one too), an IPv6 address's first `ipv6Bits` bits: its /64, one network
+// of a subscriber, or its subscriberBits, what a subscriber usually holds in all.
+std::string addressGroup(const std::string &address, int ipv6Bits = 64);
+
+// The IPv6 prefix an internet provider usually gives one subscriber (256 /64s); what the
+// places and the queue kept for newcomers judge a newcomer by.
+inline constexpr int subscriberBits = 56;
 
 } // namespace server

@@ -38,10 +38,11 @@ inline constexpr const char *addedColumns[] = {
     "ext_recording TEXT",
     "ext_arrived_ms BIGINT",
     "ext_name TEXT",
-    "ext_state TEXT",                  // queued or checking while an extension is checked
-    "ext_reason TEXT",                 // why the last extension left the counted run as it was
-    "address TEXT",                    // the submitter's address group, as a keyed hash
-    "turn BIGINT NOT NULL DEFAULT 0"}; // the submitter's runs waiting when it arrived
+    "ext_state TEXT",                      // queued or checking while an extension is checked
+    "ext_reason TEXT",                     // why the last extension left the counted run as it was
+    "address TEXT",                        // the submitter's address group, as a keyed hash
+    "turn BIGINT NOT NULL DEFAULT 0",      // the submitter's runs waiting when it arrived
+    "ext_turn BIGINT NOT NULL DEFAULT 0"}; // ... and when the waiting extension arrived
 inline constexpr const char *makeTurnIndex =
     "CREATE INDEX IF NOT EXISTS runs_turns ON runs (state, turn, seq)";
 inline constexpr const char *makeAddressIndex =
@@ -178,7 +179,7 @@ inline constexpr const char *replaceRecording =
 // ... and while it is counted: it waits beside it for its own check.
 inline constexpr const char *extendCounted =
     "UPDATE runs SET ext_recording = $2, ext_arrived_ms = $3, ext_name = $4, "
-    "ext_state = 'QUEUED', ext_reason = NULL, lease = NULL, lease_until = NULL "
+    "ext_state = 'QUEUED', ext_reason = NULL, lease = NULL, lease_until = NULL, ext_turn = $6 "
     "WHERE id = $1 AND state = 'COUNTED' AND COALESCE(ext_recording, recording) = $5";
 inline constexpr const char *readRun =
     "SELECT id, seq, board, state, score, level, reason, note, name, arrived_ms, ext_state, "
@@ -202,6 +203,16 @@ inline constexpr const char *countWaiting =
     "LIMIT $1) AS runs) + (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE ext_state IN "
     "('QUEUED', 'CHECKING') LIMIT $1) AS extensions)";
 
+// Which is checked first, the next new run or the next counted session's later recording
+// (0 or 1, its turn, its arrival): each in its turn, by the runs its submitter had waiting
+// when it arrived, then by arrival, so that neither kind waits for the other's flood.
+inline constexpr const char *nextTurns =
+    "SELECT 0, turn, arrived_ms FROM (SELECT turn, arrived_ms FROM runs WHERE state = 'QUEUED' "
+    "OR (state = 'CHECKING' AND lease_until < $1) ORDER BY turn, seq LIMIT 1) AS new_run "
+    "UNION ALL SELECT 1, ext_turn, ext_arrived_ms FROM (SELECT ext_turn, ext_arrived_ms FROM "
+    "runs WHERE ext_state = 'QUEUED' OR (ext_state = 'CHECKING' AND lease_until < $1) "
+    "ORDER BY ext_turn, ext_arrived_ms LIMIT 1) AS extension ORDER BY 2, 3";
+
 // LOCK is "FOR UPDATE SKIP LOCKED" in PostgreSQL; SQLite has one writer at a time anyway.
 inline constexpr const char *claimJob =
     "UPDATE runs SET state = 'CHECKING', lease = $1, lease_until = $2 WHERE seq = ("
@@ -211,7 +222,7 @@ inline constexpr const char *claimJob =
 inline constexpr const char *claimExtension =
     "UPDATE runs SET ext_state = 'CHECKING', lease = $1, lease_until = $2 WHERE seq = ("
     "SELECT seq FROM runs WHERE ext_state = 'QUEUED' OR (ext_state = 'CHECKING' AND "
-    "lease_until < $3) ORDER BY seq LIMIT 1 LOCK) "
+    "lease_until < $3) ORDER BY ext_turn, ext_arrived_ms LIMIT 1 LOCK) "
     "RETURNING id, lease, ext_recording, timed, board, seed, issued_ms, ext_arrived_ms, ''";
 inline constexpr const char *finishJob =
     "UPDATE runs SET state = $3, board = $4, score = $5, level = $6, reason = $7, note = $8, "

@@ -207,7 +207,7 @@ Stored addRun(Database &db, const NewRun &run) {
         if (!run.timed || !extendsRecording(latest, run.recording)) return Stored::conflict;
         if (mustRead(readRunState, rows[0][2]) == RunState::counted) {
             execute(db, sql::extendCounted,
-                    {run.id, run.recording, run.arrivedMs, run.name, latest}, &changed);
+                    {run.id, run.recording, run.arrivedMs, run.name, latest, run.turn}, &changed);
             if (changed == 1) return Stored::extended;
             continue;
         }
@@ -271,8 +271,12 @@ std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_
                             std::int64_t leaseMs) {
     std::string lease = worker + " " + randomHex(8);
     const char *lock = db.postgres() ? "FOR UPDATE SKIP LOCKED" : "";
-    // New runs first, then counted sessions' later recordings.
-    for (bool extension : {false, true}) {
+    // New runs and counted sessions' later recordings in one order of turns; the other kind
+    // when another worker took the first meanwhile.
+    std::vector<bool> kinds;
+    for (const Row &row : execute(db, sql::nextTurns, {nowMs}))
+        kinds.push_back(number(row[0]) != 0);
+    for (bool extension : kinds) {
         std::string statement =
             replaced(extension ? sql::claimExtension : sql::claimJob, "LOCK", lock);
         std::vector<Row> rows = execute(db, statement, {lease, nowMs + leaseMs, nowMs});

@@ -38,9 +38,19 @@ std::vector<std::string> splitDots(const std::string &text) {
     return parts;
 }
 
+// The board's word first ("ranked.SEED.ISSUED.NONCE.MAC").
 std::string signedPart(const Token &token, const std::string &nonce) {
-    return std::string(token.daily ? "d" : "r") + "." + std::to_string(token.seed) + "." +
+    return std::string(info(token.board).word) + "." + std::to_string(token.seed) + "." +
            std::to_string(token.issuedMs) + "." + nonce;
+}
+
+// The board a token's first part names; tokens given before they carried its word say r or d.
+std::optional<BoardKind> tokenBoard(const std::string &part) {
+    if (part == "r") return BoardKind::ranked;
+    if (part == "d") return BoardKind::daily;
+    std::optional<BoardKind> board = readBoardKind(part);
+    if (!board || info(*board).seed == SeedMaker::none) return std::nullopt;
+    return board;
 }
 
 std::string formatTime(std::int64_t ms, const char *format) {
@@ -82,9 +92,10 @@ std::string makeToken(const std::string &key, const Token &token) {
 
 std::optional<Token> readToken(const std::string &key, const std::string &text) {
     std::vector<std::string> parts = splitDots(text);
-    if (parts.size() != 5 || (parts[0] != "r" && parts[0] != "d")) return std::nullopt;
+    std::optional<BoardKind> board = parts.size() == 5 ? tokenBoard(parts[0]) : std::nullopt;
+    if (!board) return std::nullopt;
     Token token;
-    token.daily = parts[0] == "d";
+    token.board = *board;
     if (!readNumber(parts[1], token.seed) || !readNumber(parts[2], token.issuedMs))
         return std::nullopt;
     std::string body = text.substr(0, text.rfind('.'));
@@ -100,8 +111,8 @@ std::string tokenHash(const std::string &key, const std::string &token) {
     return hmacHex(key, "kept token " + token);
 }
 
-std::uint32_t dailySeed(const std::string &key, const std::string &day) {
-    std::string mac = hmacHex(key, "daily seed " + day);
+std::uint32_t periodSeed(const std::string &key, BoardKind board, const std::string &period) {
+    std::string mac = hmacHex(key, std::string(info(board).word) + " seed " + period);
     std::uint32_t seed = std::uint32_t(std::stoul(mac.substr(0, 8), nullptr, 16)) & 0x7fffffffu;
     return seed == 0 ? 1 : seed;
 }
@@ -109,6 +120,10 @@ std::uint32_t dailySeed(const std::string &key, const std::string &day) {
 std::uint32_t randomSeed() {
     std::uint32_t seed = std::uint32_t(std::stoul(randomHex(4), nullptr, 16)) & 0x7fffffffu;
     return seed == 0 ? 1 : seed;
+}
+
+std::string periodName(Period period, std::int64_t ms) {
+    return period == Period::day ? utcDay(ms) : "";
 }
 
 std::string utcDay(std::int64_t ms) {

@@ -1,14 +1,17 @@
-// Seed tokens signed with the board's key, the day's seed, and the hashing they share.
+// Seed tokens signed with the board's key, the period's seed, and the hashing they share.
 #pragma once
+#include "words.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace server {
 
-// What a token vouches for: a seed given out at a time, for the ranked or a daily board.
+// What a token vouches for: a seed given out at a time, for a board with tokens (one with a
+// period counts on the board of the period it was issued in).
 struct Token {
-    bool daily = false;        // a daily seed, counted on the board of the day it was issued
+    BoardKind board = BoardKind::ranked;
     std::uint32_t seed = 0;    // the seed the recording must start from
     std::int64_t issuedMs = 0; // when it was given out, milliseconds since 1970 UTC
 };
@@ -32,8 +35,12 @@ std::optional<Token> readToken(const std::string &key, const std::string &text);
 // alone lets no one submit in another player's session.
 std::string tokenHash(const std::string &key, const std::string &token);
 
-// The day's seed, from the board's key and the date ("YYYY-MM-DD"): unknown before the day.
-std::uint32_t dailySeed(const std::string &key, const std::string &day);
+// A board's seed for one of its periods (the daily board's for "YYYY-MM-DD"), from the
+// board's key: unknown before the period.
+std::uint32_t periodSeed(const std::string &key, BoardKind board, const std::string &period);
+
+// The name of the period that `ms` since 1970 falls in, for a board of that period.
+std::string periodName(Period period, std::int64_t ms);
 
 // A random seed for the ranked board, 1 to 2^31 - 1.
 std::uint32_t randomSeed();

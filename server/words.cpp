@@ -1,5 +1,7 @@
 #include "words.h"
 
+#include <iterator>
+
 namespace server {
 namespace {
 
@@ -8,7 +10,6 @@ constexpr const char *stateWords[] = {"queued", "checking", "counted", "refused"
 constexpr const char *reasonWords[] = {"bad token",        "version",  "differs", "cut short",
                                        "no finished game", "too fast", "copy"};
 constexpr const char *noteWords[] = {"too slow", "outside play", "expired"};
-constexpr const char *boardWords[] = {"open", "ranked", "daily"};
 
 template <typename Value, std::size_t count>
 std::optional<Value> lookUp(const char *const (&words)[count], std::string_view word) {
@@ -17,12 +18,21 @@ std::optional<Value> lookUp(const char *const (&words)[count], std::string_view 
     return std::nullopt;
 }
 
-bool isDay(std::string_view text) {
+// Whether `text` names a period of the kind: a day is YYYY-MM-DD.
+bool isPeriod(Period period, std::string_view text) {
+    if (period == Period::none) return false;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
 }
+
+constexpr bool inKindOrder() {
+    for (std::size_t i = 0; i < std::size(boardKinds); ++i)
+        if (std::size_t(boardKinds[i].kind) != i) return false;
+    return true;
+}
+static_assert(inKindOrder(), "boardKinds is read by BoardKind");
 
 } // namespace
 
@@ -42,9 +52,13 @@ const char *text(const ExtensionRefusal &refusal) {
     return std::visit([](auto why) { return text(why); }, refusal);
 }
 
+const BoardKindInfo &info(BoardKind kind) {
+    return boardKinds[int(kind)];
+}
+
 std::string text(const BoardName &board) {
-    std::string name = boardWords[int(board.kind)];
-    return board.kind == BoardKind::daily ? name + "/" + board.day : name;
+    std::string name = info(board.kind).word;
+    return info(board.kind).period == Period::none ? name : name + "/" + board.period;
 }
 
 std::optional<RunState> readRunState(std::string_view word) {
@@ -65,15 +79,22 @@ std::optional<ExtensionRefusal> readExtensionRefusal(std::string_view word) {
     return std::nullopt;
 }
 
+std::optional<BoardKind> readBoardKind(std::string_view word) {
+    for (const BoardKindInfo &board : boardKinds)
+        if (word == board.word) return board.kind;
+    return std::nullopt;
+}
+
 std::optional<BoardName> readBoardName(std::string_view name) {
     std::size_t slash = name.find('/');
-    std::optional<BoardKind> kind = lookUp<BoardKind>(boardWords, name.substr(0, slash));
+    std::optional<BoardKind> kind = readBoardKind(name.substr(0, slash));
     if (!kind) return std::nullopt;
-    if (*kind != BoardKind::daily) {
+    if (info(*kind).period == Period::none) {
         if (slash != std::string_view::npos) return std::nullopt;
         return BoardName{*kind, ""};
     }
-    if (slash == std::string_view::npos || !isDay(name.substr(slash + 1))) return std::nullopt;
+    if (slash == std::string_view::npos || !isPeriod(info(*kind).period, name.substr(slash + 1)))
+        return std::nullopt;
     return BoardName{*kind, std::string(name.substr(slash + 1))};
 }
 

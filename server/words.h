@@ -23,10 +23,35 @@ using ExtensionRefusal = std::variant<Reason, Note>;
 
 enum class BoardKind { open, ranked, daily };
 
-// A board: "open", "ranked" or "daily/YYYY-MM-DD".
+// How a board's seeds are made: none (the open board takes any recording), a fresh random
+// one for each token, or one for each period, from the board's key.
+enum class SeedMaker { none, random, ofPeriod };
+
+// The period a board's name carries, each its own board: none, or the UTC day (YYYY-MM-DD).
+enum class Period { none, day };
+
+// One kind of board: its word (in the API, the database and its tokens), how its seeds are
+// made and its period. The API's routes (routes.cpp) say where its tokens are given.
+struct BoardKindInfo {
+    BoardKind kind;
+    const char *word;
+    SeedMaker seed;
+    Period period;
+};
+
+// The boards, by BoardKind's order.
+inline constexpr BoardKindInfo boardKinds[] = {
+    {BoardKind::open, "open", SeedMaker::none, Period::none},
+    {BoardKind::ranked, "ranked", SeedMaker::random, Period::none},
+    {BoardKind::daily, "daily", SeedMaker::ofPeriod, Period::day},
+};
+
+const BoardKindInfo &info(BoardKind kind);
+
+// A board: "open", "ranked" or "daily/YYYY-MM-DD", its kind's word and its period.
 struct BoardName {
     BoardKind kind = BoardKind::open;
-    std::string day; // "YYYY-MM-DD" for a daily board, else ""
+    std::string period; // "YYYY-MM-DD" for a daily board, "" for a board without a period
     bool operator==(const BoardName &) const = default;
 };
 
@@ -42,5 +67,7 @@ std::optional<Reason> readReason(std::string_view word);
 std::optional<Note> readNote(std::string_view word);
 std::optional<ExtensionRefusal> readExtensionRefusal(std::string_view word);
 std::optional<BoardName> readBoardName(std::string_view name);
+// The kind of board named by its word alone ("daily"), or nothing.
+std::optional<BoardKind> readBoardKind(std::string_view word);
 
 } // namespace server

@@ -2,8 +2,11 @@
 and other sites' pages acting for the board's visitors."""
 import http.client
 import os
+import re
 import resource
+import select
 import socket
+import subprocess
 import time
 
 import live_test
@@ -87,6 +90,119 @@ class SlowClients(BoardCase):
         self.assertEqual(get(server)[0], 200)
 
 
+HEADER_LIMIT = 8192  # a request's header block, bytes, request line and blank line in
+
+
+def header_of(size, line=512):
+    """A GET's header block of exactly `size` bytes, in filler lines of about `line` bytes."""
+    head = b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\n"
+    lines = [head]
+    left = size - len(head) - 2
+    n = 0
+    while left > 0:
+        name = b"X-Fill-%d: " % n
+        length = min(line, left)
+        if left - length < 16 and left > length:
+            length = left - 16  # the last line long enough for its name
+        lines.append(name + b"a" * max(0, length - len(name) - 2) + b"\r\n")
+        left -= len(lines[-1])
+        n += 1
+    block = b"".join(lines) + b"\r\n"
+    assert len(block) == size, (len(block), size)
+    return block
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def send_in_pieces(s, data, cuts, pause=0.002):
+    """Sends `data` cut at `cuts`, each piece its own read at the server (a pause between
+    them), until the server answers or closes."""
+    at = 0
+    for cut in list(cuts) + [len(data)]:
+        try:
+            s.sendall(data[at:cut])
+        except OSError:
+            return
+        at = cut
+        if select.select([s], [], [], pause)[0]:
+            return
+
+
+def every(piece):
+    """Cuts every `piece` bytes."""
+    return lambda data: range(piece, len(data), piece)
+
+
+def into_lines(past):
+    """Cuts `past` bytes after each line's end: the parser waits for a byte of the next line
+    before it takes a field, and keeps a rest of under 3 bytes without looking at it again."""
+    return lambda data: [m.end() + past for m in re.finditer(b"\r\n", data)][:-2]
+
+
+class BigHeaders(BoardCase):
+    """A header over the limit is refused with 431 however its bytes fall into reads, and
+    costs the server no more memory than the limit."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--address", "127.0.0.1", "--checkers", "0",
+                              "--connections-per-address", "1000")
+
+    def answer(self, data, split):
+        s = connect(self.board.port)
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            send_in_pieces(s, data, split(data))
+            status = head_of_answer(s).split(b" ", 2)[1:2]
+        except OSError as error:
+            status = [repr(error).encode()]
+        finally:
+            s.close()
+        return b"".join(status).decode(errors="replace")
+
+    def test_header_sizes_and_read_splits(self):
+        sizes = [("at the limit", header_of(HEADER_LIMIT, line=100), "200"),
+                 ("a byte over", header_of(HEADER_LIMIT + 1, line=100), "431"),
+                 ("64 KiB of lines", header_of(64 << 10, line=100), "431"),
+                 ("one long line", header_of(HEADER_LIMIT + 100, line=HEADER_LIMIT), "431"),
+                 ("96 KiB of lines of 1 KiB", header_of(96 << 10, line=1024), "431")]
+        splits = [("whole", lambda data: []), ("at each line's end", into_lines(0)),
+                  ("a byte into each line", into_lines(1)),
+                  ("two bytes into each line", into_lines(2)), ("in 7 KiB reads", every(7000))]
+        for size_name, data, expected in sizes:
+            for split_name, split in splits:
+                with self.subTest(size_name, split=split_name):
+                    self.assertEqual(self.answer(data, split), expected, "%d bytes" % len(data))
+        self.assertIsNone(self.board.process.poll(), self.board.output())
+
+    def test_endless_lines_cost_no_memory(self):
+        body_head = (b"POST /api/runs?name=Ann HTTP/1.1\r\nHost: x\r\n"
+                     b"Transfer-Encoding: chunked\r\n\r\n")
+        cases = [("a header that never ends", header_of(8 << 20, line=100)[:-2], "431"),
+                 ("a chunk's size line that never ends", body_head + b"1;" + b"a" * (16 << 20),
+                  "400"),
+                 ("a trailer that never ends", body_head + b"1\r\nx\r\n0\r\n" +
+                  b"".join(b"T-%d: %s\r\n" % (n, b"b" * 1000) for n in range(16000)), "400")]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                before = rss_kib(self.board.process.pid)
+                s = connect(self.board.port)
+                try:
+                    send_in_pieces(s, data, into_lines(1)(data) if data.startswith(b"GET")
+                                   else every(4096)(data), pause=0)
+                    grown = rss_kib(self.board.process.pid) - before
+                    status = head_of_answer(s).split(b" ", 2)[1:2]
+                finally:
+                    s.close()
+                self.assertLess(grown, 8 << 10, "KiB the server grew by for %d bytes sent"
+                                % len(data))
+                self.assertEqual(status, [expected.encode()])
+
+
 class Crowds(BoardCase):
     """One address opening many connections, or the server running out of file handles."""
 
@@ -112,6 +228,25 @@ class Crowds(BoardCase):
         for s in held:
             s.close()
         wait_for(lambda: get(server)[0] == 200, "the address to be served again", 5)
+
+    def test_a_crowd_of_addresses_cannot_shut_others_out(self):
+        server = self.start("--checkers", "0")  # 512 places, 32 for each address
+        held = []
+        try:
+            for n in range(20):
+                for _ in range(32):
+                    s = connect(server.port, "127.0.0.%d" % (n + 11))
+                    s.sendall(b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\nX-Never: ")
+                    held.append(s)
+            time.sleep(0.5)
+            reads = [get(server, source="127.0.1.1")[0] for _ in range(20)]
+            self.assertEqual(reads, [200] * 20)
+            # The places kept go to those holding the fewest: an address of the crowd at its
+            # own limit gets none of them.
+            self.assertEqual(get(server, source="127.0.0.11")[0], 503)
+        finally:
+            for s in held:
+                s.close()
 
     def test_the_trusted_proxy_is_not_capped(self):
         proxied = self.start("--connections-per-address", "2", "--trusted-proxy", "127.0.0.1",
@@ -153,21 +288,31 @@ class OtherSites(BoardCase):
                               "--checkers", "0")
 
     def test_posts_from_other_origins_are_refused(self):
-        own = "127.0.0.1:%d" % self.board.port
+        port = self.board.port
+        own = "127.0.0.1:%d" % port
         data = golden("game-over.rec")
+        # (name, Origin, Host, refused): the Host a page's request carries is its own name's,
+        # a rebinding name's too, so it says nothing of whose page sent it.
         cases = [
-            ("foreign http", "http://evil.example", 403),
-            ("foreign https", "https://evil.example", 403),
-            ("null", "null", 403),
-            ("own host, another port", "http://127.0.0.1:1", 403),
-            ("own host and port as a prefix", "http://%s.evil.example" % own, 403),
-            ("own without a scheme", own, 403),
-            ("own over http", "http://" + own, None),
-            ("own over https, in capitals", "HTTPS://" + own.upper(), None),
-            ("none", None, None),
+            ("foreign http", "http://evil.example", None, 403),
+            ("foreign https", "https://evil.example", None, 403),
+            ("null", "null", None, 403),
+            ("own host, another port", "http://127.0.0.1:1", None, 403),
+            ("own host and port as a prefix", "http://%s.evil.example" % own, None, 403),
+            ("own without a scheme", own, None, 403),
+            ("own over https, which it does not serve", "https://" + own, None, 403),
+            ("a rebinding name, its Host too", "http://evil.example:%d" % port,
+             "evil.example:%d" % port, 403),
+            ("own over http", "http://" + own, None, None),
+            ("own in capitals", "HTTP://" + own, None, None),
+            ("own as localhost", "http://localhost:%d" % port, "localhost:%d" % port, None),
+            ("own as [::1]", "http://[::1]:%d" % port, None, None),
+            ("none", None, None, None),
         ]
-        for n, (name, origin, refused) in enumerate(cases):
+        for n, (name, origin, host, refused) in enumerate(cases):
             headers = {"Origin": origin} if origin is not None else {}
+            if host:
+                headers["Host"] = host
             for path, body, allowed in (("/api/seeds", None, 200),
                                         ("/api/runs?name=Eve", variant(data, 300 + n), 202)):
                 with self.subTest(name, path=path):
@@ -179,6 +324,28 @@ class OtherSites(BoardCase):
         status, _, _ = self.board.request("GET", "/api/boards/open",
                                           headers={"Origin": "https://evil.example"})
         self.assertEqual(status, 200)
+
+    def test_the_origins_it_is_told(self):
+        told = self.start("--origin", "https://Board.Example.org:443/", "--origin",
+                          "http://board.example.org:8080", "--checkers", "0")
+        cases = [("the first", "https://board.example.org", 200),
+                 ("the second", "http://board.example.org:8080", 200),
+                 ("the first over http", "http://board.example.org", 403),
+                 ("its loopback origin, no longer its own", "http://127.0.0.1:%d" % told.port,
+                  403),
+                 ("a rebinding name", "https://evil.example", 403)]
+        for name, origin, expected in cases:
+            with self.subTest(name):
+                status = told.request("POST", "/api/seeds", headers={"Origin": origin})[0]
+                self.assertEqual(status, expected)
+        for bad in ("board.example.org", "ftp://board.example.org", "https://",
+                    "https://board.example.org/page", "https://user@board.example.org", ""):
+            with self.subTest(bad=bad):
+                out = subprocess.run([live_test.ARGS.server, "--data", self.data, "--port", "0",
+                                      "--checker", live_test.ARGS.checker, "--origin", bad],
+                                     capture_output=True, text=True, timeout=10)
+                self.assertEqual(out.returncode, 2)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
 
     def test_no_answer_may_be_framed(self):
         with open(live_test.ARGS.csp) as f:
@@ -196,5 +363,5 @@ class OtherSites(BoardCase):
                 self.assertEqual(response.getheader("X-Frame-Options"), "DENY")
 
 
-SQLITE = [SlowClients, Crowds, OtherSites]  # the cases run against SQLite
+SQLITE = [SlowClients, BigHeaders, Crowds, OtherSites]  # the cases run against SQLite
 POSTGRESQL = []  # the cases run against PostgreSQL

@@ -210,6 +210,91 @@ class FairChecking(BoardCase):
         self.move_clock(0)
 
 
+class QueueFlood(BoardCase):
+    """A crowd of addresses, each holding as many waiting runs as it may, leaves the queue's
+    last quarter to addresses with nothing waiting."""
+
+    def test_addresses_with_nothing_waiting_still_get_in(self):
+        board = self.start("--checkers", "0", "--rate-limit", str(FAST_LIMIT),
+                           "--trusted-proxy", "127.0.0.1", "--queue-limit", "400",
+                           "--waiting-per-address", "20")
+        data = golden("game-over.rec")
+
+        def post(address, n):
+            return board.request("POST", "/api/runs?name=Fl", variant(data, n),
+                                 {"X-Real-IP": address})[0]
+        flooded = [[] for _ in range(25)]
+
+        def flood(a):
+            flooded[a] = [post("198.51.100.%d" % (a + 1), 1000 + a * 20 + n) for n in range(20)]
+        threads = [threading.Thread(target=flood, args=(a,)) for a in range(25)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertIn(503, sum(flooded, []), "the crowd filled the queue's shared part")
+        self.assertEqual(post("198.51.100.1", 5000), 503, "an address with runs waiting")
+        newcomers = [post("203.0.113.%d" % (n + 1), 6000 + n) for n in range(10)]
+        self.assertEqual(newcomers, [202] * 10)
+        # One subscriber's /64s are one newcomer: a /59 holds 32 of them.
+        one = [post("2001:db8:5:%x::1" % (0xe0 + n), 7000 + n) for n in range(32)]
+        self.assertEqual(one, [202] + [503] * 31)
+
+
+class FairExtensions(TimedBoard):
+    """A counted session's later recording takes its turn among new runs: a flood of new
+    runs does not hold it back."""
+
+    @classmethod
+    def setUpClass(cls):
+        super(TimedBoard, cls).setUpClass()
+        cls.board = cls.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT),
+                              "--trusted-proxy", "127.0.0.1", "--test-seed", "1",
+                              "--waiting-per-address", "20", clock=cls.clock)
+
+    def test_an_extensions_verdict_under_a_flood(self):
+        data = self.session(another_game(6))
+        token = self.token()
+        run = self.played(data, token, "Di")
+        self.assertEqual(run["state"], "counted", run)
+        flooding = threading.Event()
+        flooding.set()
+
+        def flood(a):
+            n = 0
+            while flooding.is_set():
+                n += 1
+                self.board.request("POST", "/api/runs?name=Fl", heavy(a * 100000 + n),
+                                   {"X-Real-IP": "198.51.100.%d" % (a + 1)})
+                time.sleep(0.02)
+        threads = [threading.Thread(target=flood, args=(a,)) for a in range(12)]
+        for thread in threads:
+            thread.start()
+        try:
+            wait_for(lambda: int(live_test.rows(self.data, "SELECT COUNT(*) FROM runs WHERE "
+                                                "state = 'queued'")[0][0]) >= 200,
+                     "the flood to fill the queue")
+            longer = self.extended(data, 300)
+            self.move_clock(frames_of(longer) * FRAME_MS)
+            started = time.monotonic()
+            status, _, sent = self.board.submit(longer, "Di", token)
+            self.assertEqual(status, 202, sent)
+
+            def verdict():
+                after = self.board.run(run["id"])
+                return None if after.get("extension", {}).get("state") in (
+                    "queued", "checking") else after
+            after = wait_for(verdict, "the extension's verdict", 30)
+            took = time.monotonic() - started
+        finally:
+            flooding.clear()
+            for thread in threads:
+                thread.join()
+        self.assertEqual((after["state"], after.get("extension")), ("counted", None))
+        self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % run["id"])[2], longer)
+        self.assertLess(took, 10)
+
+
 class ManyCheckers(BoardCase):
     """Two servers and two workers on one PostgreSQL board: a game still counts once."""
 
@@ -326,5 +411,5 @@ class OlderRuns(BoardCase):
                          ("refused", "copy", counted[0]["id"]))
 
 
-SQLITE = [Copies, Freshness, Extensions, FairChecking, OlderRuns]
-POSTGRESQL = [Copies, Extensions, ManyCheckers, StalledDatabase, OlderRuns]
+SQLITE = [Copies, Freshness, Extensions, FairChecking, QueueFlood, FairExtensions, OlderRuns]
+POSTGRESQL = [Copies, Extensions, FairExtensions, ManyCheckers, StalledDatabase, OlderRuns]

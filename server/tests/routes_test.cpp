@@ -129,3 +129,40 @@ TEST(ApiFaults, AStoreFaultIsAnsweredNotThrown) {
         EXPECT_TRUE(nlohmann::json::parse(response.body).contains("error"));
     }
 }
+
+TEST(ApiRoutes, OnlyRoutesThatNeedTheDatabaseWaitForIt) {
+    // A store that fails the test when asked: what is answered without it never asks.
+    struct Untouchable : Database {
+        std::vector<Row> run(const std::string &sql, const std::vector<Param> &,
+                             std::int64_t *) override {
+            ADD_FAILURE() << "asked the database: " << sql;
+            throw StoreUnavailable("not here");
+        }
+        bool postgres() const override { return false; }
+    } untouchable;
+    Board board;
+    board.db = &untouchable;
+    board.key = std::string(64, 'k');
+    const std::tuple<const char *, const char *, int> without[] = {
+        {"POST", "/api/seeds", 200},
+        {"POST", "/api/daily", 200},
+        {"GET", "/api/seeds", 405},
+        {"GET", "/api/nothing", 404},
+        {"GET", "/api", 404},
+        {"PUT", "/api/runs", 405},
+        {"POST", "/api/runs/00ff", 405},
+        {"POST", "/api/boards/open", 405}};
+    for (auto [method, target, status] : without) {
+        SCOPED_TRACE(std::string(method) + " " + target);
+        Request request{method, target, "", "127.0.0.1"};
+        std::optional<Response> answer = answerWithoutDatabase(board, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, status) << answer->body;
+    }
+    for (auto [method, target] :
+         {std::pair{"POST", "/api/runs?name=Ann"}, {"GET", "/api/runs/00ff"}}) {
+        SCOPED_TRACE(target);
+        Request request{method, target, "", "127.0.0.1"};
+        EXPECT_FALSE(answerWithoutDatabase(board, request)) << "left for the database's threads";
+    }
+}

@@ -249,7 +249,7 @@ TEST(Words, BoardNames) {
         ASSERT_TRUE(board) << name;
         EXPECT_EQ(text(*board), name);
     }
-    EXPECT_EQ(readBoardName("daily/2026-12-16")->day, "2026-12-16");
+    EXPECT_EQ(readBoardName("daily/2026-12-16")->period, "2026-12-16");
     EXPECT_EQ(readBoardName("ranked")->kind, BoardKind::ranked);
     for (std::string bad : {"", "daily", "daily/", "daily/2026-1-16", "daily/2026-12-1x",
                             "daily/2026-12-16/x", "ranked/2026-12-16", "open/", "Open", "other"}) {

@@ -9,34 +9,55 @@ using namespace server;
 
 TEST(Tokens, OnlyTheBoardsSignatureIsAccepted) {
     std::string key(64, 'k');
-    Token given{true, 12345, 1797433595317};
+    Token given{BoardKind::daily, 12345, 1797433595317};
     std::string token = makeToken(key, given);
     auto read = readToken(key, token);
     ASSERT_TRUE(read);
-    EXPECT_TRUE(read->daily);
+    EXPECT_EQ(read->board, BoardKind::daily);
+    EXPECT_EQ(token.rfind("daily.12345.1797433595317.", 0), 0u) << "the board's word first";
     EXPECT_EQ(read->seed, 12345u);
     EXPECT_EQ(read->issuedMs, 1797433595317);
     EXPECT_NE(makeToken(key, given), token) << "each token is fresh";
 
     EXPECT_FALSE(readToken(std::string(64, 'o'), token)) << "another board's key";
     std::string otherSeed = token;
-    otherSeed.replace(2, 5, "12346");
+    otherSeed.replace(6, 5, "12346");
     EXPECT_FALSE(readToken(key, otherSeed));
-    std::string ranked = token;
-    ranked[0] = 'r';
-    EXPECT_FALSE(readToken(key, ranked));
-    for (std::string bad : {std::string(""), std::string("...."), token + ".x",
-                            token.substr(0, token.size() - 1), std::string("r.1.2.3.4")}) {
+    for (std::string board : {"ranked", "open", "weekly", "d", "r"}) {
+        SCOPED_TRACE(board);
+        EXPECT_FALSE(readToken(key, board + token.substr(5))) << "another board";
+    }
+    for (std::string bad :
+         {std::string(""), std::string("...."), token + ".x", token.substr(0, token.size() - 1),
+          std::string("ranked.1.2.3.4"), std::string("r.1.2.3.4")}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(readToken(key, bad));
     }
 }
 
+TEST(Tokens, GivenBeforeTheyCarriedTheBoardsWord) {
+    // As the board signed them then: r or d for the ranked or the daily board.
+    std::string key(64, 'k');
+    for (auto [letter, board] : {std::pair{"r", BoardKind::ranked}, {"d", BoardKind::daily}}) {
+        std::string body = std::string(letter) + ".12345.1797433595317.0011223344556677";
+        std::optional<Token> read = readToken(key, body + "." + hmacHex(key, body));
+        ASSERT_TRUE(read) << letter;
+        EXPECT_EQ(read->board, board);
+        EXPECT_EQ(read->seed, 12345u);
+    }
+}
+
 TEST(Tokens, TheDaysSeedComesFromTheKeyAndTheDate) {
     std::string key(64, 'k');
+    auto dailySeed = [](const std::string &key, const std::string &day) {
+        return periodSeed(key, BoardKind::daily, day);
+    };
     EXPECT_EQ(dailySeed(key, "2026-12-16"), dailySeed(key, "2026-12-16"));
     EXPECT_NE(dailySeed(key, "2026-12-16"), dailySeed(key, "2026-12-17"));
     EXPECT_NE(dailySeed(key, "2026-12-16"), dailySeed(std::string(64, 'j'), "2026-12-16"));
+    // The same seeds as the daily board made before its board table: days already played.
+    std::string mac = hmacHex(key, "daily seed 2026-12-16");
+    EXPECT_EQ(dailySeed(key, "2026-12-16"), std::stoul(mac.substr(0, 8), nullptr, 16) & 0x7fffffff);
     EXPECT_EQ(utcDay(1797433595317), "2026-12-16");
     EXPECT_EQ(utcTime(0), "1970-01-01T00:00:00Z");
 }
@@ -88,6 +109,15 @@ TEST(Addresses, LimitGroups) {
         {"not an address", "not an address"},
     };
     for (auto [address, group] : cases) EXPECT_EQ(addressGroup(address), group) << address;
+    // A subscriber's whole prefix: its /64s are one newcomer, or none.
+    const std::pair<const char *, const char *> subscribers[] = {
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1::/56"},
+        {"2001:db8:1:ff:3:4:5:6", "2001:db8:1::/56"},
+        {"2001:db8:1:1e0::1", "2001:db8:1:100::/56"},
+        {"203.0.113.9", "203.0.113.9"},
+    };
+    for (auto [address, group] : subscribers)
+        EXPECT_EQ(addressGroup(address, subscriberBits), group) << address;
 }
 
 TEST(Addresses, XRealIpOnlyFromTheTrustedProxy) {
