@@ -140,6 +140,10 @@ Response takeRun(Board &board, const Request &request) {
         return errorResponse(429, "too many runs sent; try again shortly", wait);
     std::optional<Query> query = readQuery(request.target);
     if (!query) return errorResponse(400, "the address has a malformed escape");
+    // Addresses end up in logs; a token there is a session anyone reading them may send for.
+    if (query->count("token"))
+        return errorResponse(400,
+                             "the token goes in the X-Seed-Token header, never in the address");
     NameCheck name = checkName(query->count("name") ? query->at("name") : "");
     if (!name.error.empty()) return errorResponse(400, name.error);
     if (request.body.empty()) return errorResponse(400, "the recording is empty");
@@ -158,7 +162,7 @@ Response takeRun(Board &board, const Request &request) {
                 " of this address's runs are waiting to be checked; try again shortly",
             retryAfterSeconds);
     std::optional<std::string> token;
-    if (query->count("token") && !query->at("token").empty()) token = query->at("token");
+    if (!request.token.empty()) token = request.token;
     NewRun run = newRun(board, request.body, *header, name.name, token);
     run.address = address;
     run.turn = waiting;

@@ -47,6 +47,7 @@ struct Request {
     bool memoryOnly = false;    // answered from memory alone, or not at all (answerWithoutDatabase)
     bool readCounted = false;   // taken from the read limit already
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
+    std::string token;          // the seed token a run is sent with (X-Seed-Token), or ""
 };
 
 // One answer.

@@ -168,7 +168,11 @@ inline constexpr const char *insertRun =
     "ON CONFLICT (id) DO NOTHING";
 inline constexpr const char *readRecording = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char *readRecordings =
-    "SELECT recording, ext_recording, state FROM runs WHERE id = $1";
+    "SELECT recording, ext_recording, state, name FROM runs WHERE id = $1";
+// A counted session keeps the name it was counted with: a later recording under another is
+// refused beside it (unless one is being checked already).
+inline constexpr const char *refuseRenamed =
+    "UPDATE runs SET ext_reason = $2 WHERE id = $1 AND state = 'COUNTED' AND ext_state IS NULL";
 // A session's later recording while its run is not counted: it takes the run's place.
 inline constexpr const char *replaceRecording =
     "UPDATE runs SET recording = $2, arrived_ms = $3, name = $4, board = $5, state = 'QUEUED', "

@@ -206,6 +206,11 @@ Stored addRun(Database &db, const NewRun &run) {
         const std::string &latest = waiting ? *waiting : earlier;
         if (!run.timed || !extendsRecording(latest, run.recording)) return Stored::conflict;
         if (mustRead(readRunState, rows[0][2]) == RunState::counted) {
+            if (text(rows[0][3]) != run.name) {
+                execute(db, sql::refuseRenamed,
+                        {run.id, std::string(server::text(Reason::otherName))});
+                return Stored::renamed;
+            }
             execute(db, sql::extendCounted,
                     {run.id, run.recording, run.arrivedMs, run.name, latest}, &changed);
             if (changed == 1) return Stored::extended;

@@ -108,6 +108,7 @@ enum class Stored {
     replaced, // a later recording of the same session replaced the run
     extended, // a later recording of a counted session waits beside it for its check
     conflict, // the session's run holds a recording this one does not extend
+    renamed,  // a later recording of a counted session under another name: the run stays
 };
 
 // Makes the tables when missing.

@@ -160,6 +160,25 @@ class Extensions(TimedBoard):
                          (run["id"], "counted", "ranked", None))
         self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % run["id"])[2], longer)
 
+    def test_a_read_token_takes_no_counted_session(self):
+        # Mallory has Alice's token (read from a log, say) and her public recording: he plays
+        # on from it under his own name.
+        data = self.session(another_game(7))
+        token = self.token()
+        alice = self.played(data, token, "Alice")
+        self.assertEqual((alice["state"], alice["board"]), ("counted", "ranked"))
+        mallory = self.played(self.extended(data, 300), token, "Mallory")
+        self.assertEqual((mallory["id"], mallory["state"], mallory["name"], mallory["score"]),
+                         (alice["id"], "counted", "Alice", alice["score"]))
+        self.assertEqual(mallory.get("extension"), {"state": "refused", "reason": "another name"})
+        self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % alice["id"])[2], data)
+        # And no token travels in an address, which logs keep.
+        status, _, body = self.board.request("POST", "/api/runs?name=Alice&token=" + token,
+                                             self.extended(data, 400))
+        self.assertEqual(status, 400, body)
+        self.assertIn("X-Seed-Token", body["error"])
+        self.assertEqual(self.board.run(alice["id"])["name"], "Alice")
+
 
 def heavy(n):
     """A crafted recording the checker replays in full: a day's frames idle on the menu."""
@@ -179,8 +198,10 @@ class FairChecking(BoardCase):
                               "--waiting-per-address", "6", clock=cls.clock)
 
     def submit_from(self, address, body, token=None):
-        path = "/api/runs?name=Fl" + ("&token=" + token if token else "")
-        return self.board.request("POST", path, body, {"X-Real-IP": address})
+        headers = {"X-Real-IP": address}
+        if token:
+            headers["X-Seed-Token"] = token
+        return self.board.request("POST", "/api/runs?name=Fl", body, headers)
 
     def waiting(self):
         return int(live_test.rows(self.data, "SELECT COUNT(*) FROM runs WHERE state IN "
