@@ -225,23 +225,24 @@ constexpr int maxBoardOffset = 1000;
 std::optional<std::string> boardPage(Board &board, const BoardName &name, int limit, int offset,
                                      const std::string &after) {
     std::vector<BoardEntry> entries;
-    std::int64_t place = offset;
     if (after.empty()) {
         entries = readBoard(*board.db, name, limit, offset);
     } else {
         std::optional<RunRecord> run = findRun(*board.db, after);
         if (!run || run->state != RunState::counted || run->board != name) return std::nullopt;
-        place = placeOf(*board.db, *run);
         entries = readBoardAfter(*board.db, *run, limit);
     }
+    std::vector<std::int64_t> places = placesOnPage(*board.db, name, entries);
     json runs = json::array();
-    for (const BoardEntry &entry : entries)
-        runs.push_back({{"place", ++place},
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BoardEntry &entry = entries[i];
+        runs.push_back({{"place", places[i]},
                         {"name", entry.name},
                         {"score", entry.score},
                         {"level", entry.level},
                         {"date", utcTime(entry.arrivedMs)},
                         {"id", entry.id}});
+    }
     return json{{"runs", runs}}.dump();
 }
 

@@ -187,12 +187,14 @@ inline constexpr const char *extendCounted =
 inline constexpr const char *readRun =
     "SELECT id, seq, board, state, score, level, reason, note, name, arrived_ms, ext_state, "
     "ext_reason FROM runs WHERE id = $1";
-// The counted runs before a run of score $2 and seq $3: those at higher scores, summed per
-// score, and the earlier ones at its own score, counted on runs_board.
+// The counted runs above a run of score $2: those at higher scores, summed per score. Tied
+// runs share a place, so the runs of its own score are not counted, however many they are.
 inline constexpr const char *countAbove =
-    "SELECT COALESCE((SELECT SUM(runs) FROM scores WHERE board = $1 AND score > $2), 0) + "
-    "(SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'COUNTED' AND score = $2 "
-    "AND seq < $3)";
+    "SELECT COALESCE((SELECT SUM(runs) FROM scores WHERE board = $1 AND score > $2), 0)";
+// The counted runs at each score from $2 down to above $3, for the places down a page.
+inline constexpr const char *scoresBetween =
+    "SELECT score, runs FROM scores WHERE board = $1 AND score <= $2 AND score > $3 "
+    "AND runs > 0 ORDER BY score DESC";
 // A page from the top (small offsets only), and the page after the run of score $2 and seq $3,
 // read on runs_board from that run on.
 inline constexpr const char *readBoard =

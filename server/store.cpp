@@ -250,7 +250,25 @@ std::optional<std::string> findRecording(Database &db, const std::string &id) {
 }
 
 std::int64_t placeOf(Database &db, const RunRecord &run) {
-    return 1 + count(db, sql::countAbove, {text(run.board), run.score.value_or(0), run.seq});
+    return 1 + count(db, sql::countAbove, {text(run.board), run.score.value_or(0)});
+}
+
+std::vector<std::int64_t> placesOnPage(Database &db, const BoardName &board,
+                                       const std::vector<BoardEntry> &entries) {
+    std::vector<std::int64_t> places;
+    if (entries.empty()) return places;
+    std::int64_t top = entries.front().score;
+    std::int64_t place = 1 + count(db, sql::countAbove, {text(board), top});
+    // Each lower score's place is the one above it and the runs of every score in between.
+    std::vector<Row> scores =
+        execute(db, sql::scoresBetween, {text(board), top, entries.back().score});
+    std::size_t next = 0;
+    for (const BoardEntry &entry : entries) {
+        for (; next < scores.size() && number(scores[next][0]) > entry.score; ++next)
+            place += number(scores[next][1]);
+        places.push_back(place);
+    }
+    return places;
 }
 
 std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset) {

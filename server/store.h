@@ -146,8 +146,14 @@ std::optional<RunRecord> findRun(Database &db, const std::string &id);
 // The run's recording, if there is one.
 std::optional<std::string> findRecording(Database &db, const std::string &id);
 
-// A counted run's place on its board, from 1; ties go to the earlier run.
+// A counted run's place on its board, from 1: one more than the runs above it, so that tied
+// runs share a place (1, 2, 2, 4).
 std::int64_t placeOf(Database &db, const RunRecord &run);
+
+// The places of a page of `board`'s entries, read in board order, numbered as placeOf numbers
+// them.
+std::vector<std::int64_t> placesOnPage(Database &db, const BoardName &board,
+                                       const std::vector<BoardEntry> &entries);
 
 // Counted runs of `board`, best first.
 std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset);

@@ -91,11 +91,17 @@ TEST_F(Api, DeepPagesGoOnFromARunWithTheirPlaces) {
         return found;
     };
     using Places = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(places("/api/boards/open?after=" + first), (Places{{2, second}, {3, third}}));
+    // Tied runs share a place, on every page they are on.
+    EXPECT_EQ(places("/api/boards/open?after=" + first), (Places{{2, second}, {2, third}}));
+    EXPECT_EQ(places("/api/boards/open?offset=2"), (Places{{2, third}}));
+    std::string fourth = countRun(*db, 4, 5);
+    EXPECT_EQ(places("/api/boards/open"),
+              (Places{{1, first}, {2, second}, {2, third}, {4, fourth}}));
     // Kept in memory under its `after`: another run's page is another page.
-    EXPECT_EQ(places("/api/boards/open?after=" + second), (Places{{3, third}}));
+    EXPECT_EQ(places("/api/boards/open?after=" + second), (Places{{2, third}, {4, fourth}}));
     EXPECT_EQ(places("/api/boards/open?after=" + first + "&limit=1"), (Places{{2, second}}));
-    EXPECT_TRUE(places("/api/boards/open?after=" + third).empty());
+    EXPECT_EQ(places("/api/boards/open?after=" + third), (Places{{4, fourth}}));
+    EXPECT_TRUE(places("/api/boards/open?after=" + fourth).empty());
     EXPECT_EQ(places("/api/boards/open?offset=1000"), Places{});
     for (std::string target : std::vector<std::string>{
              "/api/boards/open?offset=1001", "/api/boards/open?after=" + first + "&offset=1",

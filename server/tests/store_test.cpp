@@ -207,7 +207,7 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
     EXPECT_EQ(shown(), std::tuple("counted", 70, "", "", longest, 1u));
 }
 
-TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
+TEST_F(SqliteStore, BoardsBestFirstTiesListedByArrivalSharingAPlace) {
     struct Entry {
         std::string line;
         std::int64_t score;
@@ -224,13 +224,16 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     std::vector<std::string> expected = {openRunId(header + "2 +1\n"), openRunId(header + "4 +1\n"),
                                          openRunId(header + "1 +1\n"),
                                          openRunId(header + "3 +1\n")};
+    const std::vector<std::int64_t> places = {1, 2, 3, 3};
     for (std::size_t i = 0; i < board.size(); ++i) {
         EXPECT_EQ(board[i].id, expected[i]);
-        EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), std::int64_t(i + 1));
+        EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), places[i]);
     }
+    EXPECT_EQ(placesOnPage(*db, {BoardKind::open, ""}, board), places);
     std::vector<BoardEntry> page = readBoard(*db, {BoardKind::open, ""}, 2, 2);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, expected[2]);
+    EXPECT_EQ(placesOnPage(*db, {BoardKind::open, ""}, page), (std::vector<std::int64_t>{3, 3}));
     EXPECT_TRUE(readBoard(*db, {BoardKind::ranked, ""}, 10, 0).empty());
     EXPECT_EQ(jobsWaiting(*db, 1000), 1);
 }
@@ -261,13 +264,22 @@ TEST_F(SqliteStore, PlacesAndPagesAfterARunFollowTheRunsAsTheyComeAndGo) {
             });
             std::vector<BoardEntry> whole = readBoard(*db, board, 100, 0);
             ASSERT_EQ(whole.size(), runs.size());
+            // A place is one more than the runs at higher scores: ties share it.
+            auto place = [&](const RunRecord &run) {
+                return 1 + std::count_if(runs.begin(), runs.end(), [&](const RunRecord &other) {
+                           return other.score > run.score;
+                       });
+            };
             for (std::size_t i = 0; i < runs.size(); ++i) {
                 EXPECT_EQ(whole[i].id, runs[i].id);
-                EXPECT_EQ(placeOf(*db, runs[i]), std::int64_t(i + 1));
+                EXPECT_EQ(placeOf(*db, runs[i]), place(runs[i]));
                 std::vector<BoardEntry> after = readBoardAfter(*db, runs[i], 3);
                 ASSERT_EQ(after.size(), std::min<std::size_t>(3, runs.size() - i - 1));
-                for (std::size_t j = 0; j < after.size(); ++j)
+                std::vector<std::int64_t> places = placesOnPage(*db, board, after);
+                for (std::size_t j = 0; j < after.size(); ++j) {
                     EXPECT_EQ(after[j].id, runs[i + 1 + j].id);
+                    EXPECT_EQ(places[j], place(runs[i + 1 + j]));
+                }
             }
         }
     };
