@@ -36,6 +36,7 @@ inline constexpr std::size_t maxLimitedAddresses = 100000;   // buckets kept; th
 inline constexpr int defaultBoardLimit = 100;                // entries in a board read
 inline constexpr int maxBoardLimit = 1000;                   // entries in one board read at most
 inline constexpr std::size_t maxCachedPages = 64;            // board pages kept in memory at once
+inline constexpr std::int64_t maxPageAgeMs = 5000;           // a kept page is read afresh after
 inline constexpr int defaultLeaseSeconds = 60;               // a claimed job returns after this
 inline constexpr int checkerCpuSeconds = 60;                 // CPU time of one checker process
 inline constexpr std::size_t checkerMemoryBytes = std::size_t(1) << 30; // its address space

@@ -114,6 +114,28 @@ TEST_F(Api, DeepPagesGoOnFromARunWithTheirPlaces) {
     }
 }
 
+TEST_F(Api, OddPagesDoNotPushOutThePagesPlayersRead) {
+    board.readLimits.capacity = 1000000;
+    countRun(*db, 1, 10);
+    const std::string panel = "/api/boards/open?limit=50";
+    auto fromMemory = [&](const std::string &target) {
+        Request request{"GET", target, "", "127.0.0.1"};
+        std::optional<Response> answer = answerWithoutDatabase(board, request);
+        return answer && answer->status == 200;
+    };
+    // After a change, a hundred pages nobody else wants come first...
+    for (int i = 0; i < 100; ++i) page("/api/boards/open?limit=" + std::to_string(100 + i));
+    EXPECT_FALSE(fromMemory(panel));
+    page(panel);
+    EXPECT_TRUE(fromMemory(panel));
+    // ... and a thousand more while players read the panel's page.
+    for (int i = 0; i < 1000; ++i) {
+        page("/api/boards/open?offset=" + std::to_string(i % 1000) +
+             "&limit=" + std::to_string(1 + i / 1000));
+        if (i % 20 == 19) EXPECT_TRUE(fromMemory(panel)) << "after " << i + 1 << " odd pages";
+    }
+}
+
 TEST(ApiFaults, AStoreFaultIsAnsweredNotThrown) {
     struct Broken : Database {
         std::vector<Row> run(const std::string &, const std::vector<Param> &,
