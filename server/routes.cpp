@@ -167,15 +167,21 @@ Response takeRun(Board &board, const Request &request) {
     NewRun run = newRun(board, request.body, *header, name.name, token);
     run.address = address;
     run.turn = waiting;
-    if (!run.recording.empty())
-        if (int wait =
-                rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
-            return errorResponse(429, "too many recordings sent today; try again later", wait);
+    // Every run kept costs the address's day its row, a run refused on arrival too, and its
+    // recording when that is kept.
+    auto overKept = [&] {
+        return rateLimited(board, board.keptBytes, request,
+                           keptRowBytes + std::int64_t(run.recording.size()));
+    };
+    if (int wait = overKept())
+        return errorResponse(429, "too many recordings sent today; try again later", wait);
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {
         // The token's session already holds a recording that this one does not extend.
         run.reason = Reason::badToken;
         refuseOnArrival(run, token, request.body);
+        if (int wait = overKept())
+            return errorResponse(429, "too many recordings sent today; try again later", wait);
         addRun(*board.db, run);
     }
     if (run.state == RunState::queued) wakeWorkers();
