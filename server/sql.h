@@ -203,10 +203,70 @@ inline constexpr const char *readBoard =
 inline constexpr const char *readBoardAfter =
     "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'COUNTED' "
     "AND score <= $2 AND (score < $2 OR seq > $3) ORDER BY score DESC, seq ASC LIMIT $4";
-inline constexpr const char *countWaiting =
-    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE state IN ('QUEUED', 'CHECKING') "
-    "LIMIT $1) AS runs) + (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE ext_state IN "
-    "('QUEUED', 'CHECKING') LIMIT $1) AS extensions)";
+// How many runs and extensions wait to be checked (or are being checked), kept by triggers on
+// runs in the transaction that changes them, so that a submission reads 16 rows instead of
+// counting the queue. A run counts in the slot of its seq modulo 16: submissions at once
+// change different rows, and PostgreSQL does not hold them up on one row's lock.
+inline constexpr const char *countWaiting = "SELECT COALESCE(SUM(runs), 0) FROM waiting";
+inline constexpr const char *makeWaiting =
+    "CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL)";
+inline constexpr const char *hasWaiting =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'runs_waiting'";
+inline constexpr const char *makeWaitingSlot =
+    "INSERT INTO waiting (slot, runs) VALUES ($1, 0) ON CONFLICT (slot) DO NOTHING";
+inline constexpr const char *makeWaitingTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting_new AFTER INSERT ON runs BEGIN "
+    "UPDATE waiting SET runs = runs + "
+    "(CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) + "
+    "(CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) "
+    "WHERE slot = NEW.seq % 16; END",
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting AFTER UPDATE OF state, ext_state ON runs BEGIN "
+    "UPDATE waiting SET runs = runs + "
+    "(CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) + "
+    "(CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) - "
+    "(CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) - "
+    "(CASE WHEN OLD.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) "
+    "WHERE slot = NEW.seq % 16; END"};
+// Filled from the runs once the triggers count every change after it (SQLite: one writer).
+inline constexpr const char *fillWaiting =
+    "UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND "
+    "state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 = "
+    "waiting.slot AND ext_state IN ('QUEUED', 'CHECKING'))";
+// PostgreSQL makes, fills and starts keeping it in one statement, holding off every write to
+// runs meanwhile, as for the scores.
+inline constexpr const char *hasWaitingPostgres =
+    "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'runs_waiting' "
+    "AND tgrelid = to_regclass('runs')";
+inline constexpr const char *makeWaitingPostgres = R"(DO $do$ BEGIN
+LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE;
+IF to_regclass('waiting') IS NULL THEN
+  CREATE TABLE waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL);
+END IF;
+IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_waiting'
+               AND tgrelid = to_regclass('runs')) THEN
+  DELETE FROM waiting;
+  INSERT INTO waiting (slot, runs) SELECT slot, 0 FROM generate_series(0, 15) AS slot;
+  UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND
+    state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 =
+    waiting.slot AND ext_state IN ('QUEUED', 'CHECKING'));
+  CREATE OR REPLACE FUNCTION count_waiting() RETURNS trigger LANGUAGE plpgsql AS $fn$
+  DECLARE change INTEGER;
+  BEGIN
+    change := (CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) +
+              (CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    IF TG_OP = 'UPDATE' THEN
+      change := change - (CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) -
+                (CASE WHEN OLD.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    END IF;
+    IF change <> 0 THEN
+      UPDATE waiting SET runs = runs + change WHERE slot = NEW.seq % 16;
+    END IF;
+    RETURN NULL;
+  END $fn$;
+  CREATE TRIGGER runs_waiting AFTER INSERT OR UPDATE OF state, ext_state ON runs
+    FOR EACH ROW EXECUTE FUNCTION count_waiting();
+END IF;
+END $do$)";
 
 // LOCK is "FOR UPDATE SKIP LOCKED" in PostgreSQL; SQLite has one writer at a time anyway.
 inline constexpr const char *claimJob =

@@ -95,6 +95,20 @@ void makeScores(Database &db) {
     execute(db, sql::recountScores, {}); // a score whose every run left while it was being filled
 }
 
+// Makes the counts of runs waiting, with the triggers that keep them, and fills them from the
+// runs waiting before, once.
+void makeWaiting(Database &db) {
+    if (db.postgres()) {
+        if (count(db, sql::hasWaitingPostgres, {}) == 0) execute(db, sql::makeWaitingPostgres, {});
+        return;
+    }
+    if (count(db, sql::hasWaiting, {}) != 0) return;
+    execute(db, sql::makeWaiting, {});
+    for (std::int64_t slot = 0; slot < 16; ++slot) execute(db, sql::makeWaitingSlot, {slot});
+    for (const char *trigger : sql::makeWaitingTriggers) execute(db, trigger, {});
+    execute(db, sql::fillWaiting, {});
+}
+
 std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
     std::vector<BoardEntry> entries;
     for (const Row &row : rows)
@@ -132,6 +146,7 @@ void makeTables(Database &db) {
     execute(db, sql::makeAddressIndex, {});
     execute(db, sql::makeGames, {});
     execute(db, sql::makeGameRunIndex, {});
+    makeWaiting(db);
 }
 
 std::string claimGames(Database &db, const std::string &runId,
@@ -283,7 +298,7 @@ std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int
 }
 
 std::int64_t jobsWaiting(Database &db, std::int64_t atMost) {
-    return count(db, sql::countWaiting, {atMost});
+    return std::min(count(db, sql::countWaiting, {}), atMost);
 }
 
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost) {

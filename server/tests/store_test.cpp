@@ -340,6 +340,48 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
     EXPECT_EQ(jobsWaiting(*db, 4), 4) << "counted no further than the bound asked for";
 }
 
+// The runs waiting are kept by the database as runs arrive, are claimed, decided or given
+// back, and made from the runs on a board kept before the count was.
+TEST_F(SqliteStore, TheRunsWaitingAreKeptAsTheyChange) {
+    auto countedNow = [&] {
+        return std::stoll(*db->run("SELECT COUNT(*) FROM runs WHERE state IN ('queued', "
+                                   "'checking') OR ext_state IN ('queued', 'checking')",
+                                   {})[0][0]);
+    };
+    std::mt19937 random(31);
+    std::vector<Job> claimed;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            addRun(*db, openRun(input(1000 + step)));
+            break;
+        case 2:
+            if (std::optional<Job> job = claimJob(*db, "w", 1000, 100000)) claimed.push_back(*job);
+            break;
+        default:
+            if (claimed.empty()) break;
+            if (random() % 3 == 0)
+                returnJob(*db, claimed.back());
+            else
+                finishJob(*db, claimed.back(), counted(int(random() % 50)), "w", 1000);
+            claimed.pop_back();
+        }
+        ASSERT_EQ(jobsWaiting(*db, 1000000), countedNow());
+    }
+    ASSERT_GT(countedNow(), 10);
+    std::int64_t waiting = countedNow();
+    db->run("DROP TRIGGER runs_waiting", {});
+    db->run("DROP TRIGGER runs_waiting_new", {});
+    db->run("DROP TABLE waiting", {});
+    db.reset();
+    db = openSqlite((folder / "board.sqlite").string());
+    EXPECT_EQ(jobsWaiting(*db, 1000000), waiting);
+    addRun(*db, openRun(input(5000)));
+    EXPECT_EQ(jobsWaiting(*db, 1000000), waiting + 1);
+}
+
 TEST_F(SqliteStore, AWriteWhoseTransactionFailsIsNeverReportedStored) {
     // A statement that ends its whole transaction fails every write committed with it.
     db->run("CREATE TRIGGER doomed BEFORE INSERT ON runs WHEN NEW.name = 'Doomed' "
