@@ -96,8 +96,12 @@ class Postgres : public Database {
     }
 
     // Listens for the database's word that a counted run changed, on a connection of its own.
+    // Waits a little for it, so that pages are kept from the first reads on.
     void watch(const std::string &url) {
         watching_ = std::thread([this, url] { watchLoop(url); });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds);
+        while (!listening_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     // Moved by this process's writes at once and by anyone's when the database tells; nothing
