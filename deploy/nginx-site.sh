@@ -2,9 +2,10 @@
 # Writes SKYSCREE's nginx site to standard output from deploy/nginx/skyscree.conf.in, with the
 # page's Content-Security-Policy from web/csp.txt:
 #   deploy/nginx-site.sh --cert FILE --key FILE --site DIR [--name HOST] [--https ADDR]
-#     [--http ADDR] [--server HOST:PORT]...
+#     [--http ADDR] [--server HOST:PORT]... [--access-log FILE]
 # --site is the browser build's site folder as installed; each --server is a score server
-# (default 127.0.0.1:8000); --https and --http are nginx's listen addresses (443 and 80).
+# (default 127.0.0.1:8000); --https and --http are nginx's listen addresses (443 and 80);
+# --access-log is the site's access log (/var/log/nginx/access.log).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -15,8 +16,9 @@ cert=
 key=
 site=
 servers=
+log=/var/log/nginx/access.log
 usage() {
-    echo "usage: $0 --cert FILE --key FILE --site DIR [--name HOST] [--https ADDR] [--http ADDR] [--server HOST:PORT]..." >&2
+    echo "usage: $0 --cert FILE --key FILE --site DIR [--name HOST] [--https ADDR] [--http ADDR] [--server HOST:PORT]... [--access-log FILE]" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -29,6 +31,7 @@ while [ $# -gt 0 ]; do
     --key) key=$2 ;;
     --site) site=$2 ;;
     --server) servers="$servers $2" ;;
+    --access-log) log=$2 ;;
     *) usage ;;
     esac
     shift 2
@@ -52,6 +55,7 @@ plain --http "$http"
 plain --cert "$cert"
 plain --key "$key"
 plain --site "$site"
+plain --access-log "$log"
 for s in $servers; do plain --server "$s"; done
 
 # The policy is one line inside double quotes: it may hold neither of those nor a variable.
@@ -74,6 +78,6 @@ upstreams=${upstreams%\\
 quote() { printf '%s' "$1" | sed 's/[&|\\]/\\&/g'; }
 sed -e "s|@NAME@|$(quote "$name")|g" -e "s|@HTTPS@|$(quote "$https")|g" \
     -e "s|@HTTP@|$(quote "$http")|g" -e "s|@CERT@|$(quote "$cert")|g" \
-    -e "s|@KEY@|$(quote "$key")|g" -e "s|@SITE@|$(quote "$site")|g" \
+    -e "s|@KEY@|$(quote "$key")|g" -e "s|@SITE@|$(quote "$site")|g" -e "s|@LOG@|$(quote "$log")|g" \
     -e "s|@CSP@|$(quote "$csp")|g" -e "s|@SERVERS@|$upstreams|" \
     "$here/nginx/skyscree.conf.in"

@@ -208,6 +208,7 @@ class Session : public std::enable_shared_from_this<Session> {
             limitKey_ = limitKey(board_, client_);
         }
         request.limitKey = limitKey_;
+        request.token = std::string(message["X-Seed-Token"]);
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
             if (!ownOrigin(origin->value(), listening_.origins)) request.foreignOrigin = true;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -142,6 +143,10 @@ NewRun newRun(Board &board, const std::string &body, const RecordingHeader &head
 Response takeRun(Board &board, const Request &request) {
     std::optional<Query> query = readQuery(request.target);
     if (!query) return errorResponse(400, "the address has a malformed escape");
+    // Addresses end up in logs; a token there is a session anyone reading them may send for.
+    if (query->count("token"))
+        return errorResponse(400,
+                             "the token goes in the X-Seed-Token header, never in the address");
     NameCheck name = checkName(query->count("name") ? query->at("name") : "");
     if (!name.error.empty()) return errorResponse(400, name.error);
     if (request.body.empty()) return errorResponse(400, "the recording is empty");
@@ -165,19 +170,25 @@ Response takeRun(Board &board, const Request &request) {
                 " of this address's runs are waiting to be checked; try again shortly",
             retryAfterSeconds);
     std::optional<std::string> token;
-    if (query->count("token") && !query->at("token").empty()) token = query->at("token");
+    if (!request.token.empty()) token = request.token;
     NewRun run = newRun(board, request.body, *header, name.name, token);
     run.address = address;
     run.turn = waiting;
-    if (!run.recording.empty())
-        if (int wait =
-                rateLimited(board, board.keptBytes, request, std::int64_t(run.recording.size())))
-            return errorResponse(429, "too many recordings sent today; try again later", wait);
+    // Every run kept costs the address's day its row, a run refused on arrival too, and its
+    // recording when that is kept.
+    auto overKept = [&] {
+        return rateLimited(board, board.keptBytes, request,
+                           keptRowBytes + std::int64_t(run.recording.size()));
+    };
+    if (int wait = overKept())
+        return errorResponse(429, "too many recordings sent today; try again later", wait);
     Stored stored = addRun(*board.db, run);
     if (stored == Stored::conflict) {
         // The token's session already holds a recording that this one does not extend.
         run.reason = Reason::badToken;
         refuseOnArrival(run, token, request.body);
+        if (int wait = overKept())
+            return errorResponse(429, "too many recordings sent today; try again later", wait);
         addRun(*board.db, run);
     }
     if (run.state == RunState::queued) wakeWorkers();
@@ -228,81 +239,146 @@ constexpr int maxBoardOffset = 1000;
 std::optional<std::string> boardPage(Board &board, const BoardName &name, int limit, int offset,
                                      const std::string &after) {
     std::vector<BoardEntry> entries;
-    std::int64_t place = offset;
     if (after.empty()) {
         entries = readBoard(*board.db, name, limit, offset);
     } else {
         std::optional<RunRecord> run = findRun(*board.db, after);
         if (!run || run->state != RunState::counted || run->board != name) return std::nullopt;
-        place = placeOf(*board.db, *run);
         entries = readBoardAfter(*board.db, *run, limit);
     }
+    std::vector<std::int64_t> places = placesOnPage(*board.db, name, entries);
     json runs = json::array();
-    for (const BoardEntry &entry : entries)
-        runs.push_back({{"place", ++place},
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BoardEntry &entry = entries[i];
+        runs.push_back({{"place", places[i]},
                         {"name", entry.name},
                         {"score", entry.score},
                         {"level", entry.level},
                         {"date", utcTime(entry.arrivedMs)},
                         {"id", entry.id}});
+    }
     return json{{"runs", runs}}.dump();
 }
 
-// The page from memory when nothing has changed since it was made: reads far outnumber the
-// runs counted, and the page does not change until one is. The mark is taken before the page
-// is read, so a page is never kept under a mark later than what it shows.
-// Thrown where an answer asked for from memory alone needs the database after all.
-struct NeedsDatabase {};
+// A board page asked for, as the query gives it, or why it cannot be given.
+struct PageAsk {
+    BoardName name;
+    int limit = 0;
+    int offset = 0;
+    std::string after;
+    std::optional<Response> refusal; // the answer when the query is not one
+    std::string key() const {
+        return text(name) + " " + std::to_string(limit) + " " + std::to_string(offset) + " " +
+               after;
+    }
+};
 
-std::optional<std::string> cachedBoardPage(Board &board, const BoardName &name, int limit,
-                                           int offset, const std::string &after, bool memoryOnly) {
-    std::optional<std::int64_t> mark =
-        memoryOnly ? board.db->knownChangeMark() : board.db->changeMark();
-    if (!mark && memoryOnly) throw NeedsDatabase{};
-    if (!mark) return boardPage(board, name, limit, offset, after);
-    std::string key =
-        text(name) + " " + std::to_string(limit) + " " + std::to_string(offset) + " " + after;
-    PageCache &cache = board.pages;
-    {
-        std::lock_guard guard(cache.lock);
-        if (cache.mark == mark) {
-            auto found = cache.pages.find(key);
-            if (found != cache.pages.end()) return found->second;
-        }
-    }
-    if (memoryOnly) throw NeedsDatabase{};
-    std::optional<std::string> page = boardPage(board, name, limit, offset, after);
-    if (!page) return page;
-    std::lock_guard guard(cache.lock);
-    if (cache.mark != mark) {
-        cache.pages.clear();
-        cache.mark = mark;
-    }
-    if (cache.pages.size() < maxCachedPages) cache.pages.emplace(key, *page);
-    return page;
+PageAsk refusedAsk(Response refusal) {
+    PageAsk ask;
+    ask.refusal = std::move(refusal);
+    return ask;
 }
 
-Response showBoard(Board &board, const std::string &path, const Request &request) {
+PageAsk readPageAsk(const std::string &path, const std::string &target) {
     std::optional<BoardName> name = readBoardName(path);
-    if (!name) return errorResponse(404, "there is no such board");
-    std::optional<Query> query = readQuery(request.target);
-    if (!query) return errorResponse(400, "the address has a malformed escape");
+    if (!name) return refusedAsk(errorResponse(404, "there is no such board"));
+    std::optional<Query> query = readQuery(target);
+    if (!query) return refusedAsk(errorResponse(400, "the address has a malformed escape"));
     std::optional<int> limit = readCount(*query, "limit", defaultBoardLimit, maxBoardLimit);
     std::optional<int> offset = readCount(*query, "offset", 0, 1000000000);
     if (!limit || !offset)
-        return errorResponse(400, "limit is 0 to " + std::to_string(maxBoardLimit) +
-                                      " and offset a whole number from 0");
+        return refusedAsk(errorResponse(400, "limit is 0 to " + std::to_string(maxBoardLimit) +
+                                                 " and offset a whole number from 0"));
     if (*offset > maxBoardOffset)
-        return errorResponse(400, "offset goes to " + std::to_string(maxBoardOffset) +
-                                      " at most; for deeper pages ask for after=ID, the last "
-                                      "run of the page before");
+        return refusedAsk(errorResponse(400, "offset goes to " + std::to_string(maxBoardOffset) +
+                                                 " at most; for deeper pages ask for after=ID, "
+                                                 "the last run of the page before"));
     std::string after = query->count("after") ? query->at("after") : "";
     if (!after.empty() && (!isHex(after) || *offset > 0))
-        return errorResponse(400, "after is a run's id, and goes without offset");
-    std::optional<std::string> page =
-        cachedBoardPage(board, *name, *limit, *offset, after, request.memoryOnly);
-    if (!page) return errorResponse(400, "after names no counted run of this board");
+        return refusedAsk(errorResponse(400, "after is a run's id, and goes without offset"));
+    return {*name, *limit, *offset, after, std::nullopt};
+}
+
+// A page's age is taken on the steady clock: a wall clock set back would keep it for as long.
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The page kept under `key` when it was made at `mark` and is young enough; it becomes the
+// page read last.
+std::optional<std::string> keptPage(PageCache &cache, const std::string &key, std::int64_t mark,
+                                    std::int64_t now) {
+    std::lock_guard guard(cache.lock);
+    if (cache.mark != mark) return std::nullopt;
+    auto found = cache.pages.find(key);
+    if (found == cache.pages.end()) return std::nullopt;
+    if (now - found->second.madeMs >= maxPageAgeMs) {
+        cache.uses.erase(found->second.inUses);
+        cache.pages.erase(found);
+        return std::nullopt;
+    }
+    cache.uses.splice(cache.uses.begin(), cache.uses, found->second.inUses);
+    return found->second.json;
+}
+
+// Keeps a page read from the database at `mark` (taken before the read, so that a page is
+// never kept under a mark later than what it shows), letting the page read longest ago go
+// when there are too many.
+void keepPage(PageCache &cache, const std::string &key, std::int64_t mark, const std::string &page,
+              std::int64_t madeMs) {
+    std::lock_guard guard(cache.lock);
+    if (cache.mark != mark) {
+        cache.pages.clear();
+        cache.uses.clear();
+        cache.mark = mark;
+    }
+    if (auto found = cache.pages.find(key); found != cache.pages.end()) {
+        cache.uses.erase(found->second.inUses);
+        cache.pages.erase(found);
+    }
+    cache.uses.push_front(key);
+    cache.pages.emplace(key, KeptPage{page, madeMs, cache.uses.begin()});
+    while (cache.pages.size() > maxCachedPages) {
+        cache.pages.erase(cache.uses.back());
+        cache.uses.pop_back();
+    }
+}
+
+// Reads far outnumber the runs counted, and a page does not change until one is: pages are
+// kept while the database's mark stays.
+Response showBoard(Board &board, const std::string &path, const Request &request) {
+    PageAsk ask = readPageAsk(path, request.target);
+    if (ask.refusal) return *ask.refusal;
+    std::optional<std::int64_t> mark = board.db->changeMark();
+    std::int64_t now = steadyMs();
+    std::optional<std::string> page;
+    if (mark) page = keptPage(board.pages, ask.key(), *mark, now);
+    if (!page) {
+        page = boardPage(board, ask.name, ask.limit, ask.offset, ask.after);
+        if (!page) return errorResponse(400, "after names no counted run of this board");
+        if (mark) keepPage(board.pages, ask.key(), *mark, *page, now);
+    }
     return {200, "application/json", *page, {}};
+}
+
+// A board page from memory alone: the kept page, or a refusal of the query, each past the
+// read limit; nothing when the page must be read from the database.
+std::optional<Response> boardFromMemory(Board &board, const Request &request,
+                                        const std::string &path) {
+    PageAsk ask = readPageAsk(path.substr(12), request.target);
+    std::optional<std::string> page;
+    if (!ask.refusal) {
+        std::optional<std::int64_t> mark = board.db->knownChangeMark();
+        if (!mark) return std::nullopt;
+        page = keptPage(board.pages, ask.key(), *mark, steadyMs());
+        if (!page) return std::nullopt;
+    }
+    if (int wait = rateLimited(board, board.readLimits, request))
+        return errorResponse(429, "too many reads; try again shortly", wait);
+    if (ask.refusal) return ask.refusal;
+    return Response{200, "application/json", *page, {}};
 }
 
 Response wrongMethod(const std::string &allowed) {
@@ -373,9 +449,8 @@ Response routeApi(Board &board, const Request &request, const std::string &path)
     const Route *route = findRoute(path);
     if (!route) return errorResponse(404, "there is no such address");
     if (!takes(*route, request.method)) return wrongMethod(route->methods);
-    if (!request.readCounted)
-        if (int wait = rateLimited(board, board.*(route->limit), request))
-            return errorResponse(429, route->limited, wait);
+    if (int wait = rateLimited(board, board.*(route->limit), request))
+        return errorResponse(429, route->limited, wait);
     return route->answer(board, request, path.substr(std::strlen(route->path)));
 }
 
@@ -415,6 +490,14 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
 
 namespace {
 
+// No page may frame an answer (frame-ancestors works only as a header, not in a <meta>).
+void addSafetyHeaders(const Board &board, Response &response) {
+    response.headers.emplace_back("Content-Security-Policy",
+                                  board.csp + "; frame-ancestors 'none'");
+    response.headers.emplace_back("X-Frame-Options", "DENY");
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+}
+
 // False for the requests answered without the database: the site's files, seeds, refusals.
 bool needsDatabase(const Request &request) {
     const Route *route = findRoute(request.target.substr(0, request.target.find('?')));
@@ -423,20 +506,15 @@ bool needsDatabase(const Request &request) {
 
 } // namespace
 
-std::optional<Response> answerWithoutDatabase(Board &board, Request &request) {
+std::optional<Response> answerWithoutDatabase(Board &board, const Request &request) {
     if (!needsDatabase(request)) return handle(board, request);
     // A board page kept since the last change needs none either: most reads are those.
+    std::string path = request.target.substr(0, request.target.find('?'));
     bool reading = request.method == "GET" || request.method == "HEAD";
-    if (!reading || request.target.rfind("/api/boards/", 0) != 0) return std::nullopt;
-    request.memoryOnly = true;
-    try {
-        return handle(board, request);
-    } catch (const NeedsDatabase &) {
-        // Past the read limit already: the answer from the database is not counted again.
-        request.memoryOnly = false;
-        request.readCounted = true;
-        return std::nullopt;
-    }
+    if (!reading || path.rfind("/api/boards/", 0) != 0) return std::nullopt;
+    std::optional<Response> answer = boardFromMemory(board, request, path);
+    if (answer) addSafetyHeaders(board, *answer);
+    return answer;
 }
 
 std::string limitKey(const Board &board, const std::string &client) {
@@ -465,11 +543,7 @@ Response handle(Board &board, const Request &request) {
         std::fprintf(stderr, "skyscree-server: answering a request: %s\n", error.what());
         response = errorResponse(500, "the server could not answer this request");
     }
-    // No page may frame an answer (frame-ancestors works only as a header, not in a <meta>).
-    response.headers.emplace_back("Content-Security-Policy",
-                                  board.csp + "; frame-ancestors 'none'");
-    response.headers.emplace_back("X-Frame-Options", "DENY");
-    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    addSafetyHeaders(board, response);
     return response;
 }
 

@@ -4,6 +4,7 @@
 #include "store.h"
 
 #include <cstdint>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -12,12 +13,21 @@
 
 namespace server {
 
-// Board pages as last answered, served from memory until the database changes; only for a
-// back end that tells its changes cheaply (Database::changeMark).
+// A board page as last answered.
+struct KeptPage {
+    std::string json;
+    std::int64_t madeMs = 0;                 // when it was read from the database
+    std::list<std::string>::iterator inUses; // its place in PageCache::uses
+};
+
+// Board pages as last answered, served from memory until the database changes or they are
+// maxPageAgeMs old, whatever the database tells; at most maxCachedPages, the page read longest
+// ago let go first. Only for a back end that tells its changes cheaply (Database::changeMark).
 struct PageCache {
     std::mutex lock;
-    std::optional<std::int64_t> mark;                   // the database's mark they were made at
-    std::unordered_map<std::string, std::string> pages; // "board limit offset after" to the JSON
+    std::optional<std::int64_t> mark;                // the database's mark they were made at
+    std::unordered_map<std::string, KeptPage> pages; // "board limit offset after" to the page
+    std::list<std::string> uses;                     // the pages' keys, the last read first
 };
 
 // What every handler shares.
@@ -44,9 +54,8 @@ struct Request {
     std::string body;
     std::string client;         // the client's address (X-Real-IP behind the trusted proxy)
     std::string limitKey;       // its address group as the limits know it (limitKey), or ""
-    bool memoryOnly = false;    // answered from memory alone, or not at all (answerWithoutDatabase)
-    bool readCounted = false;   // taken from the read limit already
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
+    std::string token;          // the seed token a run is sent with (X-Seed-Token), or ""
 };
 
 // One answer.
@@ -66,7 +75,7 @@ Response handle(Board &board, const Request &request);
 
 // The answer when it needs no database (the site's files, seeds, a board page kept since the
 // last change), else nothing: then handle() answers it, on a thread that may wait.
-std::optional<Response> answerWithoutDatabase(Board &board, Request &request);
+std::optional<Response> answerWithoutDatabase(Board &board, const Request &request);
 
 // A JSON error answer {"error": WHY}; 429 and 503 carry Retry-After.
 Response errorResponse(int status, const std::string &why, int retryAfter = 0);

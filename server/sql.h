@@ -169,7 +169,11 @@ inline constexpr const char *insertRun =
     "ON CONFLICT (id) DO NOTHING";
 inline constexpr const char *readRecording = "SELECT recording FROM runs WHERE id = $1";
 inline constexpr const char *readRecordings =
-    "SELECT recording, ext_recording, state FROM runs WHERE id = $1";
+    "SELECT recording, ext_recording, state, name FROM runs WHERE id = $1";
+// A counted session keeps the name it was counted with: a later recording under another is
+// refused beside it (unless one is being checked already).
+inline constexpr const char *refuseRenamed =
+    "UPDATE runs SET ext_reason = $2 WHERE id = $1 AND state = 'COUNTED' AND ext_state IS NULL";
 // A session's later recording while its run is not counted: it takes the run's place.
 inline constexpr const char *replaceRecording =
     "UPDATE runs SET recording = $2, arrived_ms = $3, name = $4, board = $5, state = 'QUEUED', "
@@ -184,12 +188,14 @@ inline constexpr const char *extendCounted =
 inline constexpr const char *readRun =
     "SELECT id, seq, board, state, score, level, reason, note, name, arrived_ms, ext_state, "
     "ext_reason FROM runs WHERE id = $1";
-// The counted runs before a run of score $2 and seq $3: those at higher scores, summed per
-// score, and the earlier ones at its own score, counted on runs_board.
+// The counted runs above a run of score $2: those at higher scores, summed per score. Tied
+// runs share a place, so the runs of its own score are not counted, however many they are.
 inline constexpr const char *countAbove =
-    "SELECT COALESCE((SELECT SUM(runs) FROM scores WHERE board = $1 AND score > $2), 0) + "
-    "(SELECT COUNT(*) FROM runs WHERE board = $1 AND state = 'COUNTED' AND score = $2 "
-    "AND seq < $3)";
+    "SELECT COALESCE((SELECT SUM(runs) FROM scores WHERE board = $1 AND score > $2), 0)";
+// The counted runs at each score from $2 down to above $3, for the places down a page.
+inline constexpr const char *scoresBetween =
+    "SELECT score, runs FROM scores WHERE board = $1 AND score <= $2 AND score > $3 "
+    "AND runs > 0 ORDER BY score DESC";
 // A page from the top (small offsets only), and the page after the run of score $2 and seq $3,
 // read on runs_board from that run on.
 inline constexpr const char *readBoard =
@@ -198,10 +204,70 @@ inline constexpr const char *readBoard =
 inline constexpr const char *readBoardAfter =
     "SELECT id, name, score, level, arrived_ms FROM runs WHERE board = $1 AND state = 'COUNTED' "
     "AND score <= $2 AND (score < $2 OR seq > $3) ORDER BY score DESC, seq ASC LIMIT $4";
-inline constexpr const char *countWaiting =
-    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE state IN ('QUEUED', 'CHECKING') "
-    "LIMIT $1) AS runs) + (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE ext_state IN "
-    "('QUEUED', 'CHECKING') LIMIT $1) AS extensions)";
+// How many runs and extensions wait to be checked (or are being checked), kept by triggers on
+// runs in the transaction that changes them, so that a submission reads 16 rows instead of
+// counting the queue. A run counts in the slot of its seq modulo 16: submissions at once
+// change different rows, and PostgreSQL does not hold them up on one row's lock.
+inline constexpr const char *countWaiting = "SELECT COALESCE(SUM(runs), 0) FROM waiting";
+inline constexpr const char *makeWaiting =
+    "CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL)";
+inline constexpr const char *hasWaiting =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'runs_waiting'";
+inline constexpr const char *makeWaitingSlot =
+    "INSERT INTO waiting (slot, runs) VALUES ($1, 0) ON CONFLICT (slot) DO NOTHING";
+inline constexpr const char *makeWaitingTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting_new AFTER INSERT ON runs BEGIN "
+    "UPDATE waiting SET runs = runs + "
+    "(CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) + "
+    "(CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) "
+    "WHERE slot = NEW.seq % 16; END",
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting AFTER UPDATE OF state, ext_state ON runs BEGIN "
+    "UPDATE waiting SET runs = runs + "
+    "(CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) + "
+    "(CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) - "
+    "(CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) - "
+    "(CASE WHEN OLD.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) "
+    "WHERE slot = NEW.seq % 16; END"};
+// Filled from the runs once the triggers count every change after it (SQLite: one writer).
+inline constexpr const char *fillWaiting =
+    "UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND "
+    "state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 = "
+    "waiting.slot AND ext_state IN ('QUEUED', 'CHECKING'))";
+// PostgreSQL makes, fills and starts keeping it in one statement, holding off every write to
+// runs meanwhile, as for the scores.
+inline constexpr const char *hasWaitingPostgres =
+    "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'runs_waiting' "
+    "AND tgrelid = to_regclass('runs')";
+inline constexpr const char *makeWaitingPostgres = R"(DO $do$ BEGIN
+LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE;
+IF to_regclass('waiting') IS NULL THEN
+  CREATE TABLE waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL);
+END IF;
+IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_waiting'
+               AND tgrelid = to_regclass('runs')) THEN
+  DELETE FROM waiting;
+  INSERT INTO waiting (slot, runs) SELECT slot, 0 FROM generate_series(0, 15) AS slot;
+  UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND
+    state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 =
+    waiting.slot AND ext_state IN ('QUEUED', 'CHECKING'));
+  CREATE OR REPLACE FUNCTION count_waiting() RETURNS trigger LANGUAGE plpgsql AS $fn$
+  DECLARE change INTEGER;
+  BEGIN
+    change := (CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) +
+              (CASE WHEN NEW.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    IF TG_OP = 'UPDATE' THEN
+      change := change - (CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) -
+                (CASE WHEN OLD.ext_state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    END IF;
+    IF change <> 0 THEN
+      UPDATE waiting SET runs = runs + change WHERE slot = NEW.seq % 16;
+    END IF;
+    RETURN NULL;
+  END $fn$;
+  CREATE TRIGGER runs_waiting AFTER INSERT OR UPDATE OF state, ext_state ON runs
+    FOR EACH ROW EXECUTE FUNCTION count_waiting();
+END IF;
+END $do$)";
 
 // Which is checked first, the next new run or the next counted session's later recording
 // (0 or 1, its turn, its arrival): each in its turn, by the runs its submitter had waiting

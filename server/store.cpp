@@ -95,6 +95,20 @@ void makeScores(Database &db) {
     execute(db, sql::recountScores, {}); // a score whose every run left while it was being filled
 }
 
+// Makes the counts of runs waiting, with the triggers that keep them, and fills them from the
+// runs waiting before, once.
+void makeWaiting(Database &db) {
+    if (db.postgres()) {
+        if (count(db, sql::hasWaitingPostgres, {}) == 0) execute(db, sql::makeWaitingPostgres, {});
+        return;
+    }
+    if (count(db, sql::hasWaiting, {}) != 0) return;
+    execute(db, sql::makeWaiting, {});
+    for (std::int64_t slot = 0; slot < 16; ++slot) execute(db, sql::makeWaitingSlot, {slot});
+    for (const char *trigger : sql::makeWaitingTriggers) execute(db, trigger, {});
+    execute(db, sql::fillWaiting, {});
+}
+
 std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
     std::vector<BoardEntry> entries;
     for (const Row &row : rows)
@@ -132,6 +146,7 @@ void makeTables(Database &db) {
     execute(db, sql::makeAddressIndex, {});
     execute(db, sql::makeGames, {});
     execute(db, sql::makeGameRunIndex, {});
+    makeWaiting(db);
 }
 
 std::string claimGames(Database &db, const std::string &runId,
@@ -206,6 +221,11 @@ Stored addRun(Database &db, const NewRun &run) {
         const std::string &latest = waiting ? *waiting : earlier;
         if (!run.timed || !extendsRecording(latest, run.recording)) return Stored::conflict;
         if (mustRead(readRunState, rows[0][2]) == RunState::counted) {
+            if (text(rows[0][3]) != run.name) {
+                execute(db, sql::refuseRenamed,
+                        {run.id, std::string(server::text(Reason::otherName))});
+                return Stored::renamed;
+            }
             execute(db, sql::extendCounted,
                     {run.id, run.recording, run.arrivedMs, run.name, latest, run.turn}, &changed);
             if (changed == 1) return Stored::extended;
@@ -245,7 +265,25 @@ std::optional<std::string> findRecording(Database &db, const std::string &id) {
 }
 
 std::int64_t placeOf(Database &db, const RunRecord &run) {
-    return 1 + count(db, sql::countAbove, {text(run.board), run.score.value_or(0), run.seq});
+    return 1 + count(db, sql::countAbove, {text(run.board), run.score.value_or(0)});
+}
+
+std::vector<std::int64_t> placesOnPage(Database &db, const BoardName &board,
+                                       const std::vector<BoardEntry> &entries) {
+    std::vector<std::int64_t> places;
+    if (entries.empty()) return places;
+    std::int64_t top = entries.front().score;
+    std::int64_t place = 1 + count(db, sql::countAbove, {text(board), top});
+    // Each lower score's place is the one above it and the runs of every score in between.
+    std::vector<Row> scores =
+        execute(db, sql::scoresBetween, {text(board), top, entries.back().score});
+    std::size_t next = 0;
+    for (const BoardEntry &entry : entries) {
+        for (; next < scores.size() && number(scores[next][0]) > entry.score; ++next)
+            place += number(scores[next][1]);
+        places.push_back(place);
+    }
+    return places;
 }
 
 std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset) {
@@ -260,7 +298,7 @@ std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int
 }
 
 std::int64_t jobsWaiting(Database &db, std::int64_t atMost) {
-    return count(db, sql::countWaiting, {atMost});
+    return std::min(count(db, sql::countWaiting, {}), atMost);
 }
 
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost) {

@@ -108,6 +108,7 @@ enum class Stored {
     replaced, // a later recording of the same session replaced the run
     extended, // a later recording of a counted session waits beside it for its check
     conflict, // the session's run holds a recording this one does not extend
+    renamed,  // a later recording of a counted session under another name: the run stays
 };
 
 // Makes the tables when missing.
@@ -145,8 +146,14 @@ std::optional<RunRecord> findRun(Database &db, const std::string &id);
 // The run's recording, if there is one.
 std::optional<std::string> findRecording(Database &db, const std::string &id);
 
-// A counted run's place on its board, from 1; ties go to the earlier run.
+// A counted run's place on its board, from 1: one more than the runs above it, so that tied
+// runs share a place (1, 2, 2, 4).
 std::int64_t placeOf(Database &db, const RunRecord &run);
+
+// The places of a page of `board`'s entries, read in board order, numbered as placeOf numbers
+// them.
+std::vector<std::int64_t> placesOnPage(Database &db, const BoardName &board,
+                                       const std::vector<BoardEntry> &entries);
 
 // Counted runs of `board`, best first.
 std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limit, int offset);
@@ -154,8 +161,8 @@ std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limi
 // The `limit` counted runs after the counted run `after` on its board, in board order.
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);
 
-// Runs waiting for a check or being checked, counted up to `atMost` (a count's bound): in
-// all, and those from one address.
+// Runs waiting for a check or being checked, up to `atMost`: in all (kept as runs change, not
+// counted), and those from one address (counted no further than the bound).
 std::int64_t jobsWaiting(Database &db, std::int64_t atMost);
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost);
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <libpq-fe.h>
 #include <mutex>
 #include <poll.h>
@@ -23,6 +24,14 @@ namespace server {
 namespace {
 
 constexpr int connectSeconds = 3; // to connect, or connect again, to the database
+// A flow that a NAT or firewall forgets goes silent without closing: the system's keepalives
+// (hours) would not tell, so every connection asks for short ones.
+constexpr const char *keepaliveIdleSeconds = "10";
+constexpr const char *keepaliveIntervalSeconds = "5";
+constexpr const char *keepaliveCount = "3";
+// The listening connection hears nothing when nothing changes, so it asks for an answer this
+// often, and listens afresh on a new connection when none comes within as long.
+constexpr std::chrono::seconds heartbeatEvery{5};
 constexpr int statementMs = 4000; // PostgreSQL cancels a statement running longer
 constexpr std::chrono::milliseconds answerWait{5000}; // for a statement's answer, or a link
 
@@ -36,8 +45,12 @@ struct Link {
 PGconn *connect(const std::string &url) {
     std::string timeout = std::to_string(connectSeconds);
     std::string options = "-c statement_timeout=" + std::to_string(statementMs);
-    const char *keywords[] = {"dbname", "connect_timeout", "options", nullptr};
-    const char *values[] = {url.c_str(), timeout.c_str(), options.c_str(), nullptr};
+    const char *keywords[] = {
+        "dbname",          "connect_timeout",     "options",          "keepalives",
+        "keepalives_idle", "keepalives_interval", "keepalives_count", nullptr};
+    const char *values[] = {
+        url.c_str(),          timeout.c_str(),          options.c_str(), "1",
+        keepaliveIdleSeconds, keepaliveIntervalSeconds, keepaliveCount,  nullptr};
     return PQconnectdbParams(keywords, values, 1);
 }
 
@@ -83,8 +96,12 @@ class Postgres : public Database {
     }
 
     // Listens for the database's word that a counted run changed, on a connection of its own.
+    // Waits a little for it, so that pages are kept from the first reads on.
     void watch(const std::string &url) {
         watching_ = std::thread([this, url] { watchLoop(url); });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds);
+        while (!listening_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     // Moved by this process's writes at once and by anyone's when the database tells; nothing
@@ -218,15 +235,37 @@ class Postgres : public Database {
         ready_.notify_one();
     }
 
+    // Whether the listening connection still answers: a statement's answer within
+    // heartbeatEvery. Notifications that arrive meanwhile are kept for PQnotifies.
+    static bool answers(PGconn *conn) {
+        if (!PQsendQuery(conn, "SELECT 1")) return false;
+        PGresult *result = awaitResult(conn, std::chrono::steady_clock::now() + heartbeatEvery);
+        bool fine = PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        return fine;
+    }
+
     void watchLoop(const std::string &url) {
         PGconn *conn = nullptr;
+        auto nextBeat = std::chrono::steady_clock::now();
         while (!stopping_) {
+            if (conn && std::chrono::steady_clock::now() >= nextBeat) {
+                if (!answers(conn)) {
+                    std::fprintf(stderr, "skyscree-server: the database's word on board changes "
+                                         "went silent; listening again\n");
+                    PQfinish(conn);
+                    conn = nullptr;
+                }
+                nextBeat = std::chrono::steady_clock::now() + heartbeatEvery;
+            }
             if (!conn || PQstatus(conn) != CONNECTION_OK) {
                 listening_ = false;
                 if (conn) PQfinish(conn);
                 conn = connect(url);
                 PGresult *listen =
-                    PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql::listenBoard) : nullptr;
+                    PQstatus(conn) == CONNECTION_OK && PQsendQuery(conn, sql::listenBoard)
+                        ? awaitResult(conn, std::chrono::steady_clock::now() + heartbeatEvery)
+                        : nullptr;
                 bool heard = PQresultStatus(listen) == PGRES_COMMAND_OK;
                 PQclear(listen);
                 if (!heard) {
@@ -235,6 +274,7 @@ class Postgres : public Database {
                 }
                 ++mark_; // what changed while no one listened is not known
                 listening_ = true;
+                nextBeat = std::chrono::steady_clock::now() + heartbeatEvery;
             }
             pollfd ready{PQsocket(conn), POLLIN, 0};
             poll(&ready, 1, 200);

@@ -8,7 +8,7 @@ namespace {
 // By the enum's order.
 constexpr const char *stateWords[] = {"queued", "checking", "counted", "refused"};
 constexpr const char *reasonWords[] = {"bad token",        "version",  "differs", "cut short",
-                                       "no finished game", "too fast", "copy"};
+                                       "no finished game", "too fast", "copy",    "another name"};
 constexpr const char *noteWords[] = {"too slow", "outside play", "expired"};
 
 template <typename Value, std::size_t count>

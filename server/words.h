@@ -12,7 +12,16 @@ namespace server {
 enum class RunState { queued, checking, counted, refused };
 
 // Why a run was refused.
-enum class Reason { badToken, version, differs, cutShort, noFinishedGame, tooFast, copy };
+enum class Reason {
+    badToken,
+    version,
+    differs,
+    cutShort,
+    noFinishedGame,
+    tooFast,
+    copy,
+    otherName
+};
 
 // Why a counted run is where it is: a timed run sent to the open board, or one sent too late.
 enum class Note { tooSlow, outsidePlay, expired };

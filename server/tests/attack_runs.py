@@ -2,6 +2,7 @@
 counted run, and a database that stops answering."""
 import os
 import signal
+import socket
 import threading
 import time
 
@@ -160,6 +161,25 @@ class Extensions(TimedBoard):
                          (run["id"], "counted", "ranked", None))
         self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % run["id"])[2], longer)
 
+    def test_a_read_token_takes_no_counted_session(self):
+        # Mallory has Alice's token (read from a log, say) and her public recording: he plays
+        # on from it under his own name.
+        data = self.session(another_game(7))
+        token = self.token()
+        alice = self.played(data, token, "Alice")
+        self.assertEqual((alice["state"], alice["board"]), ("counted", "ranked"))
+        mallory = self.played(self.extended(data, 300), token, "Mallory")
+        self.assertEqual((mallory["id"], mallory["state"], mallory["name"], mallory["score"]),
+                         (alice["id"], "counted", "Alice", alice["score"]))
+        self.assertEqual(mallory.get("extension"), {"state": "refused", "reason": "another name"})
+        self.assertEqual(self.board.request("GET", "/api/runs/%s.rec" % alice["id"])[2], data)
+        # And no token travels in an address, which logs keep.
+        status, _, body = self.board.request("POST", "/api/runs?name=Alice&token=" + token,
+                                             self.extended(data, 400))
+        self.assertEqual(status, 400, body)
+        self.assertIn("X-Seed-Token", body["error"])
+        self.assertEqual(self.board.run(alice["id"])["name"], "Alice")
+
 
 def heavy(n):
     """A crafted recording the checker replays in full: a day's frames idle on the menu."""
@@ -179,8 +199,10 @@ class FairChecking(BoardCase):
                               "--waiting-per-address", "6", clock=cls.clock)
 
     def submit_from(self, address, body, token=None):
-        path = "/api/runs?name=Fl" + ("&token=" + token if token else "")
-        return self.board.request("POST", path, body, {"X-Real-IP": address})
+        headers = {"X-Real-IP": address}
+        if token:
+            headers["X-Seed-Token"] = token
+        return self.board.request("POST", "/api/runs?name=Fl", body, headers)
 
     def waiting(self):
         return int(live_test.rows(self.data, "SELECT COUNT(*) FROM runs WHERE state IN "
@@ -382,6 +404,116 @@ class StalledDatabase(BoardCase):
         self.assertEqual(server.settled(sent[2]["id"])["state"], "counted")
 
 
+class Relay:
+    """A TCP relay on loopback to the test cluster's socket, standing for a NAT between a
+    server and PostgreSQL: it can go silent on the flows that listen for board changes,
+    passing nothing either way and closing nothing, as a NAT does that forgets a flow."""
+
+    def __init__(self, path):
+        self.path = path
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(64)
+        self.lock = threading.Lock()
+        self.flows = []  # each {"listens", "silent", "sockets"}
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def url(self, user):
+        return "postgresql://127.0.0.1:%d/board?user=%s" % (self.listener.getsockname()[1], user)
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            database = socket.socket(socket.AF_UNIX)
+            database.connect(self.path)
+            flow = {"listens": False, "silent": False, "sockets": (client, database)}
+            with self.lock:
+                self.flows.append(flow)
+            for source, sink in ((client, database), (database, client)):
+                threading.Thread(target=self.pump, args=(flow, source, sink), daemon=True).start()
+
+    def pump(self, flow, source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if b"LISTEN board_changed" in data:
+                    flow["listens"] = True
+                if not flow["silent"]:
+                    sink.sendall(data)
+        except OSError:
+            pass
+        for s in flow["sockets"]:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def listening(self):
+        """How many flows have listened for board changes so far."""
+        with self.lock:
+            return sum(flow["listens"] for flow in self.flows)
+
+    def silence(self):
+        with self.lock:
+            for flow in self.flows:
+                flow["silent"] = flow["silent"] or flow["listens"]
+
+    def stop(self):
+        self.listener.close()
+        with self.lock:
+            for flow in self.flows:
+                for s in flow["sockets"]:
+                    s.close()
+
+
+class SilentDatabase(BoardCase):
+    """A server's board page is a few seconds behind the database at most, whatever the
+    network between them does."""
+
+    def test_the_listening_flow_goes_silent_or_its_backend_is_ended(self):
+        pg = live_test.PG
+        relay = Relay(os.path.join(pg.folder, ".s.PGSQL.%d" % pg.port))
+        self.addCleanup(relay.stop)
+        counter = self.start("--checkers", "1", "--rate-limit", str(FAST_LIMIT))
+        reader = self.start("--checkers", "0", "--database", relay.url(pg.user))
+        wait_for(lambda: relay.listening() == 1, "the reader to listen", 10)
+
+        def shows(run_id):
+            return run_id in [r["id"] for r in reader.request("GET", "/api/boards/open")[2]["runs"]]
+
+        def count(n):
+            run = counter.settled(counter.submit(another_game(n), "Sam")[2]["id"])
+            self.assertEqual(run["state"], "counted", run)
+            return run["id"]
+
+        first = count(0)
+        wait_for(lambda: shows(first), "the first run on the reader's page", 5)
+        # The listening flow goes silent: the reader's kept page is read afresh all the same.
+        relay.silence()
+        second = count(1)
+        wait_for(lambda: shows(second), "a run counted while the word went silent", 8)
+        # The heartbeat misses, and the reader listens again on a new connection, whose word
+        # comes at once again.
+        wait_for(lambda: relay.listening() == 2, "the reader to listen afresh", 15)
+        self.assertTrue(shows(second))
+        third = count(2)
+        wait_for(lambda: shows(third), "a run counted once listening again", 3)
+        # Ending the listening backends (the heartbeat's statement is their last) is a
+        # connection lost: both servers listen again.
+        ended = pg.query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query "
+                         "IN ('LISTEN board_changed', 'SELECT 1')")
+        self.assertEqual(len(ended), 2, ended)
+        wait_for(lambda: relay.listening() == 3, "the reader to listen after its end", 10)
+        fourth = count(3)
+        wait_for(lambda: shows(fourth), "a run counted after the backend's end", 8)
+        self.assertIn("went silent; listening again", reader.output())
+
+
 class OlderRuns(BoardCase):
     """Runs counted before the board kept games get theirs when a server starts."""
 
@@ -412,4 +544,5 @@ class OlderRuns(BoardCase):
 
 
 SQLITE = [Copies, Freshness, Extensions, FairChecking, QueueFlood, FairExtensions, OlderRuns]
-POSTGRESQL = [Copies, Extensions, FairExtensions, ManyCheckers, StalledDatabase, OlderRuns]
+POSTGRESQL = [Copies, Extensions, FairExtensions, ManyCheckers, StalledDatabase, SilentDatabase,
+              OlderRuns]

@@ -1,4 +1,5 @@
 """Attacks on what the board keeps: its files, its secrets, its database and its limits."""
+import concurrent.futures
 import json
 import os
 import signal
@@ -137,7 +138,7 @@ class KeptBytes(BoardCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.board = cls.start("--checkers", "0", "--rate-limit", str(FAST_LIMIT),
-                              "--kept-mib-a-day", "2")
+                              "--kept-mib-a-day", "2", "--trusted-proxy", "127.0.0.1")
 
     def test_a_body_refused_on_arrival_is_not_kept(self):
         data = golden("game-over.rec").replace(b"version 1.0.0", b"version 9.9.9")
@@ -150,6 +151,26 @@ class KeptBytes(BoardCase):
             self.assertEqual(status, 404)
         kept = rows(self.data, "SELECT SUM(LENGTH(recording)) FROM runs")[0][0]
         self.assertIn(kept, ("0", "None", ""))
+
+    def test_rows_refused_on_arrival_count_against_the_day(self):
+        # Bad tokens from one address, each its own row though no recording is kept: 2 MiB a
+        # day at 1 KiB a row is 2,048 of them, where an unbounded board keeps every one.
+        data = golden("game-over.rec")
+
+        def send(n):
+            return self.board.request("POST", "/api/runs?name=Tr", data, {
+                "X-Seed-Token": "forged-%d" % n, "X-Real-IP": "198.51.100.7"})[0]
+
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            statuses = list(pool.map(send, range(2400)))
+        # (The bound fills again over the day: about 24 bytes a second.)
+        self.assertIn(statuses.count(202), (2048, 2049), "rows kept before the day's bound")
+        self.assertEqual(set(statuses), {202, 429})
+        # Another address still has its own day.
+        status, _, sent = self.board.request("POST", "/api/runs?name=Tr", data, {
+            "X-Seed-Token": "forged", "X-Real-IP": "198.51.100.8"})
+        self.assertEqual((status, sent.get("state")), (202, "refused"), sent)
+        self.assertEqual(self.board.run(sent["id"])["reason"], "bad token")
 
     def test_the_bytes_kept_for_one_address_a_day_are_bounded(self):
         data = golden("game-over.rec")

@@ -201,8 +201,10 @@ class Server:
             conn.close()
 
     def submit(self, data, name="Ann", token=None, timeout=10):
-        path = "/api/runs?name=" + name + ("&token=" + token if token else "")
-        return self.request("POST", path, data, {"Content-Type": "text/plain"}, timeout)
+        headers = {"Content-Type": "text/plain"}
+        if token:
+            headers["X-Seed-Token"] = token
+        return self.request("POST", "/api/runs?name=" + name, data, headers, timeout)
 
     def run(self, run_id):
         return self.request("GET", "/api/runs/" + run_id)[2]

@@ -91,11 +91,17 @@ TEST_F(Api, DeepPagesGoOnFromARunWithTheirPlaces) {
         return found;
     };
     using Places = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(places("/api/boards/open?after=" + first), (Places{{2, second}, {3, third}}));
+    // Tied runs share a place, on every page they are on.
+    EXPECT_EQ(places("/api/boards/open?after=" + first), (Places{{2, second}, {2, third}}));
+    EXPECT_EQ(places("/api/boards/open?offset=2"), (Places{{2, third}}));
+    std::string fourth = countRun(*db, 4, 5);
+    EXPECT_EQ(places("/api/boards/open"),
+              (Places{{1, first}, {2, second}, {2, third}, {4, fourth}}));
     // Kept in memory under its `after`: another run's page is another page.
-    EXPECT_EQ(places("/api/boards/open?after=" + second), (Places{{3, third}}));
+    EXPECT_EQ(places("/api/boards/open?after=" + second), (Places{{2, third}, {4, fourth}}));
     EXPECT_EQ(places("/api/boards/open?after=" + first + "&limit=1"), (Places{{2, second}}));
-    EXPECT_TRUE(places("/api/boards/open?after=" + third).empty());
+    EXPECT_EQ(places("/api/boards/open?after=" + third), (Places{{4, fourth}}));
+    EXPECT_TRUE(places("/api/boards/open?after=" + fourth).empty());
     EXPECT_EQ(places("/api/boards/open?offset=1000"), Places{});
     for (std::string target : std::vector<std::string>{
              "/api/boards/open?offset=1001", "/api/boards/open?after=" + first + "&offset=1",
@@ -105,6 +111,28 @@ TEST_F(Api, DeepPagesGoOnFromARunWithTheirPlaces) {
         Response response = handle(board, {"GET", target, "", "127.0.0.1"});
         EXPECT_EQ(response.status, 400) << response.body;
         EXPECT_NE(nlohmann::json::parse(response.body)["error"], "") << "says why";
+    }
+}
+
+TEST_F(Api, OddPagesDoNotPushOutThePagesPlayersRead) {
+    board.readLimits.capacity = 1000000;
+    countRun(*db, 1, 10);
+    const std::string panel = "/api/boards/open?limit=50";
+    auto fromMemory = [&](const std::string &target) {
+        Request request{"GET", target, "", "127.0.0.1"};
+        std::optional<Response> answer = answerWithoutDatabase(board, request);
+        return answer && answer->status == 200;
+    };
+    // After a change, a hundred pages nobody else wants come first...
+    for (int i = 0; i < 100; ++i) page("/api/boards/open?limit=" + std::to_string(100 + i));
+    EXPECT_FALSE(fromMemory(panel));
+    page(panel);
+    EXPECT_TRUE(fromMemory(panel));
+    // ... and a thousand more while players read the panel's page.
+    for (int i = 0; i < 1000; ++i) {
+        page("/api/boards/open?offset=" + std::to_string(i % 1000) +
+             "&limit=" + std::to_string(1 + i / 1000));
+        if (i % 20 == 19) EXPECT_TRUE(fromMemory(panel)) << "after " << i + 1 << " odd pages";
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
     EXPECT_EQ(shown(), std::tuple("counted", 70, "", "", longest, 1u));
 }
 
-TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
+TEST_F(SqliteStore, BoardsBestFirstTiesListedByArrivalSharingAPlace) {
     struct Entry {
         std::string line;
         std::int64_t score;
@@ -224,13 +224,16 @@ TEST_F(SqliteStore, BoardsBestFirstTiesToTheEarlierRun) {
     std::vector<std::string> expected = {openRunId(header + "2 +1\n"), openRunId(header + "4 +1\n"),
                                          openRunId(header + "1 +1\n"),
                                          openRunId(header + "3 +1\n")};
+    const std::vector<std::int64_t> places = {1, 2, 3, 3};
     for (std::size_t i = 0; i < board.size(); ++i) {
         EXPECT_EQ(board[i].id, expected[i]);
-        EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), std::int64_t(i + 1));
+        EXPECT_EQ(placeOf(*db, *findRun(*db, expected[i])), places[i]);
     }
+    EXPECT_EQ(placesOnPage(*db, {BoardKind::open, ""}, board), places);
     std::vector<BoardEntry> page = readBoard(*db, {BoardKind::open, ""}, 2, 2);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, expected[2]);
+    EXPECT_EQ(placesOnPage(*db, {BoardKind::open, ""}, page), (std::vector<std::int64_t>{3, 3}));
     EXPECT_TRUE(readBoard(*db, {BoardKind::ranked, ""}, 10, 0).empty());
     EXPECT_EQ(jobsWaiting(*db, 1000), 1);
 }
@@ -261,13 +264,22 @@ TEST_F(SqliteStore, PlacesAndPagesAfterARunFollowTheRunsAsTheyComeAndGo) {
             });
             std::vector<BoardEntry> whole = readBoard(*db, board, 100, 0);
             ASSERT_EQ(whole.size(), runs.size());
+            // A place is one more than the runs at higher scores: ties share it.
+            auto place = [&](const RunRecord &run) {
+                return 1 + std::count_if(runs.begin(), runs.end(), [&](const RunRecord &other) {
+                           return other.score > run.score;
+                       });
+            };
             for (std::size_t i = 0; i < runs.size(); ++i) {
                 EXPECT_EQ(whole[i].id, runs[i].id);
-                EXPECT_EQ(placeOf(*db, runs[i]), std::int64_t(i + 1));
+                EXPECT_EQ(placeOf(*db, runs[i]), place(runs[i]));
                 std::vector<BoardEntry> after = readBoardAfter(*db, runs[i], 3);
                 ASSERT_EQ(after.size(), std::min<std::size_t>(3, runs.size() - i - 1));
-                for (std::size_t j = 0; j < after.size(); ++j)
+                std::vector<std::int64_t> places = placesOnPage(*db, board, after);
+                for (std::size_t j = 0; j < after.size(); ++j) {
                     EXPECT_EQ(after[j].id, runs[i + 1 + j].id);
+                    EXPECT_EQ(places[j], place(runs[i + 1 + j]));
+                }
             }
         }
     };
@@ -326,6 +338,48 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
     db = openSqlite((folder / "board.sqlite").string());
     EXPECT_EQ(jobsWaiting(*db, 1000), 9) << "each write answered is in the file";
     EXPECT_EQ(jobsWaiting(*db, 4), 4) << "counted no further than the bound asked for";
+}
+
+// The runs waiting are kept by the database as runs arrive, are claimed, decided or given
+// back, and made from the runs on a board kept before the count was.
+TEST_F(SqliteStore, TheRunsWaitingAreKeptAsTheyChange) {
+    auto countedNow = [&] {
+        return std::stoll(*db->run("SELECT COUNT(*) FROM runs WHERE state IN ('queued', "
+                                   "'checking') OR ext_state IN ('queued', 'checking')",
+                                   {})[0][0]);
+    };
+    std::mt19937 random(31);
+    std::vector<Job> claimed;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            addRun(*db, openRun(input(1000 + step)));
+            break;
+        case 2:
+            if (std::optional<Job> job = claimJob(*db, "w", 1000, 100000)) claimed.push_back(*job);
+            break;
+        default:
+            if (claimed.empty()) break;
+            if (random() % 3 == 0)
+                returnJob(*db, claimed.back());
+            else
+                finishJob(*db, claimed.back(), counted(int(random() % 50)), "w", 1000);
+            claimed.pop_back();
+        }
+        ASSERT_EQ(jobsWaiting(*db, 1000000), countedNow());
+    }
+    ASSERT_GT(countedNow(), 10);
+    std::int64_t waiting = countedNow();
+    db->run("DROP TRIGGER runs_waiting", {});
+    db->run("DROP TRIGGER runs_waiting_new", {});
+    db->run("DROP TABLE waiting", {});
+    db.reset();
+    db = openSqlite((folder / "board.sqlite").string());
+    EXPECT_EQ(jobsWaiting(*db, 1000000), waiting);
+    addRun(*db, openRun(input(5000)));
+    EXPECT_EQ(jobsWaiting(*db, 1000000), waiting + 1);
 }
 
 TEST_F(SqliteStore, AWriteWhoseTransactionFailsIsNeverReportedStored) {

@@ -8,8 +8,9 @@ work folder, never the system's).
   nginx_test.py site --work DIR --server BINARY --checker BINARY --recording FILE
       The site over TLS in front of a real score server: the page's headers, compression and
       caching, nginx's own refusals in the API's form, one run submitted through it and
-      counted, and the client's address passed on (the server's per-address limit, set low,
-      tells one client from another only through X-Real-IP).
+      counted, the client's address passed on (the server's per-address limit, set low,
+      tells one client from another only through X-Real-IP), and a seed token kept out of
+      nginx's access log.
 
 No port is chosen and then given up for another program to take: nginx's own ports are
 sockets this test binds to port 0 and keeps listening, which nginx takes over as it takes
@@ -109,7 +110,8 @@ def render_site(work, ports, server_port):
                            "--cert", cert, "--key", key, "--site", os.path.join(work, "site"),
                            "--https", "127.0.0.1:%d" % ports["https"],
                            "--http", "127.0.0.1:%d" % ports["http"],
-                           "--server", "127.0.0.1:%d" % server_port],
+                           "--server", "127.0.0.1:%d" % server_port,
+                           "--access-log", os.path.join(work, "site-access.log")],
                           check=True, capture_output=True, text=True).stdout
     with open(os.path.join(work, "skyscree.conf"), "w") as f:
         f.write(site)
@@ -278,6 +280,28 @@ def check_addresses(cert, port):
           "nginx's address, not the client's" % response.status)
 
 
+def check_token_kept_out_of_the_log(work, cert, port, recording):
+    """A seed token sent as the page sends it, in a header, reaches the server; one put in the
+    address is refused; and neither it nor any API query is in nginx's access log."""
+    client = Client(port, cert, "127.0.0.5")
+    response, data = client.request("POST", "/api/seeds")
+    check(response.status == 200, "a seed: status %d %r" % (response.status, data))
+    token = json.loads(data)["token"]
+    body = open(recording, "rb").read()
+    response, data = client.request("POST", "/api/runs?name=Alice", body=body,
+                                    headers={"Content-Type": "text/plain", "X-Seed-Token": token})
+    check(response.status == 202, "a run with its token in a header: status %d %r" %
+          (response.status, data))
+    check(json.loads(data)["board"] == "ranked", "the header's token was not taken: %r" % data)
+    response, data = client.request("POST", "/api/runs?name=Alice&token=" + token, body=body,
+                                    headers={"Content-Type": "text/plain"})
+    check(response.status == 400, "a token in the address was taken: status %d" % response.status)
+    log = open(os.path.join(work, "site-access.log"), encoding="utf-8").read()
+    check('"POST /api/runs HTTP/1.1" 202' in log, "the run is not in the access log: %r" % log)
+    check(token not in log and token.split(".")[-1] not in log, "the token is in the access log")
+    check("name=Alice" not in log, "an API query is in the access log")
+
+
 def stop(process):
     process.terminate()
     process.wait(timeout=20)
@@ -313,6 +337,7 @@ def site_test(work, server_binary, checker, recording):
         processes.append(start_nginx(work, held))
         check_run(work, cert, ports["https"], checker, recording)
         check_addresses(cert, ports["https"])
+        check_token_kept_out_of_the_log(work, cert, ports["https"], recording)
     finally:
         for process in reversed(processes):
             stop(process)

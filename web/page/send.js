@@ -27,6 +27,7 @@ const reasons = {
   "no finished game": "it holds no game played to its last life",
   "too fast": "it holds more play than the time since its seed was given out allows",
   "copy": "a game in it was counted already, in another run, and a game counts once",
+  "another name": "its session was counted under another name, which its later games keep",
 };
 const notes = {
   "too slow": "it was sent more than 10 minutes after its play could have ended",
@@ -43,8 +44,11 @@ export function tellRunsTo(listener) {
 }
 
 // A question to the board: its answer, and the answer's JSON or {}.
-export async function ask(method, path, body) {
-  const response = await fetch(path, { method, body, headers: body ? { "Content-Type": "text/plain" } : {} });
+export async function ask(method, path, body, token) {
+  const headers = body ? { "Content-Type": "text/plain" } : {};
+  // The token goes in a header, never in the address, which logs keep.
+  if (token) headers["X-Seed-Token"] = token;
+  const response = await fetch(path, { method, body, headers });
   let answer = {};
   try {
     answer = await response.json();
@@ -55,9 +59,7 @@ export async function ask(method, path, body) {
 }
 
 function runAddress(run) {
-  const query = new URLSearchParams({ name: run.name });
-  if (run.token) query.set("token", run.token);
-  return "/api/runs?" + query;
+  return "/api/runs?" + new URLSearchParams({ name: run.name });
 }
 
 // Kept first, so that a reload or a failure loses nothing; let go once the server has it.
@@ -69,7 +71,7 @@ export async function send(run) {
   }
   let reply;
   try {
-    reply = await ask("POST", runAddress(run), run.text);
+    reply = await ask("POST", runAddress(run), run.text, run.token);
   } catch (error) {
     return keep(run, "the board cannot be reached", retryMs);
   }
