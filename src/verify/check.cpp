@@ -26,19 +26,14 @@ uint64_t pair(int32_t low, int32_t high) {
     return uint64_t(uint32_t(low)) | uint64_t(uint32_t(high)) << 32;
 }
 
-// The halves of the 128-bit product folded: every bit of both words counts. One instruction
-// where the compiler has 128-bit numbers; made of 32-bit halves, to the same value, where not.
+// The halves of the 128-bit product folded: every bit of both words counts. Made of 32-bit
+// halves, so that every machine gives the same in plain C++.
 uint64_t mix(uint64_t a, uint64_t b) {
-#ifdef __SIZEOF_INT128__
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return uint64_t(product) ^ uint64_t(product >> 64);
-#else
     const uint64_t low = (a & 0xffffffff) * (b & 0xffffffff), high = (a >> 32) * (b >> 32);
     const uint64_t across = (a >> 32) * (b & 0xffffffff), back = (a & 0xffffffff) * (b >> 32);
     const uint64_t middle = (low >> 32) + (across & 0xffffffff) + (back & 0xffffffff);
     return (middle << 32 | (low & 0xffffffff)) ^
            (high + (across >> 32) + (back >> 32) + (middle >> 32));
-#endif
 }
 
 void startKey(GameKey &game, const GameStart &start) {
