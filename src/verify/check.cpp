@@ -36,14 +36,16 @@ uint64_t mix(uint64_t a, uint64_t b) {
            (high + (across >> 32) + (back >> 32) + (middle >> 32));
 }
 
+// A game the menu started, its lanes at their start values.
 void startKey(GameKey &game, const GameStart &start) {
     game = GameKey{true, start.frame, 0, {0x243f6a8885a308d3, 0x13198a2e03707344}};
 }
 
 // The play's state after a frame of play: the hero, the falling rocks, the number of landed
-// rocks (the rest of the pile follows from the rocks that fell), the door, score, lives and
-// level. The explosions are left out (they move on during a pause), and so are the volume
-// and the pad. Each lane takes two words a frame, the frame's mix feeding the next.
+// rocks (the rest of the pile follows from the rocks that fell), the door, score, lives,
+// level and the level's rock kind. The explosions are left out (they move on during a pause), and
+// so are the volume and the pad. Each lane takes two words a frame, the frame's mix feeding the
+// next.
 void addPlayFrame(GameKey &game) {
     constexpr uint64_t k0 = 0xa0761d6478bd642f, k1 = 0xe7037ed1a0b428db, k2 = 0x8ebc6af09c88c6e3,
                        k3 = 0x589965cc75374cc3;
