@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
@@ -330,9 +331,18 @@ int main(int argc, char **argv) {
     std::atomic<bool> stop{false};
     WorkerSettings settings{checker, workerName(), std::int64_t(options.leaseSeconds) * 1000};
     std::vector<std::thread> workers;
-    if (options.checkers > 0) workers.emplace_back([&] { keyCountedRuns(*db, settings, stop); });
+    // The counted runs are keyed first, so that no new run takes an earlier run's game.
+    std::latch keyed(options.checkers > 0 ? 1 : 0);
+    if (options.checkers > 0)
+        workers.emplace_back([&] {
+            keyCountedRuns(*db, settings, stop);
+            keyed.count_down();
+        });
     for (int i = 0; i < options.checkers; ++i)
-        workers.emplace_back([&] { runWorker(*db, settings, stop); });
+        workers.emplace_back([&] {
+            keyed.wait();
+            runWorker(*db, settings, stop);
+        });
     int status = 0;
     if (options.worker) {
         int signal = 0;

@@ -46,7 +46,10 @@ bool checkOneJob(Database &db, const WorkerSettings &settings) {
     if (check.report) {
         outcome = judge(*check.report, job->facts);
         // A game that a counted run holds counts nowhere again: the first to count keeps it.
-        if (outcome.state == RunState::counted) {
+        // A run is a copy when the game it counts is held; an extension claims its games only
+        // when it replaces the run.
+        const bool replaces = !job->extension || !extensionRefusal(outcome, job->facts);
+        if (outcome.state == RunState::counted && replaces) {
             std::string first = claimGames(db, job->id, outcome.games);
             if (!first.empty()) {
                 outcome.state = RunState::refused;
@@ -83,29 +86,29 @@ void keyCountedRuns(Database &db, const WorkerSettings &settings, const std::ato
     std::int64_t after = 0;
     try {
         while (!stop) {
-            std::vector<CountedRecording> runs = countedWithoutGames(db, after, 50);
+            std::vector<CountedRecording> runs = countedToKey(db, after, 50);
             if (runs.empty()) return;
             for (const CountedRecording &run : runs) {
                 if (stop) return;
                 after = run.seq;
                 CheckerRun check = runChecker(settings.checker, run.recording);
                 std::vector<std::string> keys;
-                if (check.report)
-                    for (const FinishedGame &game : check.report->games) keys.push_back(game.key);
+                if (check.report) keys = gameKeys(*check.report);
                 if (keys.empty()) continue;
-                // Two runs counted before may hold one game: both keep their places, and the
-                // earlier holds the game from now on.
+                forgetEarlierGames(db, run.id);
+                // Earliest first: a run whose game an earlier one holds is a copy of it.
                 std::string first = claimGames(db, run.id, keys);
-                if (!first.empty())
-                    std::fprintf(stderr,
-                                 "skyscree-server: counted run %s holds a game run %s holds; "
-                                 "both stay counted\n",
-                                 run.id.c_str(), first.c_str());
+                if (first.empty()) continue;
+                refuseCopy(db, run.id, first);
+                std::fprintf(stderr,
+                             "skyscree-server: counted run %s holds the game run %s counted "
+                             "first: refused as a copy\n",
+                             run.id.c_str(), first.c_str());
             }
         }
     } catch (const std::exception &error) {
         // The next start goes on from the first run still without its games.
-        std::fprintf(stderr, "skyscree-server: keeping older runs' games: %s\n", error.what());
+        std::fprintf(stderr, "skyscree-server: keying counted runs: %s\n", error.what());
     }
 }
 

@@ -21,8 +21,10 @@ bool checkOneJob(Database &db, const WorkerSettings &settings);
 // Checks jobs until `stop` is set, waiting a little (or until woken) when there are none.
 void runWorker(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop);
 
-// Gives each run counted before the board kept games the games it holds, checking its
-// recording again, earliest first, so that a copy of it counts nowhere; until `stop`.
+// Gives each counted run that holds no game under the checker's key scheme (counted before the
+// board kept games, or keyed under an earlier scheme) its games, checking its recording again,
+// earliest first, so that a copy of it counts nowhere; a counted run whose game an earlier one
+// holds is refused as a copy of it. Until `stop`; the workers start checking after it.
 void keyCountedRuns(Database &db, const WorkerSettings &settings, const std::atomic<bool> &stop);
 
 // Wakes this process's idle workers: a job has just been queued.

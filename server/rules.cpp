@@ -106,6 +106,17 @@ std::optional<CheckerReport> readCheckerLine(const std::string &line) {
     }
 }
 
+std::vector<std::string> gameKeys(const CheckerReport &report) {
+    std::vector<std::string> keys;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < report.games.size(); i++) {
+        keys.push_back(report.games[i].key);
+        if (report.games[i].score > report.games[best].score) best = i;
+    }
+    if (!keys.empty()) std::swap(keys[0], keys[best]);
+    return keys;
+}
+
 Outcome judge(const CheckerReport &report, const RunFacts &facts) {
     Outcome out;
     out.board = facts.board;
@@ -143,11 +154,10 @@ Outcome judge(const CheckerReport &report, const RunFacts &facts) {
             out.note = Note::outsidePlay;
         }
     }
-    for (const auto &game : report.games) {
-        // A game the checker cannot name cannot be told from a copy.
+    // A game the checker cannot name cannot be told from a copy.
+    for (const auto &game : report.games)
         if (game.key.empty()) return differs("the checker gave a game no key");
-        out.games.push_back(game.key);
-    }
+    out.games = gameKeys(report);
     const FinishedGame *best = &report.games.front();
     for (const auto &game : report.games)
         if (game.score > best->score) best = &game;

@@ -17,8 +17,12 @@ struct FinishedGame {
     std::int64_t score = 0;
     int level = 0;
     std::int64_t start = 0; // the frame it began on
-    std::string key;        // the game itself (seed, the state it began from, its input)
+    std::string key;        // the game itself: what it did on each frame of play
 };
+
+// The scheme of the checker's game keys, kept beside each game the board holds: 2 keys a game
+// on what each frame of play did (1 keyed it on its input).
+inline constexpr int gameKeyScheme = 2;
 
 // The checker's JSON line for one recording.
 struct CheckerReport {
@@ -54,7 +58,7 @@ struct Outcome {
     std::string detail;           // the first run's id for a copy, or the checker's why
     std::int64_t frames = 0;
     std::string version;
-    std::vector<std::string> games; // the keys of its finished games, for a counted run
+    std::vector<std::string> games; // its finished games' keys, the one it counts first
 };
 
 enum class TimeVerdict { inBox, tooFast, tooSlow };
@@ -91,6 +95,10 @@ std::optional<std::vector<std::string>> readCheckerRules(const std::string &line
 
 // The checker's --json line read, or nothing when it is not one.
 std::optional<CheckerReport> readCheckerLine(const std::string &line);
+
+// The keys of the report's finished games, that of the game a run counts (its best, the first
+// of the best score) first.
+std::vector<std::string> gameKeys(const CheckerReport &report);
 
 // What a check makes of a run.
 Outcome judge(const CheckerReport &report, const RunFacts &facts);

@@ -52,25 +52,33 @@ inline constexpr const char *makeAddressIndex =
 inline constexpr const char *countWaitingFrom =
     "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE address = $1 AND state IN ('QUEUED', "
     "'CHECKING') LIMIT $2) AS waiting";
-// Every game a counted run holds, by its key: a game counts once, wherever it is sent. KEYS is
-// the JSON array $1 of keys as rows of one column, key.
+// Every game a counted run holds, by its key: a game counts once, wherever it is sent. The
+// scheme is that of the checker's keys (gameKeyScheme), so that a server keys anew the runs
+// held under an earlier one. KEYS is the JSON array $1 of keys as rows of one column, key.
 inline constexpr const char *makeGames =
     "CREATE TABLE IF NOT EXISTS games (key TEXT PRIMARY KEY, run_id TEXT NOT NULL)";
+inline constexpr const char *gamesScheme = "scheme INTEGER NOT NULL DEFAULT 1";
 inline constexpr const char *makeGameRunIndex =
     "CREATE INDEX IF NOT EXISTS games_runs ON games (run_id)";
-// Counted runs after seq $1 that hold no game: counted before games were kept.
-inline constexpr const char *countedWithoutGames =
+// Counted runs after seq $1 that hold no game under scheme $3: counted before games were kept,
+// or keyed under an earlier scheme.
+inline constexpr const char *countedToKey =
     "SELECT seq, id, recording FROM runs r WHERE state = 'COUNTED' AND seq > $1 AND NOT EXISTS ("
-    "SELECT 1 FROM games g WHERE g.run_id = r.id) ORDER BY seq LIMIT $2";
-inline constexpr const char *claimGames =
-    "INSERT INTO games (key, run_id) SELECT key, $2 FROM KEYS WHERE NOT EXISTS ("
-    "SELECT 1 FROM games WHERE run_id <> $2 AND key IN (SELECT key FROM KEYS)) "
-    "ON CONFLICT (key) DO NOTHING RETURNING key";
-inline constexpr const char *gameOwners =
-    "SELECT run_id FROM games WHERE run_id <> $2 AND key IN (SELECT key FROM KEYS) "
-    "ORDER BY run_id LIMIT 1";
-inline constexpr const char *releaseGames =
-    "DELETE FROM games WHERE run_id = $2 AND key IN (SELECT key FROM KEYS)";
+    "SELECT 1 FROM games g WHERE g.run_id = r.id AND g.scheme = $3) ORDER BY seq LIMIT $2";
+inline constexpr const char *claimGame =
+    "INSERT INTO games (key, run_id, scheme) VALUES ($1, $2, $3) ON CONFLICT (key) DO NOTHING";
+inline constexpr const char *gameHolder = "SELECT run_id FROM games WHERE key = $1";
+// SQLite reads an ON after FROM as a join's unless a WHERE comes between.
+inline constexpr const char *claimFreeGames =
+    "INSERT INTO games (key, run_id, scheme) SELECT key, $2, $3 FROM KEYS WHERE true "
+    "ON CONFLICT (key) DO NOTHING";
+inline constexpr const char *forgetEarlierGames =
+    "DELETE FROM games WHERE run_id = $1 AND scheme <> $2";
+// A counted run found a copy when keyed anew: refused as one, naming the first ($4).
+inline constexpr const char *refuseCopy =
+    "UPDATE runs SET state = $2, reason = $3, note = $4, score = NULL, level = NULL, "
+    "ext_recording = NULL, ext_arrived_ms = NULL, ext_name = NULL, ext_state = NULL, "
+    "ext_reason = NULL, lease = NULL, lease_until = NULL WHERE id = $1 AND state = 'COUNTED'";
 inline constexpr const char *makeExtensionIndex =
     "CREATE INDEX IF NOT EXISTS runs_extensions ON runs (ext_state, seq)";
 inline constexpr const char *makeBoardIndex =

@@ -109,6 +109,21 @@ void makeWaiting(Database &db) {
     execute(db, sql::fillWaiting, {});
 }
 
+// Adds the column to a table made before it, unless it is there already.
+void addColumn(Database &db, const std::string &table, const char *column) {
+    if (db.postgres()) {
+        execute(db, "ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + column, {});
+        return;
+    }
+    try {
+        execute(db, "ALTER TABLE " + table + " ADD COLUMN " + column, {});
+    } catch (const StoreUnavailable &) {
+        throw;
+    } catch (const std::exception &) {
+        // SQLite has no IF NOT EXISTS here: the column is there already.
+    }
+}
+
 std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
     std::vector<BoardEntry> entries;
     for (const Row &row : rows)
@@ -128,58 +143,49 @@ void makeTables(Database &db) {
     execute(db, sql::makeBoardIndex, {});
     execute(db, sql::makeQueueIndex, {});
     makeScores(db);
-    for (const char *column : sql::addedColumns) {
-        if (pg) {
-            execute(db, std::string("ALTER TABLE runs ADD COLUMN IF NOT EXISTS ") + column, {});
-            continue;
-        }
-        try {
-            execute(db, std::string("ALTER TABLE runs ADD COLUMN ") + column, {});
-        } catch (const StoreUnavailable &) {
-            throw;
-        } catch (const std::exception &) {
-            // SQLite has no IF NOT EXISTS here: the column is there already.
-        }
-    }
+    for (const char *column : sql::addedColumns) addColumn(db, "runs", column);
     execute(db, sql::makeExtensionIndex, {});
     execute(db, sql::makeTurnIndex, {});
     execute(db, sql::makeAddressIndex, {});
     execute(db, sql::makeGames, {});
+    addColumn(db, "games", sql::gamesScheme);
     execute(db, sql::makeGameRunIndex, {});
     makeWaiting(db);
 }
 
 std::string claimGames(Database &db, const std::string &runId,
                        const std::vector<std::string> &keys) {
-    std::string list = nlohmann::json(keys).dump();
-    auto statement = [&](const char *sql) {
-        return replaced(sql, "KEYS",
-                        db.postgres() ? "(SELECT json_array_elements_text($1::json) AS key) k"
-                                      : "(SELECT value AS key FROM json_each($1)) k");
-    };
-    std::vector<Row> taken;
-    try {
-        taken = execute(db, statement(sql::claimGames), {list, runId});
-    } catch (const StoreUnavailable &) {
-        throw;
-    } catch (const std::exception &) {
-        // Another run claimed one of them at the same moment: it holds it now.
+    const std::int64_t scheme = gameKeyScheme;
+    execute(db, sql::claimGame, {keys.front(), runId, scheme});
+    std::vector<Row> holder = execute(db, sql::gameHolder, {keys.front()});
+    if (holder.empty()) throw std::runtime_error("a game's holder went missing");
+    if (text(holder[0][0]) != runId) return text(holder[0][0]);
+    if (keys.size() > 1) {
+        std::vector<std::string> others(keys.begin() + 1, keys.end());
+        execute(db,
+                replaced(sql::claimFreeGames, "KEYS",
+                         db.postgres() ? "(SELECT json_array_elements_text($1::json) AS key) k"
+                                       : "(SELECT value AS key FROM json_each($1)) k"),
+                {nlohmann::json(others).dump(), runId, scheme});
     }
-    std::vector<Row> owner = execute(db, statement(sql::gameOwners), {list, runId});
-    if (owner.empty()) return "";
-    // A copy: what this run took meanwhile goes back, so that it holds nothing it lost.
-    std::vector<std::string> took;
-    for (const Row &row : taken) took.push_back(text(row[0]));
-    if (!took.empty())
-        execute(db, statement(sql::releaseGames), {nlohmann::json(took).dump(), runId});
-    return text(owner[0][0]);
+    return "";
 }
 
-std::vector<CountedRecording> countedWithoutGames(Database &db, std::int64_t afterSeq, int limit) {
+std::vector<CountedRecording> countedToKey(Database &db, std::int64_t afterSeq, int limit) {
     std::vector<CountedRecording> runs;
-    for (const Row &row : execute(db, sql::countedWithoutGames, {afterSeq, limit}))
+    for (const Row &row :
+         execute(db, sql::countedToKey, {afterSeq, limit, std::int64_t(gameKeyScheme)}))
         runs.push_back({number(row[0]), text(row[1]), text(row[2])});
     return runs;
+}
+
+void forgetEarlierGames(Database &db, const std::string &runId) {
+    execute(db, sql::forgetEarlierGames, {runId, std::int64_t(gameKeyScheme)});
+}
+
+void refuseCopy(Database &db, const std::string &runId, const std::string &first) {
+    execute(db, sql::refuseCopy,
+            {runId, word(RunState::refused), std::string(text(Reason::copy)), first});
 }
 
 bool retireDatabaseKey(Database &db, const std::string &key) {

@@ -121,8 +121,6 @@ bool retireDatabaseKey(Database &db, const std::string &key);
 // Replaces the tokens that runs stored before their hashes were kept by tokenHash.
 void forgetClearTokens(Database &db, const std::string &key);
 
-// Makes `runId` the holder of the games `keys` unless another run holds one of them already:
-// "" when it holds them all now, else the id of a run that holds one (this one is a copy).
 // A counted run's recording, by its place in arrival order.
 struct CountedRecording {
     std::int64_t seq = 0;
@@ -130,12 +128,22 @@ struct CountedRecording {
     std::string recording;
 };
 
-// Up to `limit` counted runs after `afterSeq`, in arrival order, that hold no game in the
-// games table: runs counted before the board kept its games.
-std::vector<CountedRecording> countedWithoutGames(Database &db, std::int64_t afterSeq, int limit);
+// Up to `limit` counted runs after `afterSeq`, in arrival order, that hold no game under the
+// checker's key scheme (gameKeyScheme): runs counted before the board kept games, or before
+// their games were keyed as they are now.
+std::vector<CountedRecording> countedToKey(Database &db, std::int64_t afterSeq, int limit);
 
+// Drops the games `runId` holds under earlier key schemes.
+void forgetEarlierGames(Database &db, const std::string &runId);
+
+// Makes `runId` the holder of the game it counts, `keys` front, unless another run holds that
+// game: "" when it holds it now (and its other games, those no run holds yet), else the id of
+// the run that holds it (this one is a copy).
 std::string claimGames(Database &db, const std::string &runId,
                        const std::vector<std::string> &keys);
+
+// Refuses the counted run `runId` as a copy of the run `first`.
+void refuseCopy(Database &db, const std::string &runId, const std::string &first);
 
 // Stores a submission; a session's later recording replaces the run it extends.
 Stored addRun(Database &db, const NewRun &run);

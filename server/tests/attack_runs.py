@@ -1,6 +1,7 @@
 """Attacks on what counts: copied games, seeds searched offline, extensions that would undo a
 counted run, and a database that stops answering."""
 import os
+import re
 import signal
 import socket
 import threading
@@ -8,7 +9,7 @@ import time
 
 import live_test
 from live_test import (BoardCase, FAST_LIMIT, FRAME_MS, another_game, checker_report,
-                       closed_anew, delayed, golden, variant, wait_for)
+                       closed_anew, delayed, golden, recording, variant, wait_for)
 
 
 def frames_of(data):
@@ -58,53 +59,124 @@ class TimedBoard(BoardCase):
         return [r["id"] for r in self.board.request("GET", "/api/boards/" + name)[2]["runs"]]
 
 
+def dressed(data, added=(), since=None, by=0):
+    """The recording with the input lines `added` put in among its own by frame (after those
+    of the same frame), every frame from `since` on later by `by`, closed anew."""
+    lines = data.rstrip(b"\n").split(b"\n")
+    moved = []
+    for line in lines[1:-1]:
+        frame, rest = line.split(b" ", 1)
+        later = by if since is not None and int(frame) >= since else 0
+        moved.append((int(frame) + later, rest))
+    merged = sorted(moved + [(int(f), r) for f, r in (a.split(b" ", 1) for a in added)],
+                    key=lambda item: item[0])
+    closing = re.sub(rb"frames (\d+)", lambda m: b"frames %d" % (int(m.group(1)) + by),
+                     lines[-1])
+    return closed_anew(b"\n".join([lines[0]] + [b"%d %s" % item for item in merged] +
+                                  [closing]) + b"\n")
+
+
+def paused(data, at, frames):
+    """A pause of `frames` frames from frame `at` (START pressed, let go on the pause screen,
+    pressed again, let go back in play), the input after it later by as many frames."""
+    return dressed(data, [b"%d +8 !8" % at, b"%d -8" % (at + 1), b"%d +8 !8" % (at + frames - 1),
+                          b"%d -8" % (at + frames)], at, frames)
+
+
+def first_format(data):
+    """The recording as the first format wrote it: no checksum on the closing line."""
+    header, rest = data.split(b"\n", 1)
+    return header.replace(b"recording 2", b"recording 1") + b"\n" + re.sub(
+        rb" checksum [0-9a-f]+", b"", rest)
+
+
+# Alice's game: PLAY on frame 78, left held from 100 to 300 (the hero reaches the left edge on
+# 180), a jump on 320, then standing until the last life goes on 1887; EXIT on the menu.
+ALICE = b"""skyscree-recording 2 seed 1 version 1.0.0
+31 +12 !12
+34 -12
+78 +12 !12
+81 -12
+100 +2
+300 -2
+320 +12
+322 -12
+1918 +4 !4
+1921 -4
+1925 +12 !12
+end frames 1925 screen menu level 1 lives 0 score 0 volume 120 highscores 1000 800 600 400 200 \
+checksum 0000000000000000
+"""
+
+
 class Copies(TimedBoard):
     """A game counts once, on any board, however its bytes are dressed."""
 
-    def test_a_counted_daily_run_sent_again_under_another_name(self):
-        data = another_game(4)
-        alice = self.played(data, self.token("/api/daily"), "Alice")
-        self.assertEqual(alice["state"], "counted", alice)
-        # Mallory takes Alice's public recording and plays it back under his own token.
-        stolen = self.board.request("GET", "/api/runs/%s.rec" % alice["id"])[2]
-        self.assertEqual(stolen, data)
-        for token in (self.token("/api/daily"), self.token(), None):
-            with self.subTest(board=token and token[0]):
-                mallory = self.played(stolen, token, "Mallory") if token else \
-                    self.board.settled(self.board.submit(stolen, "Mallory")[2]["id"])
-                self.assertEqual((mallory["state"], mallory.get("reason"), mallory.get("copyOf")),
-                                 ("refused", "copy", alice["id"]))
-        self.assertEqual(self.board_ids(alice["board"]), [alice["id"]])
-        self.assertEqual(self.board.run(alice["id"])["place"], 1, "the first keeps its place")
-
-    def test_the_same_game_in_other_bytes_on_the_open_board(self):
-        data = golden("game-over.rec")
-        first = self.board.settled(self.board.submit(data, "Ann")[2]["id"])
-        self.assertEqual(first["state"], "counted", first)
-        with open(os.path.join(live_test.ARGS.replays, "v1", "game-over.rec"), "rb") as f:
-            format_1 = f.read()
-        lines = data.split(b"\n")
-        frame, *items = lines[1].split(b" ")
-        split = b"\n".join(lines[:1] + [frame + b" " + item for item in items] + lines[2:])
-        # After the game's end the menu goes on: an input there is outside the game.
-        end = checker_report(data)["games"][0]["frame"]
-        later = [n for n, line in enumerate(lines[1:-2], 1) if int(line.split()[0]) > end][0]
-        at, rest = lines[later].split(b" ", 1)
-        edited_end = closed_anew(b"\n".join(
-            lines[:later] + [b"%d %s" % (int(at) + 1, rest)] + lines[later + 1:]))
-        dressed = [("format 1", format_1), ("a frame's items on two lines", split),
-                   ("trailing text", data + b"and something after"),
-                   ("another ending after the game's end", edited_end),
-                   ("longer on the title first", delayed(data, 40))]
-        for name, body in dressed:
-            with self.subTest(name):
-                self.assertNotEqual(body, data)
-                self.assertEqual(checker_report(body)["verdict"], "matches")
-                run = self.board.settled(self.board.submit(body, "Eve")[2]["id"])
-                self.assertEqual((run["state"], run.get("reason"), run.get("copyOf")),
-                                 ("refused", "copy", first["id"]))
-        # The first counted run keeps answering with its place.
-        self.assertEqual(self.board.run(first["id"])["state"], "counted")
+    def test_a_counted_game_dressed_in_every_way_the_game_ignores(self):
+        alice = closed_anew(ALICE)
+        ten = os.path.join(live_test.ARGS.replays, os.pardir, os.pardir, "bench",
+                           "ten-minutes.rec")
+        with open(ten, "rb") as f:
+            ten_minutes = f.read()  # an explosion starts on frame 16770 of its game
+        first = {"alice": self.played(alice, self.token("/api/daily"), "Alice"),
+                 "ten minutes": self.board.settled(self.board.submit(ten_minutes, "Alice")[2]["id"])}
+        for run in first.values():
+            self.assertEqual(run["state"], "counted", run)
+        # Mallory takes the public recording, dresses it, and sends it under his own name.
+        stolen = self.board.request("GET", "/api/runs/%s.rec" % first["alice"]["id"])[2]
+        self.assertEqual(stolen, alice)
+        lines = alice.split(b"\n")
+        frame, *items = lines[3].split(b" ")
+        split = b"\n".join(lines[:3] + [frame + b" " + item for item in items] + lines[4:])
+        daily_open = ("daily", "open")
+        copies = [  # name, the game it copies, its bytes, the boards it is sent to
+            ("the same bytes", "alice", stolen, ("daily", "ranked", "open")),
+            ("format 1", "alice", first_format(alice), daily_open),
+            ("a frame's items on two lines", "alice", split, daily_open),
+            ("trailing text", "alice", alice + b"and something after", daily_open),
+            ("another ending after the game's end", "alice",
+             dressed(alice, since=1918, by=1), daily_open),
+            ("longer on the title first", "alice", delayed(alice, 40), daily_open),
+            ("a button with no role pressed and let go", "alice",
+             dressed(alice, [b"500 +18 !18", b"501 -18"]), daily_open),
+            ("up pressed on the play screen", "alice", dressed(alice, [b"600 +0 !0", b"602 -0"]),
+             daily_open),
+            ("a button let go that was never held", "alice", dressed(alice, [b"700 -7"]),
+             daily_open),
+            ("a pause of 3 frames, the later input 3 frames on", "alice", paused(alice, 150, 3),
+             daily_open),
+            ("a pause of 600 frames", "alice", paused(alice, 150, 600), daily_open),
+            ("the volume pressed", "alice", dressed(alice, [b"900 +17 !17", b"905 -17"]).replace(
+                b" volume 120 ", b" volume 95 "), daily_open),
+            ("a jump tapped while rising", "alice", dressed(alice, [b"324 +13 !13", b"325 -13"]),
+             daily_open),
+            ("a jump tapped while falling", "alice",
+             dressed(alice, [b"331 +12 !12", b"332 -12"]), daily_open),
+            ("a walk held against the edge", "alice", dressed(alice, [b"340 +2", b"360 -2"]),
+             daily_open),
+            ("a pause during an explosion", "ten minutes", paused(ten_minutes, 16771, 5),
+             ("open",)),
+        ]
+        for name, game, body, boards in copies:
+            self.assertEqual(checker_report(body)["verdict"], "matches", name)
+            for board in boards:
+                with self.subTest(name, board=board):
+                    if board == "open":
+                        run = self.board.settled(self.board.submit(body, "Mallory")[2]["id"])
+                    else:
+                        path = "/api/daily" if board == "daily" else "/api/seeds"
+                        run = self.played(body, self.token(path), "Mallory")
+                    self.assertEqual((run["state"], run.get("reason"), run.get("copyOf")),
+                                     ("refused", "copy", first[game]["id"]))
+        self.assertEqual(self.board_ids(first["alice"]["board"]), [first["alice"]["id"]])
+        self.assertEqual(self.board.run(first["alice"]["id"])["place"], 1,
+                         "the first keeps its place")
+        # A real change, a step aside and back, is a game Mallory played: it counts.
+        stepped = dressed(alice, [b"340 +6", b"344 -6 +2", b"348 -2"])
+        run = self.board.settled(self.board.submit(stepped, "Mallory")[2]["id"])
+        self.assertEqual((run["state"], run["board"]), ("counted", "open"), run)
+        self.assertEqual(sorted(self.board_ids("open")),
+                         sorted([first["ten minutes"]["id"], run["id"]]))
 
     def test_a_sessions_later_recording_is_not_a_copy_of_itself(self):
         data = self.session(another_game(5))
@@ -179,6 +251,29 @@ class Extensions(TimedBoard):
         self.assertEqual(status, 400, body)
         self.assertIn("X-Seed-Token", body["error"])
         self.assertEqual(self.board.run(alice["id"])["name"], "Alice")
+
+
+    def test_a_sessions_better_game_sent_late_counts_on_the_open_board(self):
+        token = self.token()
+        one, two = recording("one-game-over", 1), recording("two-game-overs", 1)
+        scores = [game["score"] for game in checker_report(two)["games"]]
+        self.assertLess(scores[0], scores[1], "the second game is the better")
+        run = self.played(one, token, "Ed")
+        self.assertEqual(run["state"], "counted", run)
+        self.assertEqual((run["state"], run["board"], run["score"]),
+                         ("counted", "ranked", scores[0]))
+        # Past its box, the longer recording leaves the counted run as it was, and its game 2
+        # is no game of that run.
+        late = self.played(two, token, "Ed", live_test.LATE_BOX_MS + 60000)
+        self.assertEqual((late["id"], late["score"], late.get("extension")),
+                         (run["id"], scores[0], {"state": "refused", "reason": "too slow"}))
+        self.assertEqual(live_test.rows(self.data, "SELECT COUNT(*) FROM games WHERE run_id = "
+                                        "'%s'" % run["id"]), [["1"]])
+        # Sent to the open board, as the page offers, the session's better game counts there.
+        sent = self.board.settled(self.board.submit(two, "Ed")[2]["id"])
+        self.assertEqual((sent["state"], sent["board"], sent["score"], sent.get("reason")),
+                         ("counted", "open", scores[1], None))
+        self.assertEqual(self.board.run(run["id"])["score"], scores[0])
 
 
 def heavy(n):
@@ -515,29 +610,44 @@ class SilentDatabase(BoardCase):
 
 
 class OlderRuns(BoardCase):
-    """Runs counted before the board kept games get theirs when a server starts."""
+    """Counted runs whose games the board does not hold under the checker's keys (counted
+    before games were kept, or keyed on their input) are keyed anew when a server starts,
+    earliest first: a later one whose game an earlier one holds is refused as its copy."""
 
-    def test_runs_counted_before_games_were_kept(self):
+    def test_runs_counted_before_games_were_kept_or_keyed_as_now(self):
         data = golden("game-over.rec")
         with open(os.path.join(live_test.ARGS.replays, "v1", "game-over.rec"), "rb") as f:
             format_1 = f.read()
         board = self.start("--checkers", "1")
-        # As an older server left them: two runs of one game, both counted, holding no game.
+        # As older servers left them: two runs of one game holding no game, then two of another
+        # whose keys differed (a pause, the later input moved), held under the first scheme.
         counted = []
-        for body in (data, format_1):
+        other = another_game(8)
+        during = checker_report(other)["games"][0]["start"] + 100
+        for body in (data, format_1, other, paused(other, during, 3)):
             live_test.rows(self.data, "DELETE FROM games")
             counted.append(board.settled(board.submit(body, "Ann")[2]["id"]))
             self.assertEqual(counted[-1]["state"], "counted", counted[-1])
-        live_test.rows(self.data, "DELETE FROM games")
+        live_test.rows(self.data, "DELETE FROM games WHERE run_id IN ('%s', '%s')" %
+                       (counted[0]["id"], counted[1]["id"]))
+        live_test.rows(self.data, "UPDATE games SET scheme = 1, key = 'old ' || key")
         board.stop()
 
         board = self.start("--checkers", "1")
-        wait_for(lambda: live_test.rows(self.data, "SELECT DISTINCT run_id FROM games"),
-                 "the older runs' games to be kept")
-        self.assertEqual(live_test.rows(self.data, "SELECT DISTINCT run_id FROM games"),
-                         [[counted[0]["id"]]], "the earlier run holds the game")
-        for run in counted:
-            self.assertEqual(board.run(run["id"])["state"], "counted", "both keep their places")
+        copies = {counted[1]["id"]: counted[0]["id"], counted[3]["id"]: counted[2]["id"]}
+        for copy, held in copies.items():
+            wait_for(lambda: board.run(copy)["state"] == "refused", "the later run refused")
+            run = board.run(copy)
+            self.assertEqual((run["state"], run.get("reason"), run.get("copyOf")),
+                             ("refused", "copy", held))
+            said = [line for line in board.output().splitlines() if copy in line]
+            self.assertEqual(len(said), 1, board.output())
+            self.assertIn(held, said[0])
+        for run in (counted[0], counted[2]):
+            self.assertEqual(board.run(run["id"])["state"], "counted", "the earlier keeps its place")
+        self.assertEqual(live_test.rows(self.data, "SELECT DISTINCT run_id, scheme FROM games "
+                                        "ORDER BY run_id"),
+                         sorted([[counted[0]["id"], "2"], [counted[2]["id"], "2"]]))
         copy = board.settled(board.submit(delayed(data, 40), "Mallory")[2]["id"])
         self.assertEqual((copy["state"], copy.get("reason"), copy.get("copyOf")),
                          ("refused", "copy", counted[0]["id"]))

@@ -278,17 +278,22 @@ def delayed_start(data, frames):
 def another_game(n, data=None):
     """The n-th game (from 0) other than the one in `data` (game-over.rec), with the same seed
     and a finished game: the board counts each game once, so tests that count several runs
-    need several games."""
+    need several games. PLAY later on the menu is another game only once the menu's rocks have
+    drawn from the random sequence meanwhile, so each is told from the others by its key."""
     data = data or golden("game-over.rec")
-    found = GAMES.setdefault(data, [])  # (frames delayed, recording), in order
+    found = GAMES.setdefault(data, [])  # (frames delayed, recording, key), in order
     frames = found[-1][0] if found else 0
+    keys = {game["key"] for game in checker_report(data)["games"]} | {f[2] for f in found}
     while len(found) <= n:
         frames += 1
         if frames > 600:
             raise AssertionError("no other finished game within 600 frames' delay")
         game = delayed_start(data, frames)
-        if expected_state(game) == "counted":
-            found.append((frames, game))
+        report = checker_report(game)
+        if report["verdict"] == "matches" and report["games"] and \
+                report["games"][0]["key"] not in keys:
+            keys.add(report["games"][0]["key"])
+            found.append((frames, game, report["games"][0]["key"]))
     return found[n][1]
 
 

@@ -264,6 +264,9 @@ TEST(Judging, TheBestFinishedGameCounts) {
     EXPECT_EQ(outcome.state, RunState::counted);
     EXPECT_EQ(outcome.score, 30);
     EXPECT_EQ(outcome.level, 3) << "the first game with the best score";
+    EXPECT_EQ(outcome.games, (std::vector<std::string>{"game ending 3000", "game ending 100",
+                                                       "game ending 5000", "game ending 6000"}))
+        << "the game it counts first";
 }
 
 TEST(RunIds, FromTheBytesAndTheBoard) {

@@ -207,6 +207,21 @@ TEST_F(SqliteStore, ACountedRunStaysUntilItsLaterRecordingCountsOnItsBoard) {
     EXPECT_EQ(shown(), std::tuple("counted", 70, "", "", longest, 1u));
 }
 
+// A run is a copy only when the game it counts (the front key) is held by another run; it
+// then holds nothing. Otherwise it holds that game and its others that no run holds yet.
+TEST_F(SqliteStore, ACopyIsJudgedByTheGameItCounts) {
+    makeTables(*db);
+    EXPECT_EQ(claimGames(*db, "ranked", {"first"}), "");
+    EXPECT_EQ(claimGames(*db, "open", {"better", "first"}), "") << "its better game is free";
+    EXPECT_EQ(claimGames(*db, "copy", {"first", "free"}), "ranked");
+    EXPECT_EQ(claimGames(*db, "ranked", {"first", "better"}), "") << "its own game";
+    EXPECT_EQ(claimGames(*db, "later", {"free"}), "") << "the copy took nothing";
+    std::vector<Row> rows = db->run("SELECT key, run_id, scheme FROM games ORDER BY key", {});
+    std::vector<std::string> held;
+    for (const Row &row : rows) held.push_back(*row[0] + " " + *row[1] + " " + *row[2]);
+    EXPECT_EQ(held, (std::vector<std::string>{"better open 2", "first ranked 2", "free later 2"}));
+}
+
 TEST_F(SqliteStore, BoardsBestFirstTiesListedByArrivalSharingAPlace) {
     struct Entry {
         std::string line;

@@ -11,34 +11,66 @@
 
 namespace {
 
-// The game being played, its key summed up as its input comes.
+// The game being played, its key summed up frame by frame of play. What the game did is
+// told, not the input that made it: a button the rules ignored, a pause, a volume step or a
+// walk against the edge leave every frame of play as it was, and so the key.
 struct GameKey {
     bool playing = false;
-    int64_t start = 0; // the frame the menu started it on
-    Sha256 hash;
+    int64_t start = 0;      // the frame the menu started it on
+    int64_t playFrames = 0; // frames on which the play update ran, so far
+    uint64_t lanes[2] = {}; // the frames' state, mixed in two lanes
 };
 
-void startKey(GameKey &game, const GameStart &start, uint32_t seed) {
-    game = GameKey{true, start.frame, {}};
-    char line[80];
-    std::snprintf(line, sizeof line, "game seed %u state %016llx held", unsigned(seed),
-                  static_cast<unsigned long long>(start.checksum));
-    std::string text = line;
-    for (int button = 0; button < buttonCount; button++)
-        if (buttonHeld(button)) text += " " + std::to_string(button);
-    sha256Add(game.hash, text + "\n");
+// Two numbers in one word, each kept whole.
+uint64_t pair(int32_t low, int32_t high) {
+    return uint64_t(uint32_t(low)) | uint64_t(uint32_t(high)) << 32;
 }
 
-void addKeyInput(GameKey &game, int64_t frame, const std::vector<TakenInput> &input) {
-    for (const TakenInput &item : input)
-        sha256Add(game.hash, std::to_string(frame - game.start) + " " + inputSigns[int(item.kind)] +
-                                 std::to_string(item.button) + "\n");
+// The halves of the 128-bit product folded: every bit of both words counts. Made of 32-bit
+// halves, so that every machine gives the same in plain C++.
+uint64_t mix(uint64_t a, uint64_t b) {
+    const uint64_t low = (a & 0xffffffff) * (b & 0xffffffff), high = (a >> 32) * (b >> 32);
+    const uint64_t across = (a >> 32) * (b & 0xffffffff), back = (a & 0xffffffff) * (b >> 32);
+    const uint64_t middle = (low >> 32) + (across & 0xffffffff) + (back & 0xffffffff);
+    return (middle << 32 | (low & 0xffffffff)) ^
+           (high + (across >> 32) + (back >> 32) + (middle >> 32));
 }
 
-std::string endKey(GameKey &game, int64_t frame) {
+// A game the menu started, its lanes at their start values.
+void startKey(GameKey &game, const GameStart &start) {
+    game = GameKey{true, start.frame, 0, {0x243f6a8885a308d3, 0x13198a2e03707344}};
+}
+
+// The play's state after a frame of play: the hero, the falling rocks, the number of landed
+// rocks (the rest of the pile follows from the rocks that fell), the door, score, lives,
+// level and the level's rock kind. The explosions are left out (they move on during a pause), and
+// so are the volume and the pad. Each lane takes two words a frame, the frame's mix feeding the
+// next.
+void addPlayFrame(GameKey &game) {
+    constexpr uint64_t k0 = 0xa0761d6478bd642f, k1 = 0xe7037ed1a0b428db, k2 = 0x8ebc6af09c88c6e3,
+                       k3 = 0x589965cc75374cc3;
+    game.playFrames++;
+    uint64_t rocks = pair(int32_t(fallingRocks.size()), int32_t(landedRocks.size()));
+    for (const Rock &rock : fallingRocks)
+        rocks = mix(rocks ^ pair(rock.x, rock.y), uint64_t(uint32_t(rock.falling)) ^ k2);
+    const uint64_t slow = mix(pair(exitDoor.x, exitDoor.y) ^ k2, pair(score, lives) ^ k3);
+    game.lanes[0] =
+        mix(pair(hero.x, hero.y) ^ k0, pair(hero.jumpTicks, hero.frame) ^ game.lanes[0]);
+    game.lanes[1] = mix(rocks ^ slow ^ k1, pair(level, int32_t(rockKind)) ^ game.lanes[1]);
+}
+
+// SHA-256 of the lanes and the frames of play up to the game's end (the frame the last life
+// went on, a frame of play too), in 64 hex digits.
+std::string endKey(GameKey &game) {
     game.playing = false;
-    sha256Add(game.hash, "end " + std::to_string(frame - game.start) + "\n");
-    return sha256Hex(game.hash);
+    char line[96];
+    std::snprintf(line, sizeof line, "game key 2 play frames %lld lanes %016llx %016llx\n",
+                  static_cast<long long>(game.playFrames),
+                  static_cast<unsigned long long>(game.lanes[0]),
+                  static_cast<unsigned long long>(game.lanes[1]));
+    Sha256 hash;
+    sha256Add(hash, line);
+    return sha256Hex(hash);
 }
 
 // Counts one frame in or out of play.
@@ -91,11 +123,11 @@ Check checkRecording(std::string_view file, std::string_view text, std::string_v
         const ScreenState ran = updateFrame();
         countOutside(check.outside, stretch, ran);
         if (lastGameStart.frame == frameNumber)
-            startKey(game, lastGameStart, recording.seed);
-        else if (game.playing)
-            addKeyInput(game, frameNumber, replay.input);
+            startKey(game, lastGameStart);
+        else if (game.playing && ran == Play && screenState != Pause) // not the frame START paused
+            addPlayFrame(game);
         if (lastGameEnd.frame == frameNumber && game.playing)
-            check.games.push_back({lastGameEnd, game.start, endKey(game, frameNumber)});
+            check.games.push_back({lastGameEnd, game.start, endKey(game)});
     }
     check.end = finalStateAt(replay.given);
     if (!recording.closed) {

@@ -30,12 +30,12 @@ enum class Verdict { Matches, Differs, CutShort, NotARecording, TooLong };
 struct GameOver {
     GameEnd end;   // its end as the rules noted it: frame (counted from 1), score and level
     int64_t start; // the frame on which the menu started it, counted as end.frame is
-    // SHA-256, in 64 hex digits, of the game told from the parsed input, whatever the text:
-    //   game seed S state C held B...    C the stateChecksum after the frame that started
-    //                                    it, B the buttons then held, lowest first
-    //   F ITEM                           each input of the frames after, F counted from it
-    //   end F                            the frame the last life went on, counted so too
-    // each line ending in a line break.
+    // The game itself, in 64 hex digits: what it did on each frame of play (a frame on which
+    // the play update ran), up to its end. Each such frame's hero, falling rocks, number of
+    // landed rocks, door, score, lives, level and rock kind, mixed frame by frame into 128
+    // bits, then SHA-256 of "game key 2 play frames N lanes L0 L1" with the frames of play
+    // counted to its end. Explosions, the volume and the pad are not in it: input the rules
+    // ignore, and any pause, leave it as it is.
     std::string key;
 };
 

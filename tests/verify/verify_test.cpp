@@ -528,12 +528,13 @@ TEST(Verify, AGameHasOneKeyWhateverTheTextSays) {
         {"a longer wait on the title", later(game, 50), 128, true},
         {"buttons on the title that it does not take",
          replaced(game, "31 +12", "5 +9 !9 !4\n6 -9\n31 +12"), 78, true},
+        // The rules take every action button alike: the same jump, the same game.
         {"another action button to jump", replaced(game, walk, "200 +6 +13\n230 -6 -13\n"), 78,
-         false},
+         true},
         {"the walk a frame later", replaced(game, walk, "201 +6 +12\n230 -6 -12\n"), 78, false},
         {"right held from the title", replaced(game, "31 +12", "10 +6\n31 +12"), 78, false},
-        // Play does not read SELECT, but what the game began from is the controls too.
-        {"select held from the title", replaced(game, "31 +12", "10 +9\n31 +12"), 78, false},
+        // Play does not read SELECT: held from the title, it changes nothing the game does.
+        {"select held from the title", replaced(game, "31 +12", "10 +9\n31 +12"), 78, true},
         {"no walk", replaced(game, walk, ""), 78, false},
     };
     std::vector<std::string> keys;
@@ -558,6 +559,101 @@ TEST(Verify, AGameHasOneKeyWhateverTheTextSays) {
     ASSERT_EQ(first.games.size(), 1u) << first.line;
     ASSERT_EQ(second.games.size(), 1u) << second.line;
     EXPECT_EQ(first.games[0].key, second.games[0].key);
+}
+
+namespace {
+
+// The recording with the lines `added` put in among its own by frame (after those of the same
+// frame), and every frame from `from` on, the closing line's count too, later by `by`.
+std::string dressed(const std::string &text, const std::string &added, int64_t from = 0,
+                    int64_t by = 0) {
+    std::istringstream lines(text), extra(added);
+    std::string out, line, more;
+    std::getline(lines, line);
+    out = line + "\n";
+    bool pending = static_cast<bool>(std::getline(extra, more));
+    while (std::getline(lines, line)) {
+        const bool closing = line.starts_with("end frames ");
+        const size_t at = closing ? 11 : 0, to = line.find(' ', at);
+        int64_t frame = std::stoll(line.substr(at));
+        if (frame >= from) frame += by;
+        for (; pending && (closing || std::stoll(more) < frame);
+             pending = static_cast<bool>(std::getline(extra, more)))
+            out += more + "\n";
+        out += line.substr(0, at) + std::to_string(frame) + line.substr(to) + "\n";
+    }
+    return out;
+}
+
+// A pause of `frames` frames (3 or more) from frame `at`: START pressed there, let go on the
+// pause screen, pressed again to play on, let go on the first frame back; the input after it
+// later by as many frames.
+std::string pausedAt(const std::string &text, int64_t at, int64_t frames) {
+    const auto item = [](int64_t frame, const char *what) {
+        return std::to_string(frame) + " " + what + "\n";
+    };
+    return dressed(text,
+                   item(at, "+8 !8") + item(at + 1, "-8") + item(at + frames - 1, "+8 !8") +
+                       item(at + frames, "-8"),
+                   at, frames);
+}
+
+} // namespace
+
+// A game is keyed on what it did, frame by frame of play, not on the input that made it: what
+// the rules ignore leaves the key as it is, and so does any pause; a real change, however
+// small, makes another game. The game: PLAY on frame 78, left held from 100 to 300, which
+// takes the hero to the screen's left edge (on frame 180), a jump on 320, then standing until the
+// last life goes on frame 1887. Then a game from the long bench recording, paused during an
+// explosion.
+TEST(Verify, AGameIsKeyedOnWhatItDid) {
+    const std::string game = cutAtFrame(readFile(replays + "game-over.rec"), 81) +
+                             "100 +2\n300 -2\n320 +12\n322 -12\n" +
+                             "end frames 2000 screen menu level 1 lives 0 score 16 volume 120 "
+                             "highscores 1000 800 600 400 200 checksum 0123456789abcdef\n";
+    struct Dressing {
+        const char *name;
+        std::string text;
+        bool same; // the same game
+    };
+    const Dressing dressings[] = {
+        {"a button with no role pressed and let go", dressed(game, "500 +18 !18\n501 -18\n"), true},
+        {"up pressed on the play screen", dressed(game, "600 +0 !0\n602 -0\n"), true},
+        {"a button let go that was never held", dressed(game, "700 -7\n"), true},
+        {"a pause of 3 frames while walking", pausedAt(game, 150, 3), true},
+        {"a pause of 600 frames while walking", pausedAt(game, 150, 600), true},
+        {"a pause while rising", pausedAt(game, 324, 5), true},
+        {"the volume pressed", dressed(game, "900 +17 !17\n905 -17\n"), true},
+        {"a jump tapped while rising", dressed(game, "324 +13 !13\n325 -13\n"), true},
+        {"a jump tapped while falling", dressed(game, "331 +12 !12\n332 -12\n"), true},
+        {"a walk held against the edge", dressed(game, "340 +2\n360 -2\n"), true},
+        {"a step aside and back", dressed(game, "340 +6\n344 -6 +2\n348 -2\n"), false},
+        {"the jump a frame later", replaced(game, "320 +12\n322", "321 +12\n322"), false},
+        {"a pause of 3 frames with the later input moved by 2",
+         dressed(game, "150 +8 !8\n151 -8\n152 +8 !8\n153 -8\n", 150, 2), false},
+    };
+    const Keyed plain = keyed(game);
+    ASSERT_EQ(plain.games.size(), 1u) << plain.line;
+    EXPECT_EQ(plain.games[0].frame, 1887) << plain.line;
+    for (const Dressing &dressing : dressings) {
+        SCOPED_TRACE(dressing.name);
+        const Keyed checked = keyed(dressing.text);
+        ASSERT_EQ(checked.games.size(), 1u) << checked.line << "\n" << dressing.text;
+        EXPECT_EQ(checked.games[0].key == plain.games[0].key, dressing.same) << dressing.text;
+    }
+
+    // An explosion begins on frame 16770 of the bench's ten minutes and plays out during a
+    // pause; the game's first life goes on frame 20840.
+    const std::string tenMinutes = readFile(std::string(SOURCE_DIR) + "/bench/ten-minutes.rec");
+    const Keyed long_ = keyed(tenMinutes);
+    ASSERT_FALSE(long_.games.empty()) << long_.line;
+    for (int64_t frames : {3, 4, 300}) {
+        SCOPED_TRACE(frames);
+        const Keyed paused = keyed(pausedAt(tenMinutes, 16771, frames));
+        ASSERT_FALSE(paused.games.empty()) << paused.line;
+        EXPECT_EQ(paused.games[0].frame, long_.games[0].frame + frames);
+        EXPECT_EQ(paused.games[0].key, long_.games[0].key);
+    }
 }
 
 // Two games in one recording: the kept game over, then PLAY again on the menu at frame 3560

@@ -118,6 +118,29 @@ NO_BOARD = "The board cannot be reached: your games can still go on the open boa
 GAME_LIMIT = 240  # seconds: a hero standing still loses three lives in about a minute, rarely more
 
 
+def later_game_over(args):
+    """game-over.rec with PLAY 40 frames later on the menu, after its falling rocks drew from
+    the game's random sequence: another device's game. The kept file's own is the game a
+    player standing still plays after PLAY on the menu at once, which the board counts once.
+    EXIT on the menu after its end, and its closing line, come from the checker's reports."""
+    with open(os.path.join(args.replays, "game-over.rec"), "rb") as file:
+        lines = file.read().decode().rstrip("\n").split("\n")
+    played = lines[:3] + ["118 +12 !12", "121 -12"]
+
+    def report(end, frames):
+        out = subprocess.run([args.checker, "--json", "-"], capture_output=True, text=True,
+                             input="\n".join(played + end) + "\n" + re.sub(r"frames \d+", "frames %d" % frames,
+                                                                          lines[-1]) + "\n")
+        return json.loads(out.stdout.splitlines()[0])
+    over = report([], 20000)["games"][0]["frame"]
+    exit_lines = ["%d +4 !4" % (over + 31), "%d -4" % (over + 34), "%d +12 !12" % (over + 38)]
+    ended = report(exit_lines, over + 38)
+    closing = re.sub(r"frames \d+", "frames %d" % (over + 38), lines[-1])
+    for field in ("score", "checksum"):
+        closing = re.sub(field + r" \S+", "%s %s" % (field, ended[field]), closing)
+    return ("\n".join(played + exit_lines + [closing]) + "\n").encode()
+
+
 def play_to_game_over(driver, begin, board="the ranked board"):
     """From the title (or the menu), into play and standing still until the last life goes:
     rocks land on a hero who never moves, and each life starts somewhere new. The line names
@@ -259,8 +282,8 @@ def check_play(driver, board, args):
     shot(driver, args, "board-desktop.png")
     asked = run_requests(driver, first_id)
     driver.execute_script("document.querySelector('#boards .tab[data-board=\"open\"]').click()")
-    with open(os.path.join(args.replays, "game-over.rec"), "rb") as file:
-        urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=Gus", file.read(), method="POST"))
+    urllib.request.urlopen(urllib.request.Request(board.base + "api/runs?name=Gus", later_game_over(args),
+                                                  method="POST"))
     shown = wait_for(driver, "return [...document.querySelectorAll('#boards-table td')].some((c) =>"
                              " c.textContent === 'Gus')", 60)
     check(shown, "another device's run does not show in the open panel")
