@@ -28,12 +28,12 @@ cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
 deb=$(ls "$out"/skyscree_*.deb 2>/dev/null)
 [ -n "$deb" ] || fail "cpack made no skyscree_*.deb (see $out/cpack.log)"
 
+id=$(sed -n 's/^SKYSCREE_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")
 dpkg-deb -c "$deb" | awk '{ print $6 ($7 ? " " $7 " " $8 : "") }' | sort >"$out/files"
 for path in ./usr/games/skyscree ./usr/lib/games/skyscree/skyscree \
     ./usr/share/games/skyscree/data/hero.bmp ./usr/share/games/skyscree/data/jump.wav \
     "./usr/share/games/skyscree/data/arial.ttf -> /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf" \
-    ./usr/share/applications/example.skyscree.skyscree.desktop \
-    ./usr/share/metainfo/example.skyscree.skyscree.metainfo.xml \
+    "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     ./usr/share/icons/hicolor/48x48/apps/skyscree.png ./usr/share/icons/hicolor/256x256/apps/skyscree.png \
     ./usr/share/man/man6/skyscree.6.gz ./usr/share/doc/skyscree/copyright \
     ./usr/share/doc/skyscree/changelog.gz; do
