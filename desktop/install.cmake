@@ -24,11 +24,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/skyscree.in ${DESKTOP_OUT}/skyscree @ON
 configure_file(${CMAKE_CURRENT_LIST_DIR}/skyscree.metainfo.xml.in
   ${DESKTOP_OUT}/${SKYSCREE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# Debian wants the man page and the changelog compressed, without a time stamp.
+# The man page and the changelog with the project's version in them (the changelog's newest
+# entry is @PROJECT_VERSION@); Debian wants them compressed, without a time stamp.
 foreach(file skyscree.6 changelog)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${file} ${DESKTOP_OUT}/${file} @ONLY)
   add_custom_command(OUTPUT ${DESKTOP_OUT}/${file}.gz
-    COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/${file} > ${DESKTOP_OUT}/${file}.gz
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${file})
+    COMMAND gzip -9n -c ${DESKTOP_OUT}/${file} > ${DESKTOP_OUT}/${file}.gz
+    DEPENDS ${DESKTOP_OUT}/${file})
 endforeach()
 add_custom_target(desktop_docs ALL DEPENDS ${DESKTOP_OUT}/skyscree.6.gz ${DESKTOP_OUT}/changelog.gz)
 

@@ -60,7 +60,7 @@ TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int6
 }
 
 bool checkableVersion(const std::string &version) {
-    return version == "1.0.0" || version == "1.1.0";
+    return version == "1.0.0" || version == SKYSCREE_VERSION;
 }
 
 std::optional<CheckerReport> readCheckerLine(const std::string &line) {

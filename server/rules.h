@@ -79,7 +79,7 @@ std::int64_t framesAllowed(std::int64_t issuedMs, std::int64_t arrivedMs);
 // length in real time less 2 %, no later than that plus 10 minutes.
 TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int64_t frames);
 
-// True for the versions whose recordings today's rules check: 1.0.0 and 1.1.0.
+// True for the versions whose recordings today's rules check: 1.0.0 and this build's own.
 bool checkableVersion(const std::string &version);
 
 // The checker's --json line read, or nothing when it is not one.

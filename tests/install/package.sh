@@ -52,7 +52,17 @@ depends=$(field Depends)
 for package in libsdl1.2debian libsdl-mixer1.2 libsdl-ttf2.0-0 fonts-liberation; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends: $depends lacks $package"
 done
-echo "ok   control fields; Depends: $depends"
+# The changelog's newest entry, the man page and the package name the package's version.
+version=$(field Version)
+rm -rf "$out/docs"
+dpkg-deb -x "$deb" "$out/docs" || fail "dpkg-deb -x $deb"
+[ "$(basename "$deb")" = "skyscree_${version}_$(field Architecture).deb" ] ||
+    fail "$(basename "$deb") does not name version $version"
+zcat "$out/docs/usr/share/doc/skyscree/changelog.gz" | head -n 1 | grep -qF "skyscree ($version) " ||
+    fail "the changelog's newest entry is not $version"
+zcat "$out/docs/usr/share/man/man6/skyscree.6.gz" | head -n 1 | grep -qF "\"SKYSCREE $version\"" ||
+    fail "the man page does not name version $version"
+echo "ok   control fields; Depends: $depends; version $version throughout"
 
 lintian --no-cfg "$deb" >"$out/lintian.log" 2>&1
 status=$?

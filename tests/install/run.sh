@@ -74,8 +74,8 @@ metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
 grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "the desktop entry's categories"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate: $metainfo"
-grep -qF "<id>$id</id>" "$metainfo" && grep -qF ">$id.desktop</launchable>" "$metainfo" ||
-    fail "the metainfo does not name $id and its desktop entry"
+grep -qF "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -qF ">$id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch $id.desktop"
 grep -qF '<project_license>Zlib</project_license>' "$metainfo" || fail "the metainfo's licence"
 echo "ok   desktop entry and metainfo"
 
