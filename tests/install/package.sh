@@ -1,7 +1,8 @@
 #!/bin/bash
-# The Debian package made by CPack from a build folder into OUT_DIR, and checked: its files,
-# its control fields and what lintian says of it (errors, or lintian failing to run, fail;
-# warnings and the rest are shown). `make package` runs it, and so does the Package test.
+# The Debian package made by CPack from a build folder into OUT_DIR, packed again to be the
+# same bytes every time, and checked: its files, its control fields and what lintian says of
+# it (errors, or lintian failing to run, fail; warnings and the rest are shown). `make
+# package` runs it, and so does the Package test.
 #
 #   package.sh BUILD_DIR OUT_DIR
 #
@@ -27,6 +28,16 @@ cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     fail "cpack failed (see $out/cpack.log)"
 deb=$(ls "$out"/skyscree_*.deb 2>/dev/null)
 [ -n "$deb" ] || fail "cpack made no skyscree_*.deb (see $out/cpack.log)"
+
+# CPack stamps the package's archives with the time it runs: dpkg-deb packs its tree again
+# with every time SOURCE_DATE_EPOCH (a release's commit time; the last commit's when not
+# set), its members sorted and owned by root.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || echo 0)}
+rm -rf "$out/tree"
+dpkg-deb -R "$deb" "$out/tree" || fail "dpkg-deb -R $deb"
+find "$out/tree" -exec touch -h -d "@$epoch" {} + || exit 1
+SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zgzip -z9 --build "$out/tree" "$deb" \
+    >"$out/repack.log" 2>&1 || fail "dpkg-deb --build (see $out/repack.log)"
 
 id=$(sed -n 's/^SKYSCREE_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")
 dpkg-deb -c "$deb" | awk '{ print $6 ($7 ? " " $7 " " $8 : "") }' | sort >"$out/files"
