@@ -34,6 +34,9 @@ key=$(cat scripts/web-libs.sh scripts/arm-sysroot.sh handheld/libs.sh web/patche
     handheld/patches/*.patch web/config/* | sha256sum | cut -c1-16)
 cache=$work/cache/$key
 mkdir -p "$cache"
+# The clones look for the browser libraries' tarballs where this tree does.
+SKYSCREE_WEB_SOURCES=${SKYSCREE_WEB_SOURCES:-$root/../shared/web-sources}
+export SKYSCREE_WEB_SOURCES
 find "$work/cache" -mindepth 1 -maxdepth 1 ! -name "$key" -exec rm -rf {} +
 
 # Makes the release in a fresh clone at CLONE; its log is CLONE.log.
