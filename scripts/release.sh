@@ -72,13 +72,14 @@ if windows; then collect "build-windows/$name-setup.exe" "$name-setup.exe"; fi
 
 # The release notes: the changelog's entry for this version, and what the builds were built
 # against (the sysroots and sources as Debian's archive had them, and this machine's tools).
+entry=$(awk -v v="skyscree ($version)" 'index($0, v) == 1 { on = 1; next }
+    on && /^ -- / { exit }
+    on && (started || NF) { started = 1; print }' build-package/desktop/changelog)
+[ -n "$entry" ] || fail "desktop/changelog has no entry for $version"
 {
     echo "SKYSCREE $version"
     echo
-    awk -v v="skyscree ($version)" 'index($0, v) == 1 { on = 1; next }
-        on && /^skyscree \(/ { exit }
-        on && /^ -- / { exit }
-        on { print }' build-package/desktop/changelog
+    echo "$entry"
     echo "Built from commit $(git rev-parse HEAD) of $(git log -1 --format=%cI)."
     echo
     echo "The console's armel sysroot (Debian packages):"
