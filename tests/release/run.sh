@@ -62,6 +62,17 @@ if ! cmp -s "$ra/SHA256SUMS" "$rb/SHA256SUMS"; then
 fi
 echo "ok   the two releases are the same bytes"
 
+# A tree with a change not committed is refused before anything is built, and says why.
+echo "# a change" >>"$a/README.md"
+if (cd "$a" && scripts/release.sh "$work/refused") >"$work/refused.log" 2>&1; then
+    fail "a release was made from a tree with a change not committed"
+fi
+grep -q "changes not committed" "$work/refused.log" ||
+    fail "the refusal of a changed tree does not say why (see $work/refused.log)"
+[ ! -e "$work/refused" ] || fail "the refused release made $work/refused"
+git -C "$a" checkout -q README.md
+echo "ok   a tree with changes not committed is refused"
+
 # Every file SHA256SUMS names, with its sum, and nothing besides.
 (cd "$ra" && sha256sum --quiet -c SHA256SUMS) || fail "a file differs from its sum in SHA256SUMS"
 listed=$(cut -c67- "$ra/SHA256SUMS" | sort)
