@@ -142,7 +142,7 @@ web-libs-check: web-libs
 # The console build for ARM: build-console/skyscree/ (skyscree.gpe beside data/) and
 # build-console/skyscree.zip, to unpack onto the SD card.
 console: arm-sysroot
-	cmake --preset console
+	cmake --preset console -DSKYSCREE_ARM_SYSROOT=$(abspath $(ARM_BUILD))/sysroot
 	cmake --build --preset console -j $(JOBS)
 
 # The tests built for ARM (the desktop flavour, driven by the keyboard) and run under
@@ -169,7 +169,7 @@ test-handheld: handheld
 # against the libraries that scripts/web-libs.sh builds from source into build-web/libs/.
 WEB_PORT ?= 8000
 web: web-libs
-	cmake --preset web
+	cmake --preset web -DSKYSCREE_WEB_LIBS=$(abspath $(WEB_LIBS))/prefix
 	cmake --build --preset web -j $(JOBS)
 
 # The site and the score board on this machine only, at http://127.0.0.1:$(WEB_PORT)/
@@ -205,6 +205,20 @@ bench-web: web
 	cmake --build --preset test -j $(JOBS) --target $(SERVER_TARGETS)
 	bench/web.py $(WEB_BUILD)/site --server build-test/server/skyscree-server \
 		--checker build-test/skyscree-verify | tee $(WEB_BUILD)/bench-results.txt
+
+# The release, from the committed tree only: build-release/skyscree-VERSION-KIND.EXT for the
+# source (git archive), the Debian package (amd64.deb), the web site (web.tar.gz, to unpack on
+# any web host), the console's zip, the handheld port's zip (and, once make windows exists,
+# the Windows zip and installer), the release notes from the changelog, and SHA256SUMS; the
+# same bytes from the same commit, wherever it is built (scripts/release.sh).
+# make test-release makes it twice, in two clones at different paths, and compares them, and
+# checks what it holds (tests/release/run.sh).
+.PHONY: release test-release
+RELEASE_BUILD := build-release
+release: setup
+	scripts/release.sh $(RELEASE_BUILD)
+test-release: setup
+	tests/release/run.sh build-test-release
 
 # Every build folder (what .gitignore ignores as one), the fetched ARM sysroot and the
 # browser's libraries included.

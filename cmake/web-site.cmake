@@ -1,5 +1,5 @@
 # The browser build's site, in site/ of the build folder: the page, the game as skyscree.js
-# and skyscree.wasm, its media packed into skyscree.data, the font's licence and the icon.
+# and skyscree.wasm, its media packed into skyscree.data, the licences and the icon.
 # Built for size: the page loads every byte of it before the first frame. A second site,
 # site-next/, is the same game built again under another build id (other wasm, other data):
 # the browser checks serve it after site/ to see a page go from one build to the next.
@@ -18,6 +18,24 @@ foreach(name page.js state.js help.js sound.js elements.js touch.js pads.js scre
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)
+# The licences of what the site ships, as licenses/LICENSE.NAME.txt: the game's, the libraries'
+# (from scripts/web-libs.sh), the font's, and those of emscripten's runtime and the C and C++
+# libraries it compiles in (Debian's record of emscripten's licences, libc++, libc++abi and
+# compiler-rt among them, and musl's own).
+set(WEB_LICENCES ${CMAKE_SOURCE_DIR}/LICENSE:skyscree ${FONT_LICENCE}:LiberationSans
+  /usr/share/doc/emscripten/copyright:emscripten
+  ${EMSCRIPTEN_ROOT_PATH}/system/lib/libc/musl/COPYRIGHT:musl)
+foreach(name SDL2 sdl12-compat FreeType SDL_mixer SDL_ttf)
+  list(APPEND WEB_LICENCES ${SKYSCREE_WEB_LIBS}/licenses/${name}.txt:${name})
+endforeach()
+set(licence_commands "")
+set(licence_files "")
+foreach(entry ${WEB_LICENCES})
+  string(REGEX MATCH "^(.*):([^:]*)$" _ "${entry}")
+  list(APPEND licence_files ${CMAKE_MATCH_1})
+  list(APPEND licence_commands COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_MATCH_1}
+    @dir@/licenses/LICENSE.${CMAKE_MATCH_2}.txt)
+endforeach()
 
 # Names starting with $ go through a file: the build tools would take them for variables.
 set(WEB_LIBRARY_FUNCS ${CMAKE_BINARY_DIR}/library-funcs.json)
@@ -52,14 +70,17 @@ function(add_web_site target dir build_id)
     --preload-file ${data_dir}/data@/data)
 
   set(site_stamp ${CMAKE_BINARY_DIR}/${target}-site.stamp)
+  string(REPLACE @dir@ ${dir} commands "${licence_commands}")
   add_custom_command(OUTPUT ${site_stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${dir}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${dir}/favicon.png
-    COMMAND ${CMAKE_COMMAND} -E copy ${FONT_LICENCE} ${dir}/arial-LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${APP_ICONS} ${dir}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}/licenses
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/licenses
+    ${commands}
     COMMAND ${CMAKE_COMMAND} -E touch ${site_stamp}
-    DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${FONT_LICENCE} ${APP_ICONS}
+    DEPENDS ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/data/skyscree-48.png ${licence_files} ${APP_ICONS}
     COMMENT "Putting the page beside the game (${build_id})")
   add_custom_target(${target}_site ALL DEPENDS ${site_stamp} ${target})
   add_dependencies(${target}_site page_constants)

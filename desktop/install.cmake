@@ -4,8 +4,12 @@
 include(GNUInstallDirs)
 set(SKYSCREE_INSTALL_GAMESDIR games CACHE PATH
   "Folder of the launcher, and name of the games folders under lib/ and share/")
+# What whoever publishes the game sets once: its web address and its AppStream id (reversed
+# domain name), which names the desktop entry and the metainfo.
 set(SKYSCREE_HOMEPAGE "https://skyscree.example" CACHE STRING
   "Web address of the game; its screenshots are under screenshots/ there")
+set(SKYSCREE_APPSTREAM_ID "example.skyscree.skyscree" CACHE STRING
+  "AppStream id of the game: the names of its desktop entry and metainfo")
 
 set(INSTALL_BINARY_DIR lib/${SKYSCREE_INSTALL_GAMESDIR}/skyscree)
 set(INSTALL_GAME_DIR ${CMAKE_INSTALL_DATAROOTDIR}/${SKYSCREE_INSTALL_GAMESDIR}/skyscree)
@@ -17,14 +21,16 @@ file(RELATIVE_PATH LAUNCHER_TO_BINARY ${launcher_dir}
   ${CMAKE_INSTALL_PREFIX}/${INSTALL_BINARY_DIR}/skyscree)
 set(DESKTOP_OUT ${CMAKE_BINARY_DIR}/desktop)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/skyscree.in ${DESKTOP_OUT}/skyscree @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/example.skyscree.skyscree.metainfo.xml.in
-  ${DESKTOP_OUT}/example.skyscree.skyscree.metainfo.xml @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/skyscree.metainfo.xml.in
+  ${DESKTOP_OUT}/${SKYSCREE_APPSTREAM_ID}.metainfo.xml @ONLY)
 
-# Debian wants the man page and the changelog compressed, without a time stamp.
+# The man page and the changelog with the project's version in them (the changelog's newest
+# entry is @PROJECT_VERSION@); Debian wants them compressed, without a time stamp.
 foreach(file skyscree.6 changelog)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${file} ${DESKTOP_OUT}/${file} @ONLY)
   add_custom_command(OUTPUT ${DESKTOP_OUT}/${file}.gz
-    COMMAND gzip -9n -c ${CMAKE_CURRENT_LIST_DIR}/${file} > ${DESKTOP_OUT}/${file}.gz
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${file})
+    COMMAND gzip -9n -c ${DESKTOP_OUT}/${file} > ${DESKTOP_OUT}/${file}.gz
+    DEPENDS ${DESKTOP_OUT}/${file})
 endforeach()
 add_custom_target(desktop_docs ALL DEPENDS ${DESKTOP_OUT}/skyscree.6.gz ${DESKTOP_OUT}/changelog.gz)
 
@@ -34,9 +40,9 @@ install(FILES ${MEDIA_FILES} DESTINATION ${INSTALL_GAME_DIR}/data)
 # The package depends on fonts-liberation, so the font is the system's own, not a copy.
 file(CREATE_LINK ${FONT_FILE} ${DESKTOP_OUT}/arial.ttf SYMBOLIC)
 install(FILES ${DESKTOP_OUT}/arial.ttf DESTINATION ${INSTALL_GAME_DIR}/data)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/example.skyscree.skyscree.desktop
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${DESKTOP_OUT}/example.skyscree.skyscree.metainfo.xml
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/skyscree.desktop
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications RENAME ${SKYSCREE_APPSTREAM_ID}.desktop)
+install(FILES ${DESKTOP_OUT}/${SKYSCREE_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 foreach(icon ${ICON_FILES})
   string(REGEX MATCH "-([0-9]+)\\.png$" _ "${icon}")

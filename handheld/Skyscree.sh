@@ -1,6 +1,7 @@
 #!/bin/bash
 # SKYSCREE on a Linux handheld, started by the firmware's ports menu through PortMaster.
-# control.txt sets directory, DEVICE_ARCH, GPTOKEYB and sdl_controllerconfig (get_controls).
+# control.txt sets directory, DEVICE_ARCH, ESUDO, GPTOKEYB and sdl_controllerconfig
+# (get_controls).
 # shellcheck disable=SC2154
 
 XDG_DATA_HOME=${XDG_DATA_HOME:-$HOME/.local/share}
@@ -32,6 +33,8 @@ export SDL_GAMECONTROLLERCONFIG="$sdl_controllerconfig"
 # Full screen at the screen's own size, by the largest whole scale, the rest black.
 export SDL12COMPAT_WHOLE_SCALE=1
 
+# The port manager's installer does not keep modes on every file system it unpacks to.
+$ESUDO chmod +x "$GAMEDIR/skyscree.${DEVICE_ARCH}"
 $GPTOKEYB "skyscree.${DEVICE_ARCH}" &
 pm_platform_helper "$GAMEDIR/skyscree.${DEVICE_ARCH}"
 "./skyscree.${DEVICE_ARCH}"

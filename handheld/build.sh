@@ -7,12 +7,17 @@
 #
 # Each architecture has its folder BUILD_DIR/ARCH: sysroot/ (scripts/arm-sysroot.sh),
 # prefix/ (handheld/libs.sh) and game/ (the CMake build, with the tests that make
-# test-handheld runs).
+# test-handheld runs). SKYSCREE_HANDHELD_LIBS names another folder for ARCH/sysroot and
+# ARCH/prefix, which builds from other clones may share: each is built again only when its
+# inputs change.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
+libs=${SKYSCREE_HANDHELD_LIBS:-$build}
+mkdir -p "$libs"
+libs=$(cd "$libs" && pwd)
 downloads=$2
 jobs=${JOBS:-$(nproc)}
 [ "$jobs" -le 6 ] || jobs=6
@@ -22,48 +27,52 @@ for arch in aarch64 armhf; do
     aarch64) debian=arm64 ;;
     armhf) debian=armhf ;;
     esac
-    "$root/scripts/arm-sysroot.sh" "$build/$arch" "$debian" bullseye
-    "$root/handheld/libs.sh" "$build/$arch" "$arch" "$downloads"
+    "$root/scripts/arm-sysroot.sh" "$libs/$arch" "$debian" bullseye
+    "$root/handheld/libs.sh" "$libs/$arch" "$arch" "$downloads"
+    # No run path: the launch script's LD_LIBRARY_PATH is the only one.
     cmake -S "$root" -B "$build/$arch/game" -DCMAKE_TOOLCHAIN_FILE="$root/handheld/toolchain.cmake" \
-        -DSKYSCREE_HANDHELD_ARCH="$arch" -DSKYSCREE_HANDHELD_ROOT="$build/$arch" \
-        -DCMAKE_BUILD_TYPE=Release -DSKYSCREE_TESTS=ON -DSKYSCREE_SERVER=OFF >/dev/null
+        -DSKYSCREE_HANDHELD_ARCH="$arch" -DSKYSCREE_HANDHELD_ROOT="$libs/$arch" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_RPATH=ON -DSKYSCREE_TESTS=ON \
+        -DSKYSCREE_SERVER=OFF >/dev/null
     cmake --build "$build/$arch/game" -j "$jobs" --target skyscree
 done
 
 # The port's folder, as the port manager's repository takes a new port: its description,
-# pictures and launch script beside the game folder, whose contents the zip carries.
+# screenshot, cover and launch script (mode 644: the port manager sets modes itself) beside
+# the game folder.
 port="$build/port/skyscree"
-rm -rf "$build/port"
+rm -rf "$build/port" "$build/zip"
 mkdir -p "$port/skyscree/licenses"
 cp "$root"/handheld/port.json "$root"/handheld/README.md "$root"/handheld/gameinfo.xml \
     "$root"/handheld/Skyscree.sh "$port/"
+chmod 644 "$port/Skyscree.sh"
 cp "$root/docs/screenshots/play.png" "$port/screenshot.png"
+cp "$root/data/cover.png" "$port/cover.png"
 game="$port/skyscree"
-cp "$root/docs/screenshots/play.png" "$game/cover.png"
 cp -r "$build/aarch64/game/game/data" "$game/data"
-rm -f "$game/data/.stamp"
+rm -f "$game/data/.stamp" "$game/data/arial-LICENSE"
 for arch in aarch64 armhf; do
     llvm-strip -o "$game/skyscree.$arch" "$build/$arch/game/game/skyscree"
     mkdir -p "$game/libs.$arch"
-    for lib in "$build/$arch"/prefix/lib/*.so.*; do
+    for lib in "$libs/$arch"/prefix/lib/*.so.*; do
         llvm-strip -o "$game/libs.$arch/$(basename "$lib")" "$lib"
     done
 done
-cp "$build"/aarch64/prefix/licenses/* "$game/licenses/"
-cp "$game/data/arial-LICENSE" "$game/licenses/LiberationSans.txt"
-cp "$root/desktop/copyright" "$game/licenses/skyscree.txt"
+# The licences of what the port ships, one flat folder of LICENSE.NAME.txt.
+for licence in "$libs"/aarch64/prefix/licenses/*.txt; do
+    cp "$licence" "$game/licenses/LICENSE.$(basename "$licence")"
+done
+cp /usr/share/doc/fonts-liberation/copyright "$game/licenses/LICENSE.LiberationSans.txt"
+cp "$root/LICENSE" "$game/licenses/LICENSE.skyscree.txt"
 
-# The zip holds what port.json names, with the programs' and the script's modes.
-python3 - "$port" "$build/skyscree.zip" <<'EOF'
-import os, sys, zipfile
-port, out = sys.argv[1], sys.argv[2]
-with zipfile.ZipFile(out + ".partial", "w", zipfile.ZIP_DEFLATED) as z:
-    for item in ("Skyscree.sh", "skyscree"):
-        top = os.path.join(port, item)
-        paths = [top] if os.path.isfile(top) else sorted(
-            os.path.join(d, f) for d, _, files in os.walk(top) for f in files)
-        for path in paths:
-            z.write(path, os.path.relpath(path, port))
-os.replace(out + ".partial", out)
-EOF
+# The zip holds what port.json names, and, as the port manager's own release does, the game
+# folder holds port.json, gameinfo.xml and the cover that gameinfo.xml names, so that a port
+# unpacked by hand gets its entry in the game list. The script and the programs are
+# executable in the zip, for a file system that keeps modes.
+mkdir -p "$build/zip"
+cp -al "$game" "$build/zip/skyscree"
+cp "$port/port.json" "$port/gameinfo.xml" "$port/cover.png" "$build/zip/skyscree/"
+cp "$port/Skyscree.sh" "$build/zip/"
+chmod 755 "$build/zip/Skyscree.sh"
+python3 "$root/scripts/zip-folder.py" "$build/skyscree.zip" "$build/zip" Skyscree.sh skyscree
 echo "handheld: $port and $build/skyscree.zip ($(du -k "$build/skyscree.zip" | cut -f1) KiB)"

@@ -7,8 +7,10 @@ For aarch64 and armhf: the rules' tests, and every golden replay played by the p
 binary from its game folder, under qemu with the port's libraries first on the library path
 and SDL's dummy drivers; the picture in a virtual X display of each handheld screen size,
 full screen by the largest whole scale; the launch script run by bash from the unpacked
-zip with a stand-in control folder, the game under qemu through a two-line wrapper, ended
-by EXIT and by SIGTERM; and the zip and the port folder against the port's shape.
+zip unpacked as onto a file system that keeps no modes, with a stand-in control folder, the
+game under qemu through a two-line wrapper, ended by EXIT and by SIGTERM; and the zip and the
+port folder against the port's shape: the port manager's port.json, a cover of its own, the
+licences, modes, and no run path in any program.
 """
 
 import json
@@ -29,6 +31,8 @@ PORT = os.path.join(BUILD, "port", "skyscree")
 GAME = os.path.join(PORT, "skyscree")
 ZIP = os.path.join(BUILD, "skyscree.zip")
 OUT = os.path.join(BUILD, "test")
+# Where the sysroots and the port's libraries are (handheld/build.sh's SKYSCREE_HANDHELD_LIBS).
+LIBS_ROOT = os.path.abspath(os.environ.get("SKYSCREE_HANDHELD_LIBS") or BUILD)
 # Each architecture's emulator, on the core closest to today's handhelds' (Cortex-A35, A53,
 # A55): a Cortex-A53, and a Cortex-A7 for 32-bit ARM.
 ARCHES = {"aarch64": "qemu-aarch64 -cpu cortex-a53", "armhf": "qemu-arm -cpu cortex-a7"}
@@ -50,7 +54,7 @@ def check(ok, what):
 
 
 def sysroot(arch):
-    return os.path.join(BUILD, arch, "sysroot")
+    return os.path.join(LIBS_ROOT, arch, "sysroot")
 
 
 def emulated(arch, program, *args):
@@ -231,6 +235,7 @@ def whole_scale(arch, sizes):
 CONTROL = """# A stand-in for PortMaster's control.txt: what the launch script reads and calls.
 directory="{roms}"
 DEVICE_ARCH="{arch}"
+ESUDO=""
 CFW_NAME="standin"
 GPTOKEYB="{out}/gptokeyb"
 sdl_controllerconfig="03000000de2800000112000001000000,Stand-in pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,leftx:a0,lefty:a1,platform:Linux,"
@@ -246,18 +251,21 @@ def launch_script(arch):
     roms, home = os.path.join(out, "roms"), os.path.join(out, "home")
     ports = os.path.join(roms, "ports")
     os.makedirs(ports)
+    # Unpacked as onto a file system that keeps no modes (FAT, or the installer's own
+    # unpacking): every file 644, whatever the zip says.
     with zipfile.ZipFile(ZIP) as z:
         for info in z.infolist():
-            z.extract(info, ports)
-            os.chmod(os.path.join(ports, info.filename), (info.external_attr >> 16) & 0o777)
-    # The game runs here under qemu: the binary moves out, a wrapper takes its place.
+            os.chmod(z.extract(info, ports), 0o644)
+    # The game runs here under qemu: the binary moves out, a wrapper takes its place, with no
+    # more modes than the binary had.
     gamedir = os.path.join(ports, "skyscree")
     real = os.path.join(out, "real", "skyscree." + arch)
     os.makedirs(os.path.dirname(real))
     os.rename(os.path.join(gamedir, "skyscree." + arch), real)
+    os.chmod(real, 0o755)
     with open(os.path.join(gamedir, "skyscree." + arch), "w") as f:
         f.write(f'#!/bin/sh\nexec {ARCHES[arch]} -L {sysroot(arch)} {real} "$@"\n')
-    os.chmod(os.path.join(gamedir, "skyscree." + arch), 0o755)
+    os.chmod(os.path.join(gamedir, "skyscree." + arch), 0o644)
     control = os.path.join(home, ".local", "share", "PortMaster")
     os.makedirs(control)
     with open(os.path.join(control, "control.txt"), "w") as f:
@@ -365,22 +373,42 @@ def stated_floor():
     return tuple(int(n) for n in found.group(1).split(".")) if found else None
 
 
+# The licences the port carries, as licenses/LICENSE.NAME.txt: the game's and those of the
+# libraries and the font it ships.
+LICENCES = ["skyscree", "sdl12-compat", "SDL_mixer", "SDL_ttf", "FreeType", "LiberationSans"]
+
+
 def shape():
     port = sorted(os.listdir(PORT))
-    check(port == sorted(["port.json", "README.md", "screenshot.png", "gameinfo.xml",
+    check(port == sorted(["port.json", "README.md", "screenshot.png", "cover.png", "gameinfo.xml",
                           "Skyscree.sh", "skyscree"]), f"the port folder holds {port}")
     meta = json.load(open(os.path.join(PORT, "port.json")))
     attr = meta.get("attr", {})
-    check(meta.get("version") == 2 and meta.get("name") == "skyscree.zip"
-          and meta.get("items") == ["Skyscree.sh", "skyscree"], "port.json: version, name, items")
-    check(all(isinstance(attr.get(k), str) and attr[k] for k in ("title", "desc", "inst"))
+    check(meta.get("version") == 4 and meta.get("name") == "skyscree.zip"
+          and meta.get("items") == ["Skyscree.sh", "skyscree"], "port.json: version 4, name, items")
+    check(all(isinstance(attr.get(k), str) and attr[k]
+              for k in ("title", "desc", "desc_md", "inst", "inst_md", "min_glibc"))
           and isinstance(attr.get("genres"), list) and attr["genres"]
-          and isinstance(attr.get("porter"), list) and attr["porter"]
           and "image" in attr and "reqs" in attr and attr.get("rtr") is True
-          and "runtime" in attr and attr["runtime"] is None
+          and attr.get("runtime") == [] and attr.get("store") == []
+          and attr.get("availability") == "full"
           and attr.get("arch") == ["aarch64", "armhf"], "port.json: attr's fields")
-    size = png_size(open(os.path.join(PORT, "screenshot.png"), "rb").read())
+    porter = attr.get("porter")
+    check(isinstance(porter, list) and porter and
+          all(isinstance(p, str) and re.fullmatch(r"[A-Za-z0-9_.-]+", p) for p in porter),
+          f"port.json: the porters are handles, one word each: {porter}")
+    committed = subprocess.run(["git", "-C", ROOT, "ls-files", "-s", "handheld/Skyscree.sh"],
+                               capture_output=True, text=True).stdout.split()
+    mode = os.stat(os.path.join(PORT, "Skyscree.sh")).st_mode & 0o777
+    check(committed[:1] == ["100644"] and mode == 0o644,
+          f"Skyscree.sh committed and in the port folder with mode 644 ({committed[:1]}, {mode:o})")
+    screenshot = open(os.path.join(PORT, "screenshot.png"), "rb").read()
+    cover = open(os.path.join(PORT, "cover.png"), "rb").read()
+    size = png_size(screenshot)
     check(size is not None and size[0] >= 640 and size[1] >= 480, f"screenshot.png is {size}")
+    size = png_size(cover)
+    check(size is not None and size[0] >= 640 and size[1] >= 480 and cover != screenshot,
+          f"cover.png is {size}, a picture of its own")
     readme = open(os.path.join(PORT, "README.md")).read()
     check("| Button |" in readme and "Thanks" in readme, "README.md: controls table, thanks")
     info = ET.parse(os.path.join(PORT, "gameinfo.xml")).getroot()
@@ -398,16 +426,23 @@ def shape():
     names = {i.filename: i for i in z.infolist()}
     tops = sorted({n.split("/")[0] for n in names})
     check(tops == meta.get("items"), f"the zip holds what port.json names: {tops}")
+    # The game folder in the zip also holds port.json, gameinfo.xml and the cover, as the port
+    # manager's own release does.
+    beside = {f"skyscree/{f}": f for f in ("port.json", "gameinfo.xml", "cover.png")}
     on_disk = {os.path.relpath(os.path.join(d, f), PORT) for top in meta["items"]
                for d, _, fs in os.walk(os.path.join(PORT, top)) for f in fs} | {"Skyscree.sh"}
-    check(set(names) == on_disk and all(z.read(n) == open(os.path.join(PORT, n), "rb").read()
-                                        for n in names), "the zip holds the port's items as built")
-    data = sorted(os.listdir(os.path.join(BUILD, "aarch64", "game", "game", "data")))
+    check(set(names) == on_disk | set(beside)
+          and all(z.read(n) == open(os.path.join(PORT, beside.get(n, n)), "rb").read()
+                  for n in names), "the zip holds the port's items as built, and beside them "
+          "port.json, gameinfo.xml and the cover in the game folder")
+    licences = sorted(n for n in names if "licen" in n.lower() or "copying" in n.lower())
+    check(licences == sorted(f"skyscree/licenses/LICENSE.{f}.txt" for f in LICENCES),
+          f"the licences, one flat folder and nothing in data/: {licences}")
+    data = sorted(f for f in os.listdir(os.path.join(BUILD, "aarch64", "game", "game", "data"))
+                  if f not in (".stamp", "arial-LICENSE"))
     wanted = ["Skyscree.sh", "skyscree/skyscree.aarch64", "skyscree/skyscree.armhf",
-              "skyscree/cover.png"] + [f"skyscree/data/{f}" for f in data if f != ".stamp"] + \
-        [f"skyscree/libs.{a}/{lib}" for a in ARCHES for lib in LIBS] + \
-        [f"skyscree/licenses/{f}.txt" for f in ("sdl12-compat", "SDL_mixer", "SDL_ttf",
-                                                "FreeType", "LiberationSans", "skyscree")]
+              "skyscree/cover.png"] + [f"skyscree/data/{f}" for f in data] + \
+        [f"skyscree/libs.{a}/{lib}" for a in ARCHES for lib in LIBS]
     missing = [n for n in wanted if n not in names]
     check(not missing, f"the zip holds every file of the shape (missing: {missing})")
     runnable = ["Skyscree.sh", "skyscree/skyscree.aarch64", "skyscree/skyscree.armhf"]
@@ -431,7 +466,9 @@ def shape():
             elf[:2] == (1, 40) and elf[2] & 0x400)  # ELFCLASS32, EM_ARM, hard float
         check(right, f"{n}: an ELF for {arch}")
         path = os.path.join(PORT, n)
-        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", readelf(path, "-d"))
+        dynamic = readelf(path, "-d")
+        check(not re.search(r"\((RUNPATH|RPATH)\)", dynamic), f"{n}: no run path")
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
         own = set(os.listdir(os.path.join(GAME, "libs." + arch)))
         stray = [lib for lib in needed if lib not in own and lib not in FIRMWARE]
         check(not stray, f"{n}: needs only its libs.{arch} and the firmware's ({stray or needed})")
@@ -444,6 +481,9 @@ def shape():
               f"{n}: glibc {'.'.join(map(str, top))} at most, no libstdc++ ({cxx})")
     print("highest glibc symbol versions needed: " +
           ", ".join(f"{a} {'.'.join(map(str, v))}" for a, v in sorted(highest.items())))
+    measured = ".".join(map(str, max(highest.values(), default=(0, 0))))
+    check(attr.get("min_glibc") == measured,
+          f"port.json's min_glibc {attr.get('min_glibc')} is the measured floor, {measured}")
 
 
 def main():

@@ -273,6 +273,14 @@ compile "$work/obj/sdl-ttf" "$work"/SDL_ttf-2.0.11/SDL_ttf.c
 archive "$work/obj/sdl-ttf" libSDL_ttf.a
 cp "$work"/SDL_ttf-2.0.11/SDL_ttf.h "$partial/include/SDL/"
 
+# The libraries' licences, which the site carries.
+mkdir -p "$partial/licenses"
+cp "$work/libsdl2/LICENSE.txt" "$partial/licenses/SDL2.txt"
+cp "$work/sdl12-compat-1.2.60/LICENSE.txt" "$partial/licenses/sdl12-compat.txt"
+cp "$work/freetype/docs/FTL.TXT" "$partial/licenses/FreeType.txt"
+cp "$work/sdl-mixer1.2/COPYING" "$partial/licenses/SDL_mixer.txt"
+cp "$work/SDL_ttf-2.0.11/COPYING" "$partial/licenses/SDL_ttf.txt"
+
 {
     echo "inputs: $inputs"
     for d in "$downloads"/*.dsc; do basename "$d" .dsc; done

@@ -6,6 +6,7 @@
 //   NAME.scene  a background painted from a short list of layers          -> NAME.bmp
 //   NAME.snd    a sound mixed from synthesised layers                     -> NAME.wav
 //   NAME.icon   the desktop icon from frames of the pictures              -> NAME-SIZE.png
+//               (or a picture for a game list, over a background          -> NAME.png)
 //
 // The output must be byte-for-byte the same on every run and machine (the committed data/ is
 // checked against it), so noise comes from our own seeded generator, numbers are parsed without
@@ -607,13 +608,16 @@ std::pair<int, int> frame_size(const Source &src) {
 struct Icon {
     Image canvas;
     std::vector<int> sizes; // square pixel sizes to write, each at least the canvas's size
+    int scale = 0;          // or, when not 0, the canvas this many times over as NAME.png
 };
 
 // NAME.icon: the desktop icon, made of frames of the pictures beside it.
 //   canvas W H                 a clear canvas
+//   backdrop FILE.scene        paints a background source over the canvas, from its corner
 //   place FILE.pic FRAME X Y   draws a frame of a picture source, its clear pixels left out
 //   sizes N ...                squares to write as NAME-N.png: the canvas scaled by the
 //                              largest whole number that fits, centred, so pixels stay sharp
+//   scale K                    instead of sizes: the canvas K times over, as NAME.png
 Icon build_icon(const Source &src, const fs::path &dir) {
     Icon icon;
     for (const Line &line : src.lines) {
@@ -622,6 +626,15 @@ Icon build_icon(const Source &src, const fs::path &dir) {
             auto v = numbers_after(src, line, 2);
             if (v[0] < 1 || v[1] < 1) fail(src, line, "bad size");
             icon.canvas = blank_image(static_cast<int>(v[0]), static_cast<int>(v[1]), kClear);
+        } else if (key == "backdrop") {
+            if (icon.canvas.w == 0) fail(src, line, "'canvas' must come before 'backdrop'");
+            if (line.words.size() != 2) fail(src, line, "expected: backdrop FILE.scene");
+            const Image scene = build_scene(read_source(dir / line.words[1]));
+            for (int y = 0; y < scene.h; ++y)
+                for (int x = 0; x < scene.w; ++x) put(icon.canvas, x, y, get(scene, x, y));
+        } else if (key == "scale") {
+            icon.scale = static_cast<int>(numbers_after(src, line, 1)[0]);
+            if (icon.scale < 1) fail(src, line, "bad scale");
         } else if (key == "place") {
             if (icon.canvas.w == 0) fail(src, line, "'canvas' must come before 'place'");
             if (line.words.size() != 5) fail(src, line, "expected: place FILE.pic FRAME X Y");
@@ -646,9 +659,16 @@ Icon build_icon(const Source &src, const fs::path &dir) {
             fail(src, line, "unknown keyword '" + key + "'");
         }
     }
-    if (icon.canvas.w == 0 || icon.sizes.empty())
-        throw std::runtime_error(src.path + ": needs 'canvas' and 'sizes'");
+    if (icon.canvas.w == 0 || icon.sizes.empty() == (icon.scale == 0))
+        throw std::runtime_error(src.path + ": needs 'canvas', and 'sizes' or 'scale'");
     return icon;
+}
+
+Image scaled_by(const Image &canvas, int k) {
+    Image out = blank_image(canvas.w * k, canvas.h * k, kClear);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) put(out, x, y, get(canvas, x / k, y / k));
+    return out;
 }
 
 Image scaled_icon(const Image &canvas, int size) {
@@ -1058,33 +1078,38 @@ std::string zlib_deflate(const std::string &data) {
     return out;
 }
 
-// 8-bit palette PNG; the clear colour becomes palette entry 0, fully transparent.
+// 8-bit palette PNG, the clear colour palette entry 0, fully transparent; a picture of more
+// colours than a palette holds (a painted background) is written as 8-bit RGB instead.
 std::string png_bytes(const Image &img) {
     std::vector<Rgb> palette{kClear};
-    std::string rows;
+    std::string rows, rgb;
     for (int y = 0; y < img.h; ++y) {
         rows += '\0'; // no filter
+        rgb += '\0';
         for (int x = 0; x < img.w; ++x) {
             const Rgb c = get(img, x, y);
+            rgb += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
             auto found = std::find(palette.begin(), palette.end(), c);
-            if (found == palette.end()) {
-                if (palette.size() == 256) throw std::runtime_error("an icon has over 256 colours");
+            if (found == palette.end() && palette.size() <= 256)
                 found = palette.insert(palette.end(), c);
-            }
             rows += static_cast<char>(found - palette.begin());
         }
     }
+    const bool truecolour = palette.size() > 256;
     std::string header, colours;
     put_u32_be(header, img.w);
     put_u32_be(header, img.h);
-    header += std::string("\x08\x03\x00\x00\x00", 5); // 8 bits, palette, no interlace
+    // 8 bits, palette or RGB, no interlace
+    header += std::string(truecolour ? "\x08\x02\x00\x00\x00" : "\x08\x03\x00\x00\x00", 5);
     for (const Rgb &c : palette)
         colours += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
     std::string out = "\x89PNG\r\n\x1a\n";
     png_chunk(out, "IHDR", header);
-    png_chunk(out, "PLTE", colours);
-    png_chunk(out, "tRNS", std::string(1, '\0'));
-    png_chunk(out, "IDAT", zlib_deflate(rows));
+    if (!truecolour) {
+        png_chunk(out, "PLTE", colours);
+        png_chunk(out, "tRNS", std::string(1, '\0'));
+    }
+    png_chunk(out, "IDAT", zlib_deflate(truecolour ? rgb : rows));
     png_chunk(out, "IEND", "");
     return out;
 }
@@ -1128,6 +1153,12 @@ int main(int argc, char **argv) {
             std::string bytes, name = in.stem().string();
             if (ext == ".icon") {
                 const Icon icon = build_icon(read_source(in), sources);
+                if (icon.scale > 0) {
+                    write_file(out_dir / (name + ".png"),
+                               png_bytes(scaled_by(icon.canvas, icon.scale)));
+                    std::cout << name << ".png\n";
+                    ++made;
+                }
                 for (int size : icon.sizes) {
                     const std::string file = name + "-" + std::to_string(size) + ".png";
                     write_file(out_dir / file, png_bytes(scaled_icon(icon.canvas, size)));

@@ -8,7 +8,9 @@ and SHA-256 of each of the game's files (skyscree.js, skyscree.wasm, skyscree.da
 page loads one build's files or refuses them; it asks for them with ?build= in their
 addresses, which its service worker reads, and loads skyscree.js with its sum as the
 script's integrity. sw.js is written from its template with the build, the files it keeps
-and the same sums.
+and the same sums. First, the id that emscripten's file packager gives the media package at
+random (read only by a preload cache, which the page does not use) is made the media's own
+sum, so that the same sources build the same site.
 """
 import base64
 import hashlib
@@ -16,15 +18,32 @@ import json
 import os
 import re
 import sys
+import uuid
 
 GAME_FILES = ("skyscree.js", "skyscree.wasm", "skyscree.data")
 BUILD_META = re.compile(r'(<meta name="skyscree-build" content=")[^"]*(">)')
 FILES_META = re.compile(r'(<meta name="skyscree-files" content=")[^"]*(">)')
 PRELOAD = re.compile(r'<link rel="preload" href="skyscree\.js[^"]*"[^>]*>')
+PACKAGE_UUID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
+
+
+def fix_package_uuid(site):
+    """skyscree.js with the media package's id taken from skyscree.data's SHA-256."""
+    with open(os.path.join(site, "skyscree.data"), "rb") as file:
+        digest = hashlib.sha256(file.read()).digest()
+    fixed = uuid.UUID(bytes=digest[:16], version=4)
+    path = os.path.join(site, "skyscree.js")
+    with open(path, "rb") as file:
+        script = file.read()
+    if len(PACKAGE_UUID.findall(script)) != 1:
+        sys.exit(f"stamp-site: {path} does not name its media package's id once")
+    with open(path, "wb") as file:
+        file.write(PACKAGE_UUID.sub(f'"package_uuid":"{fixed}"'.encode(), script))
 
 
 def main():
     site, template = sys.argv[1], sys.argv[2]
+    fix_package_uuid(site)
     page_path = os.path.join(site, "index.html")
     with open(page_path) as file:
         page = file.read()

@@ -66,11 +66,17 @@ font=usr/share/games/skyscree/data/arial.ttf
     fail "$font is not a link to the system's Liberation Sans"
 echo "ok   installed files"
 
-desktop=$root/usr/share/applications/example.skyscree.skyscree.desktop
-metainfo=$root/usr/share/metainfo/example.skyscree.skyscree.metainfo.xml
+# Both named by the AppStream id the build was given.
+id=$(sed -n 's/^SKYSCREE_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$id" ] || fail "no SKYSCREE_APPSTREAM_ID in $build/CMakeCache.txt"
+desktop=$root/usr/share/applications/$id.desktop
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
 grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "the desktop entry's categories"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate: $metainfo"
+grep -qF "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -qF ">$id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch $id.desktop"
+grep -qF '<project_license>Zlib</project_license>' "$metainfo" || fail "the metainfo's licence"
 echo "ok   desktop entry and metainfo"
 
 # The launcher, beside a stand-in game that shows where it runs and what it was given: file

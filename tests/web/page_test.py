@@ -278,11 +278,16 @@ def page_build(driver):
     return driver.execute_script(BUILDS)
 
 
+def site_files(folder):
+    """The site's own files, which the worker keeps: its top level, not its licenses/."""
+    return [name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name))]
+
+
 def wait_kept(driver, folder):
     """Waits until the worker of the page's site has kept the page's build, all of it;
     returns the caches then."""
     build = page_build(driver)[0]
-    files = len(os.listdir(folder)) - 1  # all but sw.js
+    files = len(site_files(folder)) - 1  # all but sw.js
     kept = []
     for _ in range(100):
         kept = driver.execute_async_script(KEPT)
@@ -362,7 +367,7 @@ def check_update(driver, base, args, server):
         handler.path = "/site/sw.js"
         http.server.SimpleHTTPRequestHandler.do_GET(handler)
     routes["/site/sw.js"] = held_worker
-    for name in os.listdir(args.next_site):
+    for name in site_files(args.next_site):
         shutil.copy(os.path.join(args.next_site, name), site)
     hold = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOLD_WASM})
     driver.get(base + "site/index.html?seed=1")
@@ -413,14 +418,14 @@ def check_redirect(driver, base, args, server):
 
 def check_firstvisit(driver, base, args, server):
     site = os.path.join(args.work, "root", "site")
-    total = sum(os.path.getsize(os.path.join(site, name)) for name in os.listdir(site))
+    total = sum(os.path.getsize(os.path.join(site, name)) for name in site_files(site))
     sent["bytes"] = 0
     start(driver, base + "site/index.html")
     wait_kept(driver, site)
     print(f"first visit: {sent['bytes']} bytes sent for a site of {total}", flush=True)
     check(sent["bytes"] <= 1.1 * total, f"the first visit sent {sent['bytes']} bytes for a site of {total}")
     gzipped = 0
-    for name in os.listdir(site):
+    for name in site_files(site):
         with open(os.path.join(site, name), "rb") as file:
             gzipped += len(gzip.compress(file.read(), 9))
     print(f"the site's files gzip to {gzipped} bytes", flush=True)
