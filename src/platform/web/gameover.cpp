@@ -59,6 +59,11 @@ void watchForGameOver(int screenBefore) {
     }
 }
 
+void watchFromHere() {
+    startsTold = gamesStarted;
+    endsTold = gamesEnded;
+}
+
 // The frames the session's recording holds so far: the count the board's lateness rule
 // weighs against the time since the seed was given.
 extern "C" EMSCRIPTEN_KEEPALIVE double skyscreeRecordedFrames() {

@@ -13,3 +13,8 @@ inline constexpr const char *sessionRecordingPath = "/session.rec";
 // Called by the main loop after each frame, with the screen the frame began on. The page
 // also asks for the frames run (skyscreeFramesRun) and those recorded (skyscreeRecordedFrames).
 void watchForGameOver(int screenBefore);
+
+// Takes the games started and ended so far as told: a resumed game's recording has been run
+// through before the main loop, and its games are the page's already. Called as the main
+// loop starts.
+void watchFromHere();
