@@ -116,9 +116,8 @@ def take_up(driver, kept):
     driver.execute_script("window.before = true")
     driver.find_element(By.CSS_SELECTOR, "#resume-line button").click()
     wait_for(driver, "return window.before !== true", 10)
-    check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the game taken up did not start")
-    return wait_for(driver, "return window.Module && Module._skyscreeFramesRun && "
-                            "document.getElementById('resume-line').textContent", 10)
+    return wait_for(driver, "return window.gameRunning && gameRunning() && "
+                            "document.getElementById('resume-line').textContent", 20)
 
 
 def check_resume(driver, base, args):
@@ -140,6 +139,7 @@ def check_resume(driver, base, args):
     line = take_up(driver, kept)
     check(line.startswith(f"Your game is back as it was, at score {kept['score']}, level {kept['level']}: "
                           "press a key to go on.") and "board" not in line, f"taken up, the line says {line!r}")
+    check(status(driver) == "", f"taken up in play, #status says {status(driver)!r}")
     # It holds on the game's picture, running no frames, until a key.
     screen(driver, "play, held", on_play)
     time.sleep(0.5)  # the time frames would run in is what is tried

@@ -7,6 +7,7 @@
 // extends the one it may hold already. Only the build that kept a game goes on with it.
 import { gameScreen } from "./state.js";
 import { boardSession } from "./board.js";
+import { wantHelp } from "./help.js";
 import { element, focusBackToGame } from "./elements.js";
 
 const keepEveryMs = 1000;
@@ -116,8 +117,10 @@ function lateWords() {
   return `The time away has moved this session off the ${board} board: its games can count on the open board.`;
 }
 
-// The game taken up holds until the player's first key: said until a frame has run.
+// The game taken up holds until the player's first key: said until a frame has run. The
+// help line goes as it does when a game starts, once the page has put it up.
 function goOn() {
+  queueMicrotask(() => wantHelp(false));
   const late = lateWords();
   show(`Your game is back as it was, at score ${takenUp.score}, level ${takenUp.level}: press a key to go on.` +
     (late ? " " + late : ""));
