@@ -1,15 +1,21 @@
 #!/usr/bin/python3
 """A game in play outlasting a reload, in headless Chromium on 127.0.0.1.
 
-    resume_test.py resume --site DIR
+    resume_test.py CHECK --site DIR [--server PROGRAM --checker PROGRAM]
 
-A ranked session on a fixed seed (a stand-in board's token), played with real keys and
-reloaded in play with a direction held: the reload asks first, the game kept on the device
-is offered with its score and level, and taken up it holds on its picture running no frames
-until a key, goes on under the same token, lets go of the direction the recording held, and
-its recording holds the kept one's frames byte for byte and replays to its own end. Kept
-again and taken up after its time box has gone by, the page says it has left the ranked
-board. Exit status 0 when the check passes, 1 when it fails.
+CHECK is one of:
+  resume  a ranked session on a fixed seed (a stand-in board's token), played with real keys
+          and reloaded in play with a direction held: the reload asks first, the game kept on
+          the device is offered with its score and level, and taken up it holds on its
+          picture running no frames until a key, goes on under the same token, lets go of the
+          direction the recording held, and its recording holds the kept one's frames byte for
+          byte and replays to its own end. Kept again and taken up after its time box has gone
+          by, the page says it has left the ranked board
+  board   against the real score server (SQLite, a free port of 127.0.0.1): a game played to
+          its end and counted on the ranked board, then a second game of the session reloaded
+          in play, taken up and played to its end: the board takes its recording as the one
+          session's, which goes on from the one it holds, and keeps one run
+Exit status 0 when the check passes, 1 when it fails.
 """
 import json
 import os
@@ -22,8 +28,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from board_test import Board, counted_alone, play_to_game_over, submit, wait_for_line
 from pagecheck import (PLAYING, after_frames, arguments, browser, check, console_errors, dialogs_opened,
-                       on_play, press, routes, run, screen, serving, start, status, wait_for, wait_for_status)
+                       failures, on_play, press, routes, run, screen, serving, start, status, wait_for,
+                       wait_for_status)
 
 LATE_MS = 600000  # the stand-in board's lateness allowance: ten minutes, which no check nears
 
@@ -185,10 +193,50 @@ def check_resume(driver, base, args):
           flush=True)
 
 
+def check_board(driver, board, args):
+    start(driver, board.base + "index.html")
+    score, level = play_to_game_over(driver, lambda: (press(driver, Keys.SPACE), press(driver, Keys.SPACE)))
+    submit(driver, "Ann")
+    counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
+    sent = driver.execute_script("return window.boardSession()")
+
+    press(driver, Keys.SPACE)
+    screen(driver, "play, the second game", on_play)
+    after_frames(driver, 30)
+    kept = reload_in_play(driver)
+    check(kept and kept["text"].startswith(sent["lastGame"]["text"].rsplit("end frames", 1)[0]),
+          "the game kept does not go on from the game sent")
+    take_up(driver, kept)
+    # Up moves nothing in play: the hero stands still to the end of the game.
+    score2, _ = play_to_game_over(driver, lambda: press(driver, Keys.ARROW_UP))
+    submit(driver, "Ann")
+    counted = wait_for_line(driver, r"^(Counted|Not)", 60)
+    wanted = (f"Counted: this game, {score2}, at place 1 on the ranked board." if score2 >= score else
+              f"Counted: your best this session, {score}, stays at place 1 on the ranked board (this game: {score2}).")
+    check(counted == wanted, f"the game taken up, sent: the page says {counted!r}, not {wanted!r}")
+    runs = board.get("api/boards/ranked")["runs"]
+    check(len(runs) == 1 and runs[0]["score"] == max(score, score2),
+          f"the session taken up is not one run with its better game: {runs}")
+    print(f"first game {score}, the one taken up {score2}: {counted!r}", flush=True)
+
+
 def main():
-    parser = arguments({"resume": check_resume})
+    parser = arguments({"resume": check_resume, "board": check_board})
+    parser.add_argument("--server")
+    parser.add_argument("--checker")
 
     def in_browser(args):
+        if args.check == "board":
+            board = Board(args.server, args.checker, args.site, args.work, [])
+            try:
+                with browser(args.work, dialogs=True) as driver:
+                    check_board(driver, board, args)
+            finally:
+                board.stop()
+            if failures:
+                with open(os.path.join(args.work, "server.log"), errors="replace") as log:
+                    sys.stderr.write(log.read()[-3000:])
+            return
         root = os.path.join(args.work, "root")
         shutil.copytree(args.site, os.path.join(root, "site"))
         with serving(root) as (server, base), browser(args.work, dialogs=True) as driver:
