@@ -10,7 +10,8 @@ CHECK is one of:
           picture running no frames until a key, goes on under the same token, lets go of the
           direction the recording held, and its recording holds the kept one's frames byte for
           byte and replays to its own end. Kept again and taken up after its time box has gone
-          by, the page says it has left the ranked board
+          by, the page says it has left the ranked board; one spoiled on the device gets the
+          game's line once and is not offered again
   board   against the real score server (SQLite, a free port of 127.0.0.1): a game played to
           its end and counted on the ranked board, then a second game of the session reloaded
           in play, taken up and played to its end: the board takes its recording as the one
@@ -58,15 +59,18 @@ KEPT = """
     request.onerror = () => done(null);
 """
 
-# The kept game's seed made given arguments[0] milliseconds earlier.
-AGED = """
-    const [earlier, done] = arguments;
+# The kept game changed: its seed given arguments[1] ms earlier ("age"), or its recording
+# made arguments[1] ("spoil").
+CHANGED = """
+    const [change, value, done] = arguments;
     const request = indexedDB.open("skyscree-resume", 1);
     request.onsuccess = () => {
         const store = request.result.transaction("playing", "readwrite").objectStore("playing");
         const got = store.get("game");
         got.onsuccess = () => {
-            got.result.session.given -= earlier;
+            if (!got.result) return done(false);
+            if (change === "age") got.result.session.given -= value;
+            else got.result.text = value;
             store.put(got.result, "game").onsuccess = () => done(true);
         };
     };
@@ -177,7 +181,7 @@ def check_resume(driver, base, args):
 
     # Kept again, its seed given long ago: taken up, the page says it has left the board.
     start(driver, base + "site/index.html")
-    aged = driver.execute_async_script(AGED, LATE_MS + 3600000)
+    aged = driver.execute_async_script(CHANGED, "age", LATE_MS + 3600000)
     check(aged, "the kept game could not be aged")
     line = take_up(driver, kept_when(driver, lambda k: True, "from the resumed session"))
     check("The time away has moved this session off the ranked board: its games can count on the open board."
@@ -189,6 +193,20 @@ def check_resume(driver, base, args):
           "open board.", f"after the first key the line says {line!r}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
+
+    # A kept recording the game refuses (spoiled on the device) gets the game's line once and
+    # is not offered again.
+    start(driver, base + "site/index.html")
+    spoiled = driver.execute_async_script(CHANGED, "spoil", "not a recording\n")
+    check(spoiled, "the kept game could not be spoiled")
+    wait_for(driver, "return document.querySelector('#resume-line button')", 10)
+    driver.find_element(By.CSS_SELECTOR, "#resume-line button").click()
+    said = wait_for_status(driver, r"^skyscree: ", 20)
+    check(said.startswith("skyscree: /resumed.rec:1: not a SKYSCREE recording"), f"a spoiled game taken up: {said!r}")
+    deadline = time.monotonic() + 5
+    while driver.execute_async_script(KEPT) is not None and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(driver.execute_async_script(KEPT) is None, "the spoiled game is still kept")
     print(f"kept {frames_of(kept['text'])} frames; resumed recording {frames_of(text)} frames; {status(driver)!r}",
           flush=True)
 

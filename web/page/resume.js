@@ -10,7 +10,8 @@ import { boardSession } from "./board.js";
 import { wantHelp } from "./help.js";
 import { element, focusBackToGame } from "./elements.js";
 
-const keepEveryMs = 1000;
+const keepEveryMs = 1000; // how often the game in play is kept
+const lookEveryMs = 250; // how often the page looks whether a game is in play
 const resumedFolder = "/";
 const resumedName = "resumed.rec"; // where the game finds the kept recording
 const takeUpKey = "skyscree-take-up"; // in sessionStorage: this load goes on with the kept game
@@ -57,8 +58,9 @@ function gameText(pointer) {
 
 // ---- Keeping the game in play ------------------------------------------------------------
 let keptFrames = -1; // the frames of the copy this page kept last, -1 for none
+let keptAt = 0; // when it was kept
 let offered = false; // the line offers a kept game
-function keepPlaying() {
+function keepPlaying(now) {
   const screen = gameScreen();
   if (screen === "play" || screen === "pause") {
     // This page's own game replaces one an earlier visit kept.
@@ -67,7 +69,8 @@ function keepPlaying() {
       show();
     }
     const frames = Module._skyscreeRecordedFrames();
-    if (frames === keptFrames) return;
+    if (frames === keptFrames || (!now && Date.now() - keptAt < keepEveryMs)) return;
+    keptAt = Date.now();
     const text = gameText(Module._skyscreeRecordingClosedNow());
     if (!text) return;
     keptFrames = frames;
@@ -76,7 +79,7 @@ function keepPlaying() {
       session: { seed, token, board, day, key, given, timeBox } };
     stored((s) => s.put(game, "game")).catch(() => {});
   } else if (keptFrames >= 0 && screen !== "") {
-    // Back on the menu: the game over kept the game, or the player left it.
+    // Back on the menu, soon after: the game over kept the game, or the player left it.
     keptFrames = -1;
     forgetKept();
   }
@@ -96,7 +99,14 @@ export async function takeUpKept() {
     takenUp = null;
   }
   if (takenUp && takenUp.build !== build) takenUp = null;
-  return takenUp && { session: takenUp.session, path: resumedFolder + resumedName };
+  if (!takenUp) return null;
+  // A kept recording that the game refuses is not offered again.
+  const plainErr = Module.printErr;
+  Module.printErr = (text) => {
+    if (text.startsWith(`skyscree: ${resumedFolder}${resumedName}:`)) forgetKept();
+    plainErr(text);
+  };
+  return { session: takenUp.session, path: resumedFolder + resumedName };
 }
 
 export const takingUp = () => takenUp !== null;
@@ -160,7 +170,7 @@ window.addEventListener("gamestarted", () => {
   if (watching) return;
   if (takenUp) goOn();
   else offerKept();
-  setInterval(keepPlaying, keepEveryMs);
+  setInterval(() => keepPlaying(false), lookEveryMs);
   // The last second too, as the page goes.
-  window.addEventListener("pagehide", keepPlaying);
+  window.addEventListener("pagehide", () => keepPlaying(true));
 });
