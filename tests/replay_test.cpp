@@ -559,7 +559,8 @@ TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
         {SDLK_LEFT, "101 +2 -6\n121 -2\n"}, // right, the recording's, goes as left comes
         {SDLK_RIGHT, "121 -6\n"},           // still held: nothing new until it is let go
     };
-    std::string old = freshPath("played.rec"), resumed = freshPath("resumed.rec");
+    std::string old = freshPath("played.rec"), resumed = freshPath("resumed.rec"),
+                told = freshPath("told");
     writeFile(old, header + playedLines + cutLine);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.liveLines);
@@ -573,6 +574,7 @@ TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
             options.record = resumed;
             uint32_t seed = 0;
             if (openSession(options, seed) >= 0 || !startUp(seed)) _exit(10);
+            std::FILE *said = std::freopen(told.c_str(), "w", stdout);
             beginSession();
             runResumedFrames();
             const bool heldFirst = holdingForPlayer() && holdingForPlayer();
@@ -582,9 +584,12 @@ TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
             pushKey(c.key, false);
             for (int i = 0; i < 5 && mainLoopPass(); i++) showFrame();
             const int status = shutDown();
-            _exit(!heldFirst ? 11 : heldAfterKey ? 12 : status);
+            _exit(!said ? 13 : !heldFirst ? 11 : heldAfterKey ? 12 : status);
         });
         EXPECT_EQ(run.status, 0) << "11: did not hold, 12: held after the key\n" << run.errors;
+        EXPECT_EQ(readFile(told),
+                  "resumed " + old +
+                      ": 100 frames run through; the game goes on at the first key\n");
         std::string text = readFile(resumed);
         EXPECT_EQ(text.rfind(header + playedLines + c.liveLines + "end frames 125 screen play ", 0),
                   0u)
@@ -594,8 +599,7 @@ TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
         GameRun checked = checkRecording(resumed);
         EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
     }
-    std::remove(old.c_str());
-    std::remove(resumed.c_str());
+    for (const std::string &path : {old, resumed, told}) std::remove(path.c_str());
 }
 
 // Only this version takes its game up again, and the new file is never one that exists:

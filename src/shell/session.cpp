@@ -144,6 +144,9 @@ bool giveResumedFrame() {
     // The recording's last frame has run: the player's input from here on, once pressed.
     takeLiveInput();
     resume = Resume::Holding;
+    std::printf("resumed %s: %lld frames run through; the game goes on at the first key\n",
+                resumePath.c_str(), static_cast<long long>(inputFrames()));
+    std::fflush(stdout);
     return false;
 }
 

@@ -28,8 +28,8 @@ void beginSession();
 bool resumingGame();
 
 // Gives the controls the resumed recording's next frame, for the game to run as any other;
-// false once all have been given, and then the player's input is taken again (and a
-// resumed game holds), or at once when no game is being resumed.
+// false once all have been given, and then the player's input is taken again and a resumed
+// game holds (said in a line on standard output), or at once when no game is being resumed.
 bool giveResumedFrame();
 
 // Whether a resumed game, run through to its recording's last frame, still waits for the
