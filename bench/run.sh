@@ -9,8 +9,8 @@
 # Everything printed is also kept in BENCH_BUILD_DIR/bench-results.txt, with the callgrind
 # profiles beside it in BENCH_BUILD_DIR/bench-out/. Timings are only worth comparing on an
 # otherwise idle machine; the load average is printed before each timed run.
-# BENCH_RUN chooses what to run (default "frames count window record verify"), for instance to repeat
-# only the timed runs once the machine is quiet.
+# BENCH_RUN chooses what to run (default "frames count window record verify resume"), for
+# instance to repeat only the timed runs once the machine is quiet.
 set -u
 set -o pipefail
 
@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 game_dir=$build/game
 out=$build/bench-out
 counted_frames=${BENCH_COUNTED_FRAMES:-100}
-chosen=" ${BENCH_RUN:-frames count window record verify} "
+chosen=" ${BENCH_RUN:-frames count window record verify resume} "
 mkdir -p "$out" || exit 1
 scenes="bare title menu play-typical play-worst pause-worst"
 
@@ -78,6 +78,7 @@ main() {
     [[ $chosen == *" window "* ]] && window
     [[ $chosen == *" record "* ]] && record
     [[ $chosen == *" verify "* ]] && verify
+    [[ $chosen == *" resume "* ]] && resume
     return 0
 }
 
@@ -214,6 +215,16 @@ verify() {
         printf "    %.2f s of CPU, %.0f frames a second; skyscree-verify %.2f ms: %.0f times faster\n",
             g, 37500 / g, 1e3 * c, (c > 0 ? g / c : 0) }'
     echo "  (load average afterwards $(load))"
+    echo
+}
+
+# A game taken up again (--resume): the ten-minute game's frames run through before the
+# game holds for the player's first key.
+resume() {
+    echo "== Taking up a game with --resume (load average $(load)) =="
+    rm -f "$out/resumed.rec"
+    (cd "$game_dir" && "$build/bench/resume_speed" "$here/ten-minutes.rec" "$out/resumed.rec") ||
+        echo "FAIL: resume_speed"
     echo
 }
 

@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
+#include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
 #include "support.h"
@@ -498,4 +499,138 @@ TEST(Record, ScriptedGamesReplayToTheirRecordedEnd) {
         EXPECT_NE(replay.output.find(" frames, matches\n"), std::string::npos) << replay.output;
         std::remove(path.c_str());
     }
+}
+
+// ---- Taking a game up again ----------------------------------------------------------------
+
+namespace {
+
+// A game begun (title, menu, PLAY) and walked right from frame 100, its last line (a jump in
+// frame 120) cut short by a crash in the writing.
+const std::string playedLines = "31 +12 !12\n34 -12\n78 +12 !12\n81 -12\n100 +6\n";
+const std::string cutLine = "120 +1";
+
+// What the checker says of a file: its exit status and its line.
+GameRun checkRecording(const std::string &path) {
+    return runGame(path, VERIFY_BINARY);
+}
+
+} // namespace
+
+// The game goes on from the recording's last complete line: nothing runs until a key (the
+// new file's closing line counts the recording's 100 frames, long after the picture showed),
+// the new file begins with the old one's lines byte for byte, and it replays to its own end.
+TEST(Resume, GoesOnFromARecordingCutInTheMiddleOfALine) {
+    std::string old = freshPath("crashed.rec"), resumed = freshPath("resumed.rec");
+    writeFile(old, header + playedLines + cutLine);
+    ShowingGame game = startShowingGame(GAME_BINARY, {"--resume", old, "--record", resumed});
+    bool shown = waitForFrames(game, 1);
+    SDL_Delay(500); // the time a frame would run in is what is tried
+    kill(game.pid, shown ? SIGTERM : SIGKILL);
+    bool black = false;
+    int status = waitForEnd(game, black);
+    ASSERT_TRUE(shown) << "the resumed game showed no picture";
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(readFile(old), header + playedLines + cutLine);
+    std::string text = readFile(resumed);
+    EXPECT_EQ(text.rfind(header + playedLines + "end frames 100 screen play level 1 lives 3 ", 0),
+              0u)
+        << text;
+    GameRun replay = runGame("--replay " + resumed + " --fast");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(replay.output, "replay " + resumed + ": 100 frames, matches\n");
+    GameRun checked = checkRecording(resumed);
+    EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
+    EXPECT_NE(checked.output.find(": matches, 100 frames"), std::string::npos) << checked.output;
+    std::remove(old.c_str());
+    std::remove(resumed.c_str());
+}
+
+// After the recording's frames the game waits for the player's first press and then plays on
+// live: a button the recording left held that the player does not hold is let go in that
+// frame, so the new file replays as it was played, by the game and by the checker.
+TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
+    struct Case {
+        SDLKey key;
+        const char *liveLines; // the input of the frames after the recording's
+    };
+    // Play takes what is held, not presses.
+    const Case cases[] = {
+        {SDLK_LEFT, "101 +2 -6\n121 -2\n"}, // right, the recording's, goes as left comes
+        {SDLK_RIGHT, "121 -6\n"},           // still held: nothing new until it is let go
+    };
+    std::string old = freshPath("played.rec"), resumed = freshPath("resumed.rec"),
+                told = freshPath("told");
+    writeFile(old, header + playedLines + cutLine);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.liveLines);
+        std::remove(resumed.c_str());
+        // The game as main runs it, with a key pressed once it holds, in a process of its own.
+        GameRun run = runInChild([&] {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            Options options;
+            options.resume = old;
+            options.record = resumed;
+            uint32_t seed = 0;
+            if (openSession(options, seed) >= 0 || !startUp(seed)) _exit(10);
+            std::FILE *said = std::freopen(told.c_str(), "w", stdout);
+            beginSession();
+            runResumedFrames();
+            const bool heldFirst = holdingForPlayer() && holdingForPlayer();
+            pushKey(c.key, true);
+            const bool heldAfterKey = holdingForPlayer();
+            for (int i = 0; i < 20 && mainLoopPass(); i++) showFrame();
+            pushKey(c.key, false);
+            for (int i = 0; i < 5 && mainLoopPass(); i++) showFrame();
+            const int status = shutDown();
+            _exit(!said ? 13 : !heldFirst ? 11 : heldAfterKey ? 12 : status);
+        });
+        EXPECT_EQ(run.status, 0) << "11: did not hold, 12: held after the key\n" << run.errors;
+        EXPECT_EQ(readFile(told),
+                  "resumed " + old +
+                      ": 100 frames run through; the game goes on at the first key\n");
+        std::string text = readFile(resumed);
+        EXPECT_EQ(text.rfind(header + playedLines + c.liveLines + "end frames 125 screen play ", 0),
+                  0u)
+            << text;
+        GameRun replay = runGame("--replay " + resumed + " --fast");
+        EXPECT_EQ(replay.output, "replay " + resumed + ": 125 frames, matches\n") << replay.errors;
+        GameRun checked = checkRecording(resumed);
+        EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
+    }
+    for (const std::string &path : {old, resumed, told}) std::remove(path.c_str());
+}
+
+// Only this version takes its game up again, and the new file is never one that exists:
+// each refusal is one line, before any file is made, and leaves both files as they were.
+TEST(Resume, RefusesAnotherVersionAndNeverOverwrites) {
+    std::string old = freshPath("old.rec"), other = freshPath("other.rec"),
+                kept = freshPath("kept.rec"), fresh = freshPath("fresh.rec");
+    writeFile(old, header + playedLines);
+    writeFile(other, "skyscree-recording 2 seed 5 version 0.9.0\n" + playedLines);
+    writeFile(kept, "precious");
+    struct Case {
+        std::string resume, record, message;
+    };
+    const Case cases[] = {
+        {other, fresh,
+         ": not resumed: recorded by version 0.9.0, this is " SKYSCREE_VERSION
+         "; a game goes on only in the version that began it\n"},
+        {old, kept, ": not recorded: the file exists, and a recording never overwrites one\n"},
+        {old, old, ": not recorded: the file exists, and a recording never overwrites one\n"},
+        {fresh, kept, ": cannot read: No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.resume + " into " + c.record);
+        GameRun run = runGame("--resume " + c.resume + " --record " + c.record);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind("skyscree: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(readFile(old), header + playedLines);
+        EXPECT_EQ(readFile(kept), "precious");
+        EXPECT_FALSE(std::ifstream(fresh).good()) << "a file was made";
+    }
+    for (const std::string &path : {old, other, kept}) std::remove(path.c_str());
 }

@@ -71,8 +71,9 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     GameRun help = runGame("", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
-    for (const char *mention : {"--seed N", "--record FILE", "--replay FILE", "--fast",
-                                "Backspace, Right Shift", "F11 or Alt+Enter", "RB / LB"})
+    for (const char *mention :
+         {"--seed N", "--record FILE", "--replay FILE", "--fast", "--resume FILE",
+          "Backspace, Right Shift", "F11 or Alt+Enter", "RB / LB"})
         EXPECT_NE(help.output.find(mention), std::string::npos) << mention;
 
     GameRun version = runGame("", "--version");
@@ -99,6 +100,10 @@ TEST(CommandLine, RefusesWhatItCannotTakeWithOneLine) {
         {"--record ''", "--record wants a file name, not an empty one"},
         {"--replay '' --fast", "--replay wants a file name, not an empty one"},
         {"--record=", "--record wants a file name"},
+        {"--resume a", "--resume needs --record, the new file that the game goes on in"},
+        {"--resume a --replay b", "--resume and --replay cannot be used together"},
+        {"--resume a --record b --seed 3", "--seed cannot be used with --resume"},
+        {"--resume '' --record b", "--resume wants a file name, not an empty one"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);

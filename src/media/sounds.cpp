@@ -11,6 +11,7 @@ Mix_Chunk *ticSound = nullptr;
 Mix_Chunk *tacSound = nullptr;
 Mix_Chunk *shoutSound = nullptr;
 Mix_Chunk *jumpSound = nullptr;
+bool effectsHeld = false;
 
 namespace {
 
@@ -75,7 +76,7 @@ void playSound(Mix_Chunk *chunk) {
 }
 
 void playEffect(Effect effect) {
-    playSound(chunkOf(effect));
+    if (!effectsHeld) playSound(chunkOf(effect));
 }
 
 void setMixerVolume(int32_t newVolume) {

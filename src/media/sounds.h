@@ -10,6 +10,8 @@ extern Mix_Chunk *tacSound;       // the walk cycle enters its fifth picture
 extern Mix_Chunk *shoutSound;     // a falling rock hits the hero
 extern Mix_Chunk *jumpSound;      // a jump starts
 
+extern bool effectsHeld; // while set no effect plays: a resumed game's recording runs through
+
 // Opens the audio device: 22050 Hz, signed 16-bit, stereo, 128-frame buffer. Failure
 // leaves the game silent.
 void openAudio();

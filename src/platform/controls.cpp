@@ -113,3 +113,31 @@ void giveRecordedInput(std::vector<TakenInput> frameInput) {
     recordedInput = std::move(frameInput);
     nextRecorded = 0;
 }
+
+void takeLiveInput() {
+    replaying = false;
+    recordedInput.clear();
+    nextRecorded = 0;
+    // What the game last saw held is the recording's: the next look at the device notes
+    // every button that differs from it.
+    std::copy(std::begin(recordedHeld), std::end(recordedHeld), std::begin(heldNoted));
+}
+
+bool playerPressWaiting() {
+    // The events before the press are taken as a frame takes them, so that the queue never
+    // fills up while the game waits; what they change of the held buttons is noted for the
+    // next frame's input.
+    for (;;) {
+        switch (nextWaiting()) {
+        case Waiting::Nothing:
+            return false;
+        case Waiting::Press:
+            return true;
+        case Waiting::Other:
+            int pressed;
+            takeDeviceEvent(pressed);
+            noteTaken(-1);
+            break;
+        }
+    }
+}

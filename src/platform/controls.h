@@ -41,3 +41,14 @@ std::vector<TakenInput> collectTakenInput();
 // game takes these items, one frame's worth, and the rest of the previous frame's is
 // dropped. The player's events then only keep the window alive.
 void giveRecordedInput(std::vector<TakenInput> frameInput);
+
+// Goes back from recorded input to the player's, once a resumed game's recording has been
+// run through: the game takes the player's events again, and a button the recording left
+// held that the player does not hold is let go (and one the player holds becomes held) in
+// the next frame that takes input, as the recorder then notes.
+void takeLiveInput();
+
+// Whether the player has pressed a key or a button (or closed the window) since the queue
+// was last emptied: the press stays in the queue for the game's next frame, and the events
+// before it are taken (a key let go, a full-screen switch). Called while live.
+bool playerPressWaiting();

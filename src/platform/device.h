@@ -13,6 +13,11 @@ bool takeDeviceEvent(int &pressed);
 // Whether the device holds a button (0 to buttonCount - 1) now.
 bool deviceHeld(int button);
 
+// What the next event waiting is, left waiting: none, a press of a key or a button (or a
+// quit event), or another event.
+enum class Waiting { Nothing, Press, Other };
+Waiting nextWaiting();
+
 // Notes a quit event: the player closed the desktop's window, or SDL turned a stop signal
 // into one (the console has no window).
 void noteQuit();

@@ -1,5 +1,6 @@
 #include "platform/mainloop.h"
 
+#include "shell/session.h"
 #include "shell/shell.h"
 
 #include <chrono>
@@ -11,9 +12,17 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point frameStart = Clock::now(); // when the current frame's budget began
 
+constexpr int holdShowEvery = 16; // looks for a press between showings of a held picture
+
 } // namespace
 
 int runMainLoop(bool fast) {
+    // A resumed game keeps its picture up, running no frames, until the player presses:
+    // looked for every frame, the picture shown again now and then for a window uncovered.
+    for (int looks = 0; holdingForPlayer(); looks++) {
+        if (looks % holdShowEvery == 0) showFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    }
     frameStart = Clock::now();
     while (mainLoopPass()) {
         if (!fast) paceFrame();

@@ -7,8 +7,9 @@
 
 // Runs and shows the game's frames (shell/shell.h: mainLoopPass, showFrame) until a pass
 // returns false, paced unless fast, then ends the game (shutDown); called by main after
-// start-up. Returns the exit status. In a browser the frames run once this has returned, at
-// the game's own rate whatever the display's, and the page is told the status at the end.
+// start-up. A resumed game's first frame waits for the player (session.h: holdingForPlayer).
+// Returns the exit status. In a browser the frames run once this has returned, at the game's own
+// rate whatever the display's, and the page is told the status at the end.
 int runMainLoop(bool fast);
 
 // Sleeps out the rest of the frame and starts the next frame's budget; on the desktop's

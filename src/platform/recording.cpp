@@ -150,6 +150,10 @@ bool recordingPathFree(const char *path, std::string &problem) {
 
 bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
                     std::string &problem) {
+    return startRecordingFrom(path, headerLine(seed, gameVersion), problem);
+}
+
+bool startRecordingFrom(const char *path, std::string_view played, std::string &problem) {
     // Never over an existing file, nor through a link to one.
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -163,7 +167,7 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
     framesEnded = 0;
     fileSize = 0;
     frameLines.clear();
-    unwritten = headerLine(seed, gameVersion);
+    unwritten = played;
     const char *failed = !writeLines()         ? "cannot write"
                          : fdatasync(fd) != 0  ? "cannot write out to the disk"
                          : !syncFolderOf(path) ? "cannot sync its folder"

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads the recording at path into text, a piece at a time, so that a
@@ -21,6 +22,11 @@ bool recordingPathFree(const char *path, std::string &problem);
 // Creates path, which must not exist, writes the header out to the disk and syncs the
 // folder. False with the reason, and no file left, when any of it fails.
 bool startRecording(const char *path, uint32_t seed, const char *gameVersion, std::string &problem);
+
+// The same for a recording that goes on from another's: the new file begins with played,
+// that recording's header and frame lines byte for byte, which the frames recorded from
+// now on extend; frames are still counted from the first that ends after this call.
+bool startRecordingFrom(const char *path, std::string_view played, std::string &problem);
 
 // Writes the closing line, the state's checksum in it (0 when it has none), writes the
 // file out to the disk and closes it. False when this recording failed, now or earlier:

@@ -24,5 +24,6 @@ int main(int argc, char **argv) {
     // Start-up failures exit with 2; 1 is kept for a console menu that could not be run.
     if (!startUp(seed)) return endEarly(2);
     beginSession();
+    runResumedFrames();
     return runMainLoop(options.fast);
 }

@@ -15,6 +15,9 @@ Options:
   --record FILE   record the seed and every frame's input to FILE, a new file
   --replay FILE   play a recording back and check that it ends as recorded
   --fast          with --replay: run without pacing, as fast as the machine allows
+  --resume FILE   with --record: take up the game that the recording FILE holds, even
+                  one cut short by a crash, where it stopped; --record's new file holds
+                  FILE's frames and what follows, and the game waits for a first key
   --help          show this help and exit
   --version       show the game's version and exit
 
@@ -39,16 +42,21 @@ Exit status: 0 at the end of a game or a replay that matches, 1 when a replay di
 2 when the game cannot start, the command line is wrong or a recording cannot be used.
 )";
 
-enum OptionId { Help = 'h', Version = 'v', Seed = 's', Record = 'r', Replay = 'p', Fast = 'f' };
+enum OptionId {
+    Help = 'h',
+    Version = 'v',
+    Seed = 's',
+    Record = 'r',
+    Replay = 'p',
+    Fast = 'f',
+    Resume = 'u'
+};
 
 const option longOptions[] = {
-    {"help", no_argument, nullptr, Help},
-    {"version", no_argument, nullptr, Version},
-    {"seed", required_argument, nullptr, Seed},
-    {"record", required_argument, nullptr, Record},
-    {"replay", required_argument, nullptr, Replay},
-    {"fast", no_argument, nullptr, Fast},
-    {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, Help},           {"version", no_argument, nullptr, Version},
+    {"seed", required_argument, nullptr, Seed},     {"record", required_argument, nullptr, Record},
+    {"replay", required_argument, nullptr, Replay}, {"fast", no_argument, nullptr, Fast},
+    {"resume", required_argument, nullptr, Resume}, {nullptr, 0, nullptr, 0},
 };
 
 int refuse(const char *what, const char *detail) {
@@ -96,6 +104,10 @@ int readOptions(int argc, char **argv, Options &options) {
         case Fast:
             options.fast = true;
             break;
+        case Resume:
+            if (*optarg == '\0') return refuse("--resume wants a file name, not an empty one", "");
+            options.resume = optarg;
+            break;
         case ':':
             return refuse("option needs a value: ", argv[optind - 1]);
         default:
@@ -108,5 +120,11 @@ int readOptions(int argc, char **argv, Options &options) {
     if (options.seedGiven && !options.replay.empty())
         return refuse("--seed cannot be used with --replay, which takes the recording's seed", "");
     if (options.fast && options.replay.empty()) return refuse("--fast needs --replay", "");
+    if (!options.resume.empty() && !options.replay.empty())
+        return refuse("--resume and --replay cannot be used together", "");
+    if (!options.resume.empty() && options.record.empty())
+        return refuse("--resume needs --record, the new file that the game goes on in", "");
+    if (options.seedGiven && !options.resume.empty())
+        return refuse("--seed cannot be used with --resume, which takes the recording's seed", "");
     return -1;
 }

@@ -9,6 +9,7 @@ struct Options {
     uint32_t seed = 0;      // --seed N: the random generator's seed, 0 to 4294967295
     std::string record;     // --record FILE, or empty
     std::string replay;     // --replay FILE, or empty
+    std::string resume;     // --resume FILE: the recording whose game goes on, or empty
     bool fast = false;      // --fast: a replay runs without pacing
 };
 

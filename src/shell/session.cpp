@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,20 +21,28 @@ uint32_t recordSeed = 0;       // the seed its header gives
 bool recordingOn = false;      // a recording is being written
 bool recordingRefused = false; // the file could not be created after start-up
 
+// A resumed game: its recording is run through before the main loop, then the game waits
+// for the player's first press and goes on live.
+enum class Resume { None, CatchingUp, Holding, Live };
+Resume resume = Resume::None;
+std::string resumePath; // the recording whose game goes on, or empty
+std::string resumeText; // its text
+Replay resumed;         // its frames as they are run through
+
 int refuseRecording(const std::string &path, int64_t line, const std::string &problem) {
     std::fprintf(stderr, "skyscree: %s:%lld: %s\n", path.c_str(), static_cast<long long>(line),
                  problem.c_str());
     return 2;
 }
 
-int loadReplay(const std::string &path, Recording &recording) {
+int loadReplay(const std::string &path, std::string &text, Recording &recording) {
     std::string problem;
-    if (!readRecordingFile(path, replayText, problem)) {
+    if (!readRecordingFile(path, text, problem)) {
         std::fprintf(stderr, "skyscree: %s: %s\n", path.c_str(), problem.c_str());
         return 2;
     }
     int64_t badLine = 0;
-    if (!parseRecording(replayText, recording, badLine, problem))
+    if (!parseRecording(text, recording, badLine, problem))
         return refuseRecording(path, badLine, problem);
     return -1;
 }
@@ -44,6 +53,24 @@ bool replaying() {
 
 bool replayFinished() {
     return replaying() && inputFrames() >= replay.recording.frames;
+}
+
+// Loads the recording whose game goes on: only one of this version's is taken up, since
+// another version's rules may play its frames otherwise.
+int loadResumed(const std::string &path) {
+    resumed = {};
+    if (int status = loadReplay(path, resumeText, resumed.recording); status >= 0) return status;
+    const Recording &recording = resumed.recording;
+    if (recording.gameVersion != SKYSCREE_VERSION || recording.format != recordingFormat) {
+        std::fprintf(stderr,
+                     "skyscree: %s: not resumed: recorded by version %s, this is %s; a game "
+                     "goes on only in the version that began it\n",
+                     path.c_str(), recording.gameVersion.c_str(), SKYSCREE_VERSION);
+        return 2;
+    }
+    resumed.text = resumeText;
+    resumePath = path;
+    return -1;
 }
 
 } // namespace
@@ -60,11 +87,16 @@ int openSession(const Options &options, uint32_t &seed) {
     if (options.seedGiven) seed = options.seed;
     if (!options.replay.empty()) {
         replay = {};
-        if (int status = loadReplay(options.replay, replay.recording); status >= 0) return status;
+        if (int status = loadReplay(options.replay, replayText, replay.recording); status >= 0)
+            return status;
         replay.text = replayText;
         seed = replay.recording.seed;
         replayPath = options.replay;
         giveNextFrame(replay);
+    }
+    if (!options.resume.empty()) {
+        if (int status = loadResumed(options.resume); status >= 0) return status;
+        seed = resumed.recording.seed;
     }
     if (!options.record.empty()) {
         // The file itself is made only once start-up has succeeded.
@@ -84,13 +116,45 @@ int openSession(const Options &options, uint32_t &seed) {
 void beginSession() {
     if (recordPath.empty()) return;
     std::string problem;
-    if (!startRecording(recordPath.c_str(), recordSeed, SKYSCREE_VERSION, problem)) {
+    // A resumed game's file begins with the recording's lines as they are; a last line cut
+    // short in the writing is left out, as the reader leaves it out.
+    const bool started =
+        resumePath.empty()
+            ? startRecording(recordPath.c_str(), recordSeed, SKYSCREE_VERSION, problem)
+            : startRecordingFrom(recordPath.c_str(),
+                                 std::string_view(resumeText).substr(0, resumed.recording.inputTo),
+                                 problem);
+    if (!started) {
         std::fprintf(stderr, "skyscree: %s: not recorded: %s\n", recordPath.c_str(),
                      problem.c_str());
         recordingRefused = true;
         return;
     }
     recordingOn = true;
+    if (!resumePath.empty()) resume = Resume::CatchingUp;
+}
+
+bool resumingGame() {
+    return resume == Resume::CatchingUp;
+}
+
+bool giveResumedFrame() {
+    if (resume != Resume::CatchingUp) return false;
+    if (giveNextFrame(resumed)) return true;
+    // The recording's last frame has run: the player's input from here on, once pressed.
+    takeLiveInput();
+    resume = Resume::Holding;
+    std::printf("resumed %s: %lld frames run through; the game goes on at the first key\n",
+                resumePath.c_str(), static_cast<long long>(inputFrames()));
+    std::fflush(stdout);
+    return false;
+}
+
+bool holdingForPlayer() {
+    // A game left by EXIT in its last frame has nothing to wait for.
+    if (resume == Resume::Holding && (quitRequested || stopSignalCaught() || playerPressWaiting()))
+        resume = Resume::Live;
+    return resume == Resume::Holding;
 }
 
 bool sessionGoesOn() {

@@ -18,10 +18,24 @@ inline constexpr const char *replayMatches = " frames, matches";
 // Returns the status to end with at once (2, after a line on standard error), or -1 to go on.
 int openSession(const Options &options, uint32_t &seed);
 
-// After start-up: creates the file to record to, when recording. When it cannot be made,
-// says so in one line on standard error, and the session ends before its first frame
-// (closeSession returns 2).
+// After start-up: creates the file to record to, when recording, holding a resumed game's
+// recording so far. When it cannot be made, says so in one line on standard error, and the
+// session ends before its first frame (closeSession returns 2).
 void beginSession();
+
+// Whether a resumed game's recording (--resume) is still to be run through, after
+// beginSession and before the main loop.
+bool resumingGame();
+
+// Gives the controls the resumed recording's next frame, for the game to run as any other;
+// false once all have been given, and then the player's input is taken again and a resumed
+// game holds (said in a line on standard output), or at once when no game is being resumed.
+bool giveResumedFrame();
+
+// Whether a resumed game, run through to its recording's last frame, still waits for the
+// player's first press, running no frames; asked by the main loop. The wait ends for good
+// at a press or a stop signal.
+bool holdingForPlayer();
 
 // The game's state for a recording's closing line or a replay's verdict, its checksum
 // included; it leaves the game as it is, so it gives the same whenever it is asked again.

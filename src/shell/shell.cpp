@@ -60,6 +60,19 @@ void runFrame() {
     drawScreen(updateFrame());
 }
 
+void runResumedFrames() {
+    if (!resumingGame()) return;
+    ScreenState shown = screenState;
+    effectsHeld = true;
+    while (giveResumedFrame()) {
+        shown = updateFrame();
+        endFrame();
+    }
+    effectsHeld = false;
+    drawScreen(shown);
+    showFrame();
+}
+
 bool mainLoopPass() {
     if (quitRequested || closeRequested() || !sessionGoesOn()) return false;
     runFrame();

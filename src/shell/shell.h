@@ -21,6 +21,12 @@ void drawScreen(ScreenState shown);
 // its picture.
 void runFrame();
 
+// A resumed game's recording run through at once, frame by frame as the main loop runs them
+// but without drawing, pacing or sound, then the picture of its last frame drawn and shown;
+// called by main before the main loop, which then holds until the player's first press
+// (session.h: holdingForPlayer). Nothing happens when no game is resumed.
+void runResumedFrames();
+
 // One pass of the main loop before the frame is shown: the frame run and handed to the
 // session. False, with nothing run, once the game is to end: after EXIT, a closed window,
 // a replay's end or a stop signal. The main loop (platform/mainloop.h) paces and shows it.

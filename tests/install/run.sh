@@ -87,9 +87,11 @@ cp "$root/usr/games/skyscree" "$fake/games/" || exit 1
 printf '#!/bin/sh\npwd\nprintf "%%s\\n" "$@"\n' >"$fake/lib/games/skyscree/skyscree"
 chmod +x "$fake/lib/games/skyscree/skyscree"
 (cd "$out/elsewhere" && "$fake/games/skyscree" --seed 5 --record a.rec --replay=b/c.rec --rec /abs.rec \
-    --fast "two words" -- --replay d.rec) >"$out/launched" || fail "the launcher failed"
+    --fast "two words" --resume e.rec --res=f.rec -- --replay d.rec) >"$out/launched" ||
+    fail "the launcher failed"
 printf '%s\n' "$out/fake/usr/share/games/skyscree" --seed 5 --record "$out/elsewhere/a.rec" \
-    "--replay=$out/elsewhere/b/c.rec" --rec /abs.rec --fast "two words" -- --replay d.rec >"$out/expected"
+    "--replay=$out/elsewhere/b/c.rec" --rec /abs.rec --fast "two words" --resume "$out/elsewhere/e.rec" \
+    "--res=$out/elsewhere/f.rec" -- --replay d.rec >"$out/expected"
 diff -u "$out/expected" "$out/launched" || fail "the launcher passed the wrong folder or arguments"
 echo "ok   the launcher's folder and arguments"
 

@@ -79,12 +79,14 @@ async function fetchToken() {
 
 // The game's command line for a recorded session: the seed from the server's token, or
 // one of the page's own when the board cannot be reached (unranked); none when the address
-// gives one, which plays unranked.
-export async function boardArgs(seedGiven) {
-  const token = seedGiven ? null : await fetchToken();
-  if (token) Object.assign(session, token);
+// gives one, which plays unranked. A game kept in play ({session, path}, resume.js) goes on
+// in its own session, under its token: the game takes the seed from its recording.
+export async function boardArgs(seedGiven, kept) {
+  const token = seedGiven || kept ? null : await fetchToken();
+  if (kept) Object.assign(session, kept.session);
+  else if (token) Object.assign(session, token);
   else session.seed = seedGiven ? params.get("seed") : crypto.getRandomValues(new Uint32Array(1))[0];
-  session.key = session.token || `unranked-${Date.now()}-${session.seed}`;
+  session.key = session.key || session.token || `unranked-${Date.now()}-${session.seed}`;
   Module.onGameOver = onGameOver;
   // The game's note that a game starts, beside the page's own use of it.
   const before = Module.onGameStart;
@@ -97,6 +99,7 @@ export async function boardArgs(seedGiven) {
     show();
   }
   const record = ["--record", sessionRecordingPath];
+  if (kept) return ["--resume", kept.path, ...record];
   return seedGiven ? record : ["--seed", String(session.seed), ...record];
 }
 

@@ -11,6 +11,7 @@ import "./pads.js";
 import "./screen.js";
 import { droppedRecording } from "./watch.js";
 import { boardArgs, boardSession, boardOffer } from "./board.js";
+import { takeUpKept, takingUp, placeTakenUp } from "./resume.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
@@ -426,10 +427,11 @@ async function load() {
     const replay = replayPath === null ? null : fetchReplay(replayPath);
     const compiled = download("skyscree.wasm").then((bytes) => WebAssembly.compile(bytes));
     const data = download("skyscree.data");
-    // A game played is recorded for the board, its seed the board's unless the address has one.
-    const board = replay === null ? boardArgs(params.has("seed")) : [];
+    // A game played is recorded for the board, its seed the board's unless the address has one,
+    // or goes on with the game kept in play, which brings its own.
+    const board = replay === null ? takeUpKept().then((kept) => boardArgs(params.has("seed"), kept)) : [];
     const [replayBytes, module, dataBytes, recordArgs] = await Promise.all([replay, compiled, data, board]);
-    Module.arguments = args.concat(recordArgs);
+    Module.arguments = takingUp() ? recordArgs : args.concat(recordArgs);
     const boardGameOver = Module.onGameOver;
     Module.onGameOver = (score, level, frame, text) => {
       keepUnsent(score, level, frame, text);
@@ -444,6 +446,7 @@ async function load() {
     };
     Module.preRun = [() => {
       if (replayBytes) placeReplay(replayPath, replayBytes);
+      placeTakenUp();
     }];
     Module.postRun = [() => {
       if (game.stopped) return;

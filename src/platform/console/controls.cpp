@@ -45,3 +45,14 @@ bool takeDeviceEvent(int &pressed) {
 bool deviceHeld(int button) {
     return joystick && !heldAtOpen[button] && SDL_JoystickGetButton(joystick, button);
 }
+
+Waiting nextWaiting() {
+    SDL_Event event;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 1) return Waiting::Nothing;
+    // The launcher's button, still held from the start, presses nothing yet.
+    const bool pressed = event.type == SDL_QUIT ||
+                         (event.type == SDL_JOYBUTTONDOWN && (event.jbutton.button >= buttonCount ||
+                                                              !heldAtOpen[event.jbutton.button]));
+    return pressed ? Waiting::Press : Waiting::Other;
+}

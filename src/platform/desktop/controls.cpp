@@ -165,3 +165,17 @@ int padButtonOf(int button) {
         if (p.button == button) return p.pad;
     return -1;
 }
+
+Waiting nextWaiting() {
+    SDL_Event event;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 1) return Waiting::Nothing;
+    // Going full screen is not yet playing.
+    const bool pressed =
+        event.type == SDL_QUIT || event.type == SDL_JOYBUTTONDOWN ||
+        (event.type == SDL_KEYDOWN && !isFullScreenKey(event.key.keysym)) ||
+        (event.type == SDL_JOYAXISMOTION && event.jaxis.axis <= stickAxisY &&
+         stickDirection(event.jaxis.value) != 0 &&
+         stickDirection(event.jaxis.value) != (event.jaxis.axis == stickAxisX ? stickX : stickY));
+    return pressed ? Waiting::Press : Waiting::Other;
+}

@@ -13,3 +13,7 @@ bool takeDeviceEvent(int &) {
 bool deviceHeld(int) {
     return false;
 }
+
+Waiting nextWaiting() {
+    return Waiting::Nothing;
+}

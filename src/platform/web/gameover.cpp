@@ -59,10 +59,36 @@ void watchForGameOver(int screenBefore) {
     }
 }
 
+void watchFromHere() {
+    startsTold = gamesStarted;
+    endsTold = gamesEnded;
+}
+
 // The frames the session's recording holds so far: the count the board's lateness rule
 // weighs against the time since the seed was given.
 extern "C" EMSCRIPTEN_KEEPALIVE double skyscreeRecordedFrames() {
     return double(inputFrames());
+}
+
+extern "C" {
+
+// The session's recording so far closed at this frame, as a game over closes it, for the
+// page to keep on the device as the game goes, so that a game in play outlasts a reload
+// (--resume takes it up); "" when nothing is recorded. Kept until the next call.
+EMSCRIPTEN_KEEPALIVE const char *skyscreeRecordingClosedNow() {
+    static std::string text;
+    text = closedRecording();
+    return text.c_str();
+}
+
+// The score and the level of the game now, which the page offers a kept game by.
+EMSCRIPTEN_KEEPALIVE int skyscreeScore() {
+    return score;
+}
+
+EMSCRIPTEN_KEEPALIVE int skyscreeLevel() {
+    return level;
+}
 }
 
 // The frames run so far, for the page to see that one has run since it pressed a button.

@@ -11,5 +11,12 @@ inline constexpr const char *sessionRecordingPath = "/session.rec";
 // when the menu started a game, Module.onGameOver(score, level, frame, recording) when one
 // ended, Module.onScreen(screen) when another screen shows (and after the first frame).
 // Called by the main loop after each frame, with the screen the frame began on. The page
-// also asks for the frames run (skyscreeFramesRun) and those recorded (skyscreeRecordedFrames).
+// also asks for the frames run (skyscreeFramesRun) and those recorded (skyscreeRecordedFrames),
+// and keeps the recording closed at the frame (skyscreeRecordingClosedNow) with the score
+// and the level (skyscreeScore, skyscreeLevel), for a game in play to outlast a reload.
 void watchForGameOver(int screenBefore);
+
+// Takes the games started and ended so far as told: a resumed game's recording has been run
+// through before the main loop, and its games are the page's already. Called as the main
+// loop starts.
+void watchFromHere();

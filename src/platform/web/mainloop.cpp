@@ -4,6 +4,7 @@
 #include "platform/mainloop.h"
 #include "core/state.h"
 #include "platform/web/gameover.h"
+#include "shell/session.h"
 #include "shell/shell.h"
 
 #include <emscripten.h>
@@ -35,6 +36,12 @@ void endGame() {
 
 void onAnimationFrame() {
     const double now = emscripten_get_now();
+    // A resumed game waits for the player's first press as a hidden tab does: no frames,
+    // and no time owed for them.
+    if (holdingForPlayer()) {
+        lastCallback = now;
+        return;
+    }
     if (unpaced) {
         do {
             if (!frameStep()) return endGame();
@@ -60,6 +67,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void skyscreeWatchSpeed(int times) {
 }
 
 int runMainLoop(bool fast) {
+    watchFromHere();
     unpaced = fast;
     lastCallback = emscripten_get_now();
     // The first frame is due at once, as on the desktop.
