@@ -12,6 +12,7 @@ import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
+import { showMoment, endMoment } from "./moment.js";
 
 const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
 const bestKept = 10; // the player's own best games kept on this device
@@ -19,7 +20,9 @@ const nameKey = "skyscree-name";
 
 const params = new URLSearchParams(location.search);
 const watching = params.has("replay") || params.has("run");
-const session = { seed: null, token: null, board: null, day: null, key: null };
+// left: why the session has left its board for the open board ("outside play" or "too
+// slow", by the board's rules of time), or null.
+const session = { seed: null, token: null, board: null, day: null, key: null, left: null };
 let lastGame = null; // the latest game lost in this session: score, level, frame, text
 // What "Send" sends: the recording, its token (or none), its session, and the game's score
 // and frame.
@@ -69,7 +72,7 @@ async function fetchToken() {
     const answer = await response.json();
     if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;
     return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null,
-      given: Date.now(), timeBox: answer.timeBox || null };
+      given: Date.now(), timeBox: answer.timeBox || null, outsidePlay: answer.outsidePlay || null };
   } catch (error) {
     return null;
   } finally {
@@ -106,6 +109,7 @@ window.boardSession = boardSession;
 
 // A game starts: the line about the game before goes, its offer with it.
 function boardGameStarted() {
+  endMoment();
   gamesStarted++;
   offered = null;
   offer.hidden = true;
@@ -113,13 +117,20 @@ function boardGameStarted() {
   runLine.textContent = "";
 }
 
-// The board this session's games are sent to, in words.
+// The session's time off play or away has moved it off its board: its games count on the
+// open board from now on (offplay.js and the game over find it out).
+export function leaveBoard(why) {
+  if (!session.left) session.left = why;
+}
+
+// The board this session's games count on, in words.
 function sessionBoard() {
+  if (session.left) return "the open board";
   if (session.board === "daily") return `the daily game of ${session.day}`;
   return session.token ? "the ranked board" : "the open board";
 }
-const sendWords = (token, board) => board === "daily" ? "Send to the daily board"
-  : token ? "Send to the ranked board" : "Send to the open board";
+const sendWords = (token, board, left) => left || !token ? "Send to the open board"
+  : board === "daily" ? "Send to the daily board" : "Send to the ranked board";
 
 // What the session plays for, said before its first game.
 function sessionLine(seedGiven) {
@@ -134,16 +145,19 @@ function sessionLine(seedGiven) {
 function onGameOver(score, level, frame, text) {
   lastGame = { score, level, frame, text };
   offered = { text, token: session.token, session: session.key, score, frame };
-  gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
-  runLine.textContent = "";
   // A hidden tab plays no frames, so time away shows only as lateness, past the box.
   const box = session.token && session.timeBox;
-  if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs)
-    gameOver.textContent += ". Time away has moved this session off the " +
-      (session.board === "daily" ? "daily" : "ranked") + " board: it can count on the open board";
-  submitButton.textContent = sendWords(session.token, session.board);
+  if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs) leaveBoard("too slow");
+  gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
+  if (session.left)
+    gameOver.textContent += ` (this session left the ${session.board === "daily" ? "daily" : "ranked"} board: ` +
+      (session.left === "too slow" ? "time away" : "too long off the play screen") + ")";
+  runLine.textContent = "";
+  submitButton.textContent = sendWords(session.token, session.board, session.left);
   offer.hidden = !text;
   show();
+  // The game's end over the picture until it is sent, played on past or dismissed.
+  if (text) showMoment(line, { send: submitOffered, dismiss() {} });
   if (text) keepBest({ text, score, level, date: new Date().toISOString(), seed: Number(session.seed),
     board: session.board || "unranked", session: session.key, frame }).catch(() => {});
 }
@@ -160,7 +174,7 @@ async function keepBest(game) {
 export function boardOffer(game) {
   offered = { text: game.text, token: game.token, session: game.session, score: game.score, frame: game.frame };
   gameOver.textContent = `Your game not yet sent: score ${game.score}, level ${game.level}`;
-  submitButton.textContent = sendWords(game.token, game.board);
+  submitButton.textContent = sendWords(game.token, game.board, null);
   offer.hidden = false;
   show();
 }
@@ -179,6 +193,7 @@ function submitOffered() {
     score: offered.score, frame: offered.frame, page: pageId, game: gamesStarted };
   // The keys go back to the game; the game is sent once.
   if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  endMoment();
   offer.hidden = true;
   // Said at once, so an earlier run's verdict never stands for this one.
   say("Sending your game…");

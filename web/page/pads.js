@@ -3,6 +3,7 @@
 // the desktop's meaning; a pad plugged in at any time works, and again after a new plug-in.
 // A pad without the standard mapping is named in #status as one the game cannot use.
 import { gameRunning } from "./state.js";
+import { momentTakesPad } from "./moment.js";
 
 // The Gamepad API's standard buttons by the desktop pad layout's numbers (A 0, B 1, X 2,
 // Y 3, Back 4, Guide 5, Start 6, stick clicks 7 and 8, LB 9, RB 10, d-pad 11 to 14).
@@ -46,7 +47,7 @@ function read(pad) {
     if (down === known.held.has(button)) continue;
     if (down) known.held.add(button);
     else known.held.delete(button);
-    Module._skyscreePadButton(layoutOf.get(button), down ? 1 : 0);
+    if (!momentTakesPad(button, down)) Module._skyscreePadButton(layoutOf.get(button), down ? 1 : 0);
     if (down) inUse();
   }
   // The left stick, as SDL reports a pad's axes: the game decides how far counts.

@@ -14,6 +14,8 @@ import { boardArgs, boardSession, boardOffer } from "./board.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
+import { momentTakesKey } from "./moment.js";
+import { offPlayScreen } from "./offplay.js";
 
 const canvas = document.getElementById("canvas");
 const status = document.getElementById("status");
@@ -69,18 +71,38 @@ function offerAgain(text, replay) {
 let watchingRun = false; // the address names a board's run (?run=ID) to watch
 let replayMatched = false; // the replay's verdict: it matched its recording
 
-// The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
-// in device pixels, so that each game pixel is a whole block of them.
+// The picture's scale: Sharp, the largest whole scale that fits (whole in device pixels,
+// so that each game pixel is a whole block of them), or Fit, the largest scale that fits,
+// its pixels a little uneven but still sharp (nearest neighbour, controls.css). Chosen with
+// the tools' button and remembered on this device; by the room until then: Sharp where 2x
+// or more fits, Fit below that. The scale also sizes the page's text (--scale).
+const pictureKey = "skyscree-picture";
+const pictureButton = document.getElementById("picture-fit");
+let pictureChoice = localStorage.getItem(pictureKey); // "sharp", "fit", or null: by the room
 function fitCanvas() {
   const [room, height] = pictureRoom();
   // Less the boards panel where it stands beside the picture.
   const width = room - dockedWidth();
   const pixels = window.devicePixelRatio || 1;
-  let scale = Math.floor(Math.min(width / 320, height / 240) * pixels) / pixels;
-  if (scale < 1 / pixels) scale = Math.max(Math.min(width / 320, height / 240), 0.25);
+  const largest = Math.min(width / 320, height / 240);
+  const whole = Math.floor(largest * pixels) / pixels;
+  const fit = pictureChoice ? pictureChoice === "fit" : whole < 2;
+  // Fit: 4 by 3 blocks of whole device pixels, a pixel short of the room, which the
+  // layout measures in whole pixels.
+  const blocks = Math.floor(Math.min((width - 1) * pixels / 4, (height - 1) * pixels / 3));
+  let scale = fit ? (4 * blocks) / (320 * pixels) : whole;
+  if (scale < 1 / pixels) scale = Math.max(largest, 0.25);
   canvas.style.width = 320 * scale + "px";
   canvas.style.height = 240 * scale + "px";
+  document.documentElement.style.setProperty("--scale", String(scale));
+  pictureButton.textContent = fit ? "Picture: Fit" : "Picture: Sharp";
+  pictureButton.dataset.fit = fit ? "1" : "";
 }
+pictureButton.addEventListener("click", () => {
+  pictureChoice = pictureButton.dataset.fit ? "sharp" : "fit";
+  localStorage.setItem(pictureKey, pictureChoice);
+  fitCanvas();
+});
 window.addEventListener("resize", () => {
   fitCanvas();
   if (status.textContent.startsWith("Press ")) showHelp();
@@ -107,11 +129,13 @@ function forGame(event) {
 }
 
 // The game hears keys on the root element, after these handlers: a key
-// that is not for the game stops here and keeps the browser's action. Letting go of a game
-// key always goes through, so that no key stays held when the focus moves.
+// that is not for the game stops here and keeps the browser's action, and so does one the
+// game-over moment takes (moment.js). Letting go of a game key always goes through, so that
+// no key stays held when the focus moves.
 for (const type of ["keydown", "keypress", "keyup"]) {
   document.documentElement.addEventListener(type, (event) => {
     if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
+    else if (momentTakesKey(event, type)) event.stopImmediatePropagation();
     else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
   });
 }
@@ -339,6 +363,7 @@ window.Module = {
   onScreen(shown) {
     game.screen = screens[shown] || "";
     helpOnScreen(game.screen);
+    offPlayScreen(game.screen);
   },
   onGameStart() {
     if (game.helping) wantHelp(false);
