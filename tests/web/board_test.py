@@ -14,8 +14,9 @@ CHECK is one of:
            session counts; "Mine" shows both games counted, by date and time, with the name
            they were sent with and no send button; the open panel shows another device's run
            without a reload, and asks no more after the run decided; the top entry watched
-           by its link, whose game it is, the link copied and opened, to the end: its score
-           matched over its last picture; pictures of the line, the panel and watching to DIR
+           by its link, whose game it is, the link copied and opened, to the end of the game
+           that counted: its score matched over its last picture, the session's other game a
+           button away; pictures of the line, the panel and watching to DIR
   phone    the daily game, started from its button, played by touches on a phone's layout
            in Auckland's time: the line and the panel say it is the board's UTC day and when
            the next starts in the player's time; counted with its place on today's daily
@@ -298,7 +299,9 @@ def check_play(driver, board, args):
     shot(driver, args, "board-watched.png")
     buttons = driver.execute_script("return [...document.querySelectorAll('#lines button')]"
                                     ".filter((b) => b.offsetParent).map((b) => b.textContent)")
-    check(buttons == ["Play again", "Copy link"], f"at the replay's end the buttons are {buttons}")
+    # The session's two games: the other one is a button away.
+    check(buttons in (["Play again", "Previous game", "Copy link"], ["Play again", "Next game", "Copy link"]),
+          f"at the replay's end the buttons are {buttons}")
     driver.find_element(By.CSS_SELECTOR, "#status button").click()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play again does not go back to playing")
     errors = [e for e in console_errors(driver) if "/api/" not in e]

@@ -58,6 +58,10 @@ CHECK is one of:
             on, Return without a name asks for one, Escape leaves the offer under the picture;
             with a pad, A in the hold plays no game, B dismisses, Start sends with the name
             kept, and the line says where the game counted
+  session   watching a board's run of three games (stood out here, sent by a stand-in board):
+            the games found, those before the one that counted at full speed, that one
+            played, paused and going on at Space and the button, stopped at its end over its
+            own picture; the next or previous game, and back
   countdown a ranked session off the play screen, on a stand-in board's small time box and a
             test clock: how long it keeps its board at a stretch and in all, on the title and
             afresh on the pause, gone in play, with time away when that comes first; the line
@@ -81,7 +85,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pagecheck import (PLAYING, after_frames, arguments, browser, centre_of, check, chord, console_errors,
+from pagecheck import (BLACK, PLAYING, after_frames, canvas565, arguments, browser, centre_of, check, chord, console_errors,
                        control, dialogs_opened, emulate_phone, network_off, on_menu, on_pause, on_play, on_title,
                        press, rect, routes, run, screen, screenshot, sent, serving, start, status, tap, text_of, touch,
                        wait_for, wait_for_status, wait_for_text)
@@ -973,6 +977,7 @@ SPY_GAMES = """
         if (window.fastToOver) Module._skyscreeWatchSpeed(1);
         window.fastToOver = false;
         window.gamesOver.push([score, level]);
+        window.lastRecording = text;
         plainOver(score, level, frame, text);
     };
     Module.onGameStart = (frame) => {
@@ -1090,6 +1095,93 @@ def check_moment(driver, base, args):
     check(over and said == f"Counted: this game, {over[0]}, at place 1 on the open board." and scores[-1] == over[0],
           f"Start sent {scores} and the line says {said!r}")
     check(not moment_shown(driver) and games_started(driver) == 3, "the moment stayed after sending")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
+
+
+# The game's frames run in the next count animation frames of the page.
+FRAMES_IN = """
+    const [count, done] = arguments;
+    const from = Module._skyscreeFramesRun();
+    let seen = 0;
+    const look = () => (++seen >= count ? done(Module._skyscreeFramesRun() - from) : requestAnimationFrame(look));
+    requestAnimationFrame(look);
+"""
+
+WATCHED = r"^(Going to game|Game) (\d) of (\d)"
+
+
+def watched_game(driver, pattern):
+    """Waits until the watching line names the game watched as pattern wants; returns it."""
+    return wait_for_text(driver, "#watching-game", pattern, 30)
+
+
+def check_session(driver, base, args):
+    """Watching a board's run of a three-game session: the page finds the session's games,
+    goes through those before the one that counted at full speed, says which it is, plays
+    it, pauses and goes on at Space and the button, and stops at its end over its own last
+    picture; the next and the previous game are watched the same way."""
+    # Three games stood out on seed 1, as the page records a session.
+    start(driver, base + "site/index.html?seed=1")
+    driver.execute_script(SPY_GAMES)
+    press(driver, Keys.SPACE)
+    for game in range(3):
+        press(driver, Keys.SPACE)
+        screen(driver, f"play, game {game + 1}", on_play)
+        fast_to_game_over(driver)
+        wait_for(driver, "return document.getElementById('moment-keys').dataset.holding === ''", 5)
+    scores = [score for score, _ in driver.execute_script("return window.gamesOver")]
+    recording = driver.execute_script("return window.lastRecording")
+    counted = scores.index(max(scores))
+    print(f"the session's games scored {scores}: game {counted + 1} counts", flush=True)
+
+    def run(handler):
+        answer(handler, 200, {"id": "a3", "state": "counted", "board": "ranked", "name": "Ann",
+                              "date": "2027-01-01T00:00:00Z", "score": max(scores), "level": 1, "place": 1})
+
+    def run_recording(handler):
+        body = recording.encode()
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/plain; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    routes["/api/runs/a3"] = run
+    routes["/api/runs/a3.rec"] = run_recording
+
+    driver.get(base + "site/index.html?run=a3")
+    said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
+    check(said == f"Game {counted + 1} of 3, the one that counted.", f"watching the run, the line says {said!r}")
+    # Paused and going on, by Space and by the button.
+    for what, pause in (("Space", lambda: chord(driver, Keys.SPACE)),
+                        ("the button", lambda: driver.find_element(By.ID, "watching-pause").click())):
+        pause()
+        still = driver.execute_async_script(FRAMES_IN, 20)
+        pause()
+        going = driver.execute_async_script(FRAMES_IN, 20)
+        check(still == 0 and going > 0, f"paused by {what}, {still} frames ran; going on, {going}")
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
+    ended = wait_for_text(driver, "#watching-who", "replayed", 30)
+    check(ended == f"Ann's game replayed to its score: {max(scores)}.", f"at the counted game's end: {ended!r}")
+    stopped = driver.execute_async_script(FRAMES_IN, 20)
+    picture = canvas565(driver)
+    check(stopped == 0 and not on_menu(picture) and sum(v != BLACK for v in picture) > 1000,
+          f"at its end the replay ran {stopped} frames on, or shows the menu or black")
+    check(re.match(r"^The replay has ended\.", status(driver)), f"at its end #status says {status(driver)!r}")
+
+    # The game after it (or before, when it was the last), then back to the one that counted.
+    other, label = (counted + 1, "Next game") if counted < 2 else (counted - 1, "Previous game")
+    driver.find_element(By.XPATH, f"//button[text()='{label}']").click()
+    said = watched_game(driver, r"^Game \d of 3;")
+    check(said == f"Game {other + 1} of 3; game {counted + 1} counted.", f"{label}: the line says {said!r}")
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
+    ended = wait_for_text(driver, "#watching-who", "replayed", 30)
+    check(ended == f"Ann's game: game {other + 1} replayed to its end, score {scores[other]}.",
+          f"at the end of game {other + 1}: {ended!r}")
+    back = "Previous game" if label == "Next game" else "Next game"
+    driver.find_element(By.XPATH, f"//button[text()='{back}']").click()
+    said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
+    check(said == f"Game {counted + 1} of 3, the one that counted.", f"{back}: the line says {said!r}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 
@@ -1286,7 +1378,7 @@ def check_csp(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
 
-CHECKS = {"moment": check_moment, "countdown": check_countdown, "leave": check_leave, "mute": check_mute, "help": check_help, "layout": check_sizes,
+CHECKS = {"moment": check_moment, "countdown": check_countdown, "session": check_session, "leave": check_leave, "mute": check_mute, "help": check_help, "layout": check_sizes,
           "csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch,

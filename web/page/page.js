@@ -9,7 +9,7 @@ import { largestRecording, replayVerdict, replayMatches } from "./game-constants
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
-import { droppedRecording } from "./watch.js";
+import { droppedRecording, watchGameStarted, watchGameOver } from "./watch.js";
 import { boardArgs, boardSession, boardOffer } from "./board.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
@@ -367,6 +367,7 @@ window.Module = {
   },
   onGameStart() {
     if (game.helping) wantHelp(false);
+    watchGameStarted();
   },
 };
 
@@ -458,6 +459,7 @@ async function load() {
     Module.arguments = args.concat(recordArgs);
     const boardGameOver = Module.onGameOver;
     Module.onGameOver = (score, level, frame, text) => {
+      watchGameOver(score, level);
       keepUnsent(score, level, frame, text);
       if (boardGameOver) boardGameOver(score, level, frame, text);
     };
