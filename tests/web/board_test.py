@@ -11,8 +11,10 @@ CHECK is one of:
            text and never played; sent, counted on the ranked board with its place; the
            line clears as the second game starts; that game, sent while the server is
            stopped, is kept and sent when it is back, and the verdict says which game of the
-           session counts; "Mine" shows both games counted, by date and time, with the name
-           they were sent with and no send button; the open panel shows another device's run
+           session counts, and offers to watch the run and its link; "Mine" shows both games
+           by date and time, with the name they were sent with and no send button, and where
+           each stands as the board has it now: the best on the ranked board with its place,
+           the other on no board, since a session counts its best game; the open panel shows another device's run
            without a reload, and asks no more after the run decided; the top entry watched
            by its link, whose game it is, the link copied and opened, to the end of the game
            that counted: its score matched over its last picture, the session's other game a
@@ -208,6 +210,9 @@ def check_play(driver, board, args):
     submit(driver, "Ann")
     runs = counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
     first_id = runs[0]["id"] if runs else None
+    # The verdict offers the run at once: to watch, and its link.
+    shared = wait_for(driver, "return [...document.querySelectorAll('#run-share button')].map((b) => b.textContent)", 5)
+    check(shared == ["Watch", "Copy link"], f"the counted run's verdict offers {shared}")
 
     first_line = text_of(driver, "#board-line")
     # A second game in the same session: the line about the first goes as it starts, its
@@ -248,7 +253,10 @@ def check_play(driver, board, args):
     places = driver.execute_script("return [...document.querySelectorAll('#boards-table tr')].slice(1).map((r) =>"
                                    " [r.querySelector('.counted') && r.querySelector('.counted').textContent,"
                                    " r.querySelectorAll('button').length])")
-    check(places == [["Counted: ranked board, place 1", 1]] * 2, f"the own games' counted places and buttons: {places}")
+    # As the board has it now: the session counts its best game (the first of it), the other on no board.
+    check(places == [["On the ranked board, place 1", 1],
+                     [f"Counted on no board: its session counts its best game, {best}", 1]],
+          f"the own games' standing and buttons: {places}")
     shot(driver, args, "board-mine.png")
 
     # The panel beside the picture, the player's run marked; another device's run shows

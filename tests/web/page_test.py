@@ -52,7 +52,10 @@ CHECK is one of:
   layout    at window sizes from 360 to 1920 px wide the picture takes the largest whole scale
             that fits beside the boards panel and above the lines and the tools where that is
             2 or more, and fills that room (Fit) below it, a 1024 x 457 laptop window among
-            them, where Sharp chosen is remembered after a reload (screenshots to --shots)
+            them, where Sharp chosen is remembered after a reload; the text and the panel
+            grow beyond 1920 x 1080, up to 4K; at each size the boards panel, docked or opened,
+            holds a board of 16-letter names inside it, cut with an ellipsis, its buttons
+            whole (screenshots to --shots)
   moment    the game-over moment: keys pressed in the first moment after a game over (a jump
             held through it and pressed again, Z, C, an arrow) reach no game; then Space plays
             on, Return without a name asks for one, Escape leaves the offer under the picture;
@@ -225,6 +228,9 @@ def check_pad(driver, base, args):
     screen(driver, "title", on_title)
     pad_press(driver, 0)  # A
     screen(driver, "menu (PLAY chosen)", on_menu)
+    help_line = wait_for_status(driver, r"^Press A", 5)
+    check(help_line == "Press A to start. The d-pad or the stick moves, A jumps, Start pauses, Back leaves a "
+                       "paused game.", f"with a pad the help says {help_line!r}")
     pad_press(driver, 13)  # d-pad down
     screen(driver, "menu (EXIT chosen)", lambda p: on_menu(p, 149) and not on_menu(p))
     driver.execute_script("window.pad.plug(false)")
@@ -244,6 +250,8 @@ def check_pad(driver, base, args):
     screen(driver, "play", on_play)
     pad_press(driver, 9)  # Start
     screen(driver, "pause", on_pause)
+    check(status(driver) == "Paused: Start goes on, Back leaves the game.",
+          f"on the pause with a pad #status says {status(driver)!r}")
     driver.execute_script("window.pad.plug(false)")
     after_frames(driver, 2)
     pad_press(driver, 9)  # unplugged: nothing happens
@@ -859,11 +867,14 @@ def check_help(driver, base, args):
     check(text == "", f"once the game started #status says {text!r}")
     press(driver, Keys.ENTER)
     screen(driver, "pause", on_pause)
-    check(status(driver) == "", f"on the pause #status says {status(driver)!r}")
+    # The pause's words name the console's buttons: the line names their keys.
+    paused = "Paused: Return goes on, Backspace leaves the game."
+    check(status(driver) == paused, f"on the pause #status says {status(driver)!r}")
     press(driver, "h")
     check(re.search(PLAYING, status(driver)), f"after the help key #status says {status(driver)!r}")
     screen(driver, "pause still: the help key is not the game's", on_pause)
     press(driver, Keys.ENTER)
+    check(re.search(PLAYING, status(driver)), f"back in play after the help key #status says {status(driver)!r}")
     press(driver, Keys.ENTER)
     press(driver, Keys.BACKSPACE)
     screen(driver, "menu, the game left", on_menu)
@@ -872,6 +883,7 @@ def check_help(driver, base, args):
     screen(driver, "play, the second game", on_play)
     check(wait_for_status(driver, r"^$", 5) == "", f"in the second game #status says {status(driver)!r}")
     press(driver, Keys.ENTER)
+    check(status(driver) == paused, f"on the second game's pause #status says {status(driver)!r}")
     press(driver, Keys.BACKSPACE)
     screen(driver, "menu, the second game left", on_menu)
     check(status(driver) == "", f"at once on the menu #status says {status(driver)!r}")
@@ -886,8 +898,14 @@ def check_help(driver, base, args):
 FIT = 0
 SCALES = [((360, 640), FIT), ((640, 480), FIT), ((800, 600), 2), ((1024, 457), FIT), ((1024, 600), 2),
           ((1024, 768), 2), ((1280, 720), 2), ((1280, 800), 2), ((1366, 768), 2), ((1600, 900), 3),
-          ((1920, 1080), 4)]
+          ((1920, 1080), 4), ((3840, 2160), 8)]
 DOCKED_FROM = 1100  # px wide: the panel stands beside the picture
+
+
+def text_size(width, height):
+    """The page's text (px) at a window size: its base size up to 1920 x 1080, then growing
+    with the window to at most 24 px."""
+    return max(15, min(15 + (height - 1080) / 100, 15 + (width - 1920) / 150, 24))
 
 
 SETTLED = """
@@ -897,10 +915,51 @@ const docked = panel.classList.contains("docked");
 const room = innerWidth - (docked ? panel.getBoundingClientRect().width : 0);
 const fit = document.getElementById("picture-fit").dataset.fit === "1";
 const scale = picture.width / 320;
+const lines = document.getElementById("lines").getBoundingClientRect();
 return innerWidth === %(width)d && innerHeight === %(height)d && docked === %(docked)s
   && (%(wanted)d ? !fit && scale === %(wanted)d : fit && scale > 1)
-  && Math.abs(picture.left + picture.width / 2 - room / 2) <= 1 && scale;
+  && Math.abs(picture.left + picture.width / 2 - room / 2) <= 1 && picture.top >= 0 && lines.bottom <= innerHeight
+  && scale;
 """
+
+
+# A stand-in board of ten runs under names of sixteen wide letters.
+LONG_NAME = "WMWMWMWMWMWMWMWM"
+
+
+def long_names_board(handler):
+    answer(handler, 200, {"runs": [{"id": f"{n:02x}", "place": n, "name": LONG_NAME, "score": 99999 - n,
+                                    "level": 10, "date": "2027-01-03T08:00:00Z"} for n in range(1, 11)]})
+
+
+# What of the boards panel is not inside it, or cut: [what, its box] each, the panel's box.
+PANEL_OUTSIDE = """
+const panel = document.getElementById("boards");
+const box = panel.getBoundingClientRect();
+const out = [];
+if (panel.scrollWidth > panel.clientWidth) out.push(["a sideways scrollbar", panel.scrollWidth, panel.clientWidth]);
+for (const part of panel.querySelectorAll("th, td, button")) {
+  const r = part.getBoundingClientRect();
+  if (r.width && (r.left < box.left - 0.5 || r.right > box.right + 0.5))
+    out.push([part.tagName + " " + part.textContent, r.left, r.right]);
+  if (part.tagName === "BUTTON" && part.scrollWidth > part.clientWidth + 1) out.push(["cut " + part.textContent]);
+}
+const names = [...panel.querySelectorAll("td.name")];
+if (names.length !== 10 || names.some((cell) => cell.title !== arguments[0])) out.push(["names without their title"]);
+return [out, [box.left, box.right]];
+"""
+
+
+def panel_fits(driver, what):
+    """The boards panel, opened where it is not docked, holds its ranked board inside it."""
+    docked = driver.execute_script("return document.getElementById('boards').classList.contains('docked')")
+    if not docked:
+        driver.find_element(By.ID, "boards-button").click()
+    rows = wait_for(driver, "return document.querySelectorAll('#boards-table td.name').length === 10", 5)
+    out, box = driver.execute_script(PANEL_OUTSIDE, LONG_NAME)
+    check(rows and not out, f"{what}: the boards panel {box} has outside it or cut: {out}")
+    if not docked:
+        driver.find_element(By.ID, "boards-close").click()
 
 
 def layout_parts(driver):
@@ -912,7 +971,8 @@ def check_sizes(driver, base, args):
     """The picture's scale at each window size; every part inside the window, none over
     another; at a whole scale one larger would not fit, and Fit fills the room's width or
     height; a screenshot of each to --shots. At the laptop's window, Sharp chosen instead is
-    remembered on the device."""
+    remembered on the device. At each size the boards panel holds a board of 16-letter names."""
+    routes["/api/boards/ranked"] = long_names_board
     start(driver, base + "site/index.html?seed=1")
     for (width, height), wanted in SCALES:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -928,6 +988,12 @@ def check_sizes(driver, base, args):
         docked = driver.execute_script("return document.getElementById('boards').classList.contains('docked')")
         lines = parts["lines"][3] - parts["lines"][1]
         check(lines >= 3 * 15 * 1.4, f"{width}x{height}: the lines are squeezed to {lines} px")
+        # The text, and the panel beside the picture, grow with a window larger than 1920 x 1080.
+        size = driver.execute_script("return parseFloat(getComputedStyle(document.getElementById('lines')).fontSize)")
+        check(abs(size - text_size(width, height)) < 0.1, f"{width}x{height}: the lines' text is {size} px")
+        panel = parts["panel"][2] - parts["panel"][0]
+        check(not docked or abs(panel - max(380, min(380 + (width - 1920) / 4, 680))) < 1,
+              f"{width}x{height}: the docked panel is {panel} px wide")
         shown = [name for name in ("picture", "lines", "tools") + (("panel",) if docked else ())]
         for name in shown:
             box = parts[name]
@@ -950,6 +1016,7 @@ def check_sizes(driver, base, args):
                   f"{width}x{height}: Fit at {scale} leaves room in {across} x {down}")
         if args.shots:
             screenshot(driver, os.path.join(args.shots, f"layout-{width}x{height}.png"))
+        panel_fits(driver, f"{width}x{height}")
 
     # Sharp chosen at the laptop's window: 1x, and so after a reload, until Fit is chosen again.
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

@@ -38,9 +38,10 @@ nameField.addEventListener("input", () => localStorage.setItem(nameKey, nameFiel
 const submitButton = element("button", { id: "board-submit", type: "button" }, "Send to the board");
 const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
 const runLine = element("div", { id: "run-state" });
+const share = element("div", { id: "run-share" }); // Watch and Copy link for a run counted
 // Hidden until there is something to say: the board the session plays for, as soon as it
 // is known.
-const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine);
+const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine, share);
 document.getElementById("status").after(line);
 focusBackToGame(line);
 
@@ -52,6 +53,7 @@ function show() {
 
 function say(text) {
   runLine.textContent = text;
+  share.replaceChildren();
   show();
 }
 
@@ -115,12 +117,19 @@ function boardGameStarted() {
   offer.hidden = true;
   gameOver.textContent = "";
   runLine.textContent = "";
+  share.replaceChildren();
 }
 
 // The session's time off play or away has moved it off its board: its games count on the
 // open board from now on (offplay.js and the game over find it out).
 export function leaveBoard(why) {
   if (!session.left) session.left = why;
+}
+
+// The player has left the game (EXIT): the line about its session goes.
+export function boardLeft() {
+  endMoment();
+  line.hidden = true;
 }
 
 // The board this session's games count on, in words.
@@ -213,8 +222,30 @@ tellRunsTo({
   notTaken(run) {
     if (current(run) && offered) offer.hidden = false;
   },
-  decided: refreshPanel,
+  // A counted run's verdict offers to watch it and its link at once.
+  decided(run) {
+    refreshPanel();
+    if (current(run) && run.state === "counted") share.replaceChildren(...shareButtons(run.id));
+  },
 });
+
+// Watch and Copy link for a counted run; the link shown when it cannot be copied.
+function shareButtons(id) {
+  const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(id)}`;
+  const note = element("span", { className: "run-link" });
+  const watch = element("button", { type: "button", className: "run-watch" }, "Watch");
+  watch.onclick = () => { location.search = "?run=" + encodeURIComponent(id); };
+  const copy = element("button", { type: "button", className: "run-copy" }, "Copy link");
+  copy.onclick = async () => {
+    try {
+      await navigator.clipboard.writeText(link);
+      note.textContent = ` Link copied: ${link}`;
+    } catch (error) {
+      note.textContent = ` The link: ${link}`;
+    }
+  };
+  return [watch, copy, note];
+}
 
 // A file of the player's own (dropped or from this device) may be sent to the open board
 // once the replay has said it matches.

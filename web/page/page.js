@@ -10,7 +10,7 @@ import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
 import { droppedRecording, watchGameStarted, watchGameOver } from "./watch.js";
-import { boardArgs, boardSession, boardOffer } from "./board.js";
+import { boardArgs, boardSession, boardOffer, boardLeft } from "./board.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
@@ -30,7 +30,10 @@ function say(text) {
 const waysOn = {
   reload: ["Reload", () => location.reload()],
   plain: ["Play without the options", () => { location.href = location.pathname; }],
+  play: ["Play a game", () => { location.href = location.pathname; }],
 };
+// A run's link that names no run the board can replay, whatever is wrong with it.
+const noSuchRun = "No run with that link is on this board.";
 
 // One line that stays: an error, or nothing starts; with a button for the way on.
 function stop(text, way) {
@@ -105,7 +108,7 @@ pictureButton.addEventListener("click", () => {
 });
 window.addEventListener("resize", () => {
   fitCanvas();
-  if (status.textContent.startsWith("Press ")) showHelp();
+  if (/^(Press|Paused:) /.test(status.textContent)) showHelp();
 });
 fitCanvas();
 
@@ -164,7 +167,7 @@ function commandLine(params) {
     else if (name === "run" && params.has("replay"))
       throw new Error("run and replay cannot both be in the address: each names a recording.");
     else if (name === "run" && /^[0-9a-f]{1,64}$/.test(value)) args.push("--replay", runPath(value));
-    else if (name === "run") throw new Error(`run in the address wants a run's id, not "${value}".`);
+    else if (name === "run") throw new RunLinkError(noSuchRun);
     else if (name === "fast" && value === "1") args.push("--fast");
     else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
     else throw new Error(`The address has an option the game does not know: ${name}.`);
@@ -279,6 +282,7 @@ async function ofThisBuild(bytes, name) {
 }
 
 class LoadError extends Error {}
+class RunLinkError extends Error {}
 
 let loaded = 0; // bytes downloaded so far
 let expected = 0; // bytes the downloads announced
@@ -354,7 +358,9 @@ window.Module = {
     const given = new URLSearchParams(location.search);
     const replay = given.has("replay") || given.has("run");
     const verdict = status.textContent ? status.textContent + ". " : "";
-    offerAgain(replay ? verdict + "The replay has ended." : "The game has ended.", replay);
+    // EXIT on the menu: the session is over, and so is what its line said.
+    if (!replay) boardLeft();
+    offerAgain(replay ? verdict + "The replay has ended." : "You have left the game.", replay);
     if (replay)
       window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
   },
@@ -445,7 +451,7 @@ async function load() {
   try {
     args = commandLine(params);
   } catch (error) {
-    return stop(error.message, "plain");
+    return stop(error.message, error instanceof RunLinkError ? "play" : "plain");
   }
   watchingRun = params.has("run");
   const replayPath = watchingRun ? runPath(params.get("run")) : params.get("replay");
@@ -490,6 +496,8 @@ async function load() {
     }];
   } catch (error) {
     if (error instanceof LoadError) return stop(error.message, "reload");
+    // The board has no run by that link, or none it kept the recording of.
+    if (watchingRun && error.message.startsWith("skyscree: ")) return stop(noSuchRun, "play");
     if (error.message.startsWith("skyscree: ")) return stop(error.message, "plain");
     return failed(error);
   }
