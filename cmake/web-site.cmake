@@ -14,7 +14,7 @@ set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
 # board (its line, its words, sending, the panel, the device's store); the styles and the
 # app's manifest.
 foreach(name page.js state.js help.js sound.js elements.js moment.js touch.js pads.js screen.js watch.js
-    board.js board-words.js offplay.js send.js panel.js store.js controls.css board.css manifest.webmanifest)
+    board.js board-words.js offplay.js padpage.js send.js panel.js store.js controls.css board.css manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)

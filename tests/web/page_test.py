@@ -9,7 +9,10 @@ CHECK is one of:
             to the menu, with sound; a finger sliding on the d-pad moves the held direction;
             opposite directions hold neither; two fingers zoom the page but not the controls
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
-            and plugged in again; a pad without the standard mapping is named in #status
+            and plugged in again, the pad's words in the help and on the pause; Back on the
+            menu hands the pad to the page: the d-pad moves between its buttons, opens the
+            boards panel, shows a tab and closes it, and B gives the pad back to the game; a
+            pad without the standard mapping is named in #status
   offline   two builds in two folders of one site, each visited once: with the server stopped
             and the network off, each shows its own build's title and a key starts the menu
   update    the next build (another emcc run) put on the server: a page loading while its
@@ -268,6 +271,39 @@ def check_pad(driver, base, args):
     pad_press(driver, 13)
     screen(driver, "menu (EXIT chosen), by a pad known from the start", lambda p: on_menu(p, 149))
     driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", early)
+
+    # The page's buttons and the boards panel by the pad: Back on the menu hands it to the page.
+    start(driver, base + "site/index.html?seed=1")
+    driver.execute_script(STAND_IN_PAD, "standard")
+    pad_press(driver, 0)
+    screen(driver, "menu (PLAY chosen), for the page's buttons", on_menu)
+    pad_press(driver, 8)  # Back
+    on = "const b = document.querySelector('button.pad-chosen'); return b && b === document.activeElement && b.textContent"
+    check(driver.execute_script(on) == "Full screen", f"Back on the menu chose {driver.execute_script(on)!r}")
+
+    def pad_to(label, step=13):
+        for _ in range(20):
+            if driver.execute_script(on) == label:
+                return True
+            pad_press(driver, step)
+        return check(False, f"the pad did not reach {label!r}, only {driver.execute_script(on)!r}")
+    pad_to("Boards", 15)  # d-pad right
+    pad_press(driver, 0)
+    check(wait_for(driver, "return document.getElementById('boards').classList.contains('open')", 5),
+          "A on Boards did not open the panel")
+    pad_to("Mine")  # d-pad down, within the panel
+    pad_press(driver, 0)
+    caption = wait_for(driver, "const c = document.querySelector('#boards-table caption');"
+                               " return c && c.textContent !== 'Asking the board…' && c.textContent", 5)
+    check(caption == "No games yet.", f"the pad's Mine tab shows {caption!r}")
+    pad_to("Close", 12)  # d-pad up
+    pad_press(driver, 0)
+    check(wait_for(driver, "return !document.getElementById('boards').classList.contains('open')", 5),
+          "A on Close did not close the panel")
+    screen(driver, "menu (PLAY still chosen): the d-pad moved the page's buttons only", on_menu)
+    pad_press(driver, 1)  # B: the pad is the game's again
+    pad_press(driver, 0)
+    screen(driver, "play, started by the pad back with the game", on_play)
 
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(STAND_IN_PAD, "")
