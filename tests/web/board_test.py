@@ -11,11 +11,14 @@ CHECK is one of:
            text and never played; sent, counted on the ranked board with its place; the
            line clears as the second game starts; that game, sent while the server is
            stopped, is kept and sent when it is back, and the verdict says which game of the
-           session counts; "Mine" shows both games counted, by date and time, with the name
-           they were sent with and no send button; the open panel shows another device's run
+           session counts, and offers to watch the run and its link; "Mine" shows both games
+           by date and time, with the name they were sent with and no send button, and where
+           each stands as the board has it now: the best on the ranked board with its place,
+           the other on no board, since a session counts its best game; the open panel shows another device's run
            without a reload, and asks no more after the run decided; the top entry watched
-           by its link, whose game it is, the link copied and opened, to the end: its score
-           matched over its last picture; pictures of the line, the panel and watching to DIR
+           by its link, whose game it is, the link copied and opened, to the end of the game
+           that counted: its score matched over its last picture, the session's other game a
+           button away; pictures of the line, the panel and watching to DIR
   phone    the daily game, started from its button, played by touches on a phone's layout
            in Auckland's time: the line and the panel say it is the board's UTC day and when
            the next starts in the player's time; counted with its place on today's daily
@@ -230,6 +233,9 @@ def check_play(driver, board, args):
     submit(driver, "Ann")
     runs = counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
     first_id = runs[0]["id"] if runs else None
+    # The verdict offers the run at once: to watch, and its link.
+    shared = wait_for(driver, "return [...document.querySelectorAll('#run-share button')].map((b) => b.textContent)", 5)
+    check(shared == ["Watch", "Copy link"], f"the counted run's verdict offers {shared}")
 
     first_line = text_of(driver, "#board-line")
     # A second game in the same session: the line about the first goes as it starts, its
@@ -270,7 +276,10 @@ def check_play(driver, board, args):
     places = driver.execute_script("return [...document.querySelectorAll('#boards-table tr')].slice(1).map((r) =>"
                                    " [r.querySelector('.counted') && r.querySelector('.counted').textContent,"
                                    " r.querySelectorAll('button').length])")
-    check(places == [["Counted: ranked board, place 1", 1]] * 2, f"the own games' counted places and buttons: {places}")
+    # As the board has it now: the session counts its best game (the first of it), the other on no board.
+    check(places == [["On the ranked board, place 1", 1],
+                     [f"Counted on no board: its session counts its best game, {best}", 1]],
+          f"the own games' standing and buttons: {places}")
     shot(driver, args, "board-mine.png")
 
     # The panel beside the picture, the player's run marked; another device's run shows
@@ -321,7 +330,9 @@ def check_play(driver, board, args):
     shot(driver, args, "board-watched.png")
     buttons = driver.execute_script("return [...document.querySelectorAll('#lines button')]"
                                     ".filter((b) => b.offsetParent).map((b) => b.textContent)")
-    check(buttons == ["Play again", "Copy link"], f"at the replay's end the buttons are {buttons}")
+    # The session's two games: the other one is a button away.
+    check(buttons in (["Play again", "Previous game", "Copy link"], ["Play again", "Next game", "Copy link"]),
+          f"at the replay's end the buttons are {buttons}")
     driver.find_element(By.CSS_SELECTOR, "#status button").click()
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "Play again does not go back to playing")
     errors = [e for e in console_errors(driver) if "/api/" not in e]

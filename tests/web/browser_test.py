@@ -33,7 +33,7 @@ from selenium.webdriver.common.keys import Keys
 
 from pagecheck import (BLACK, WHITE, arguments, browser, canvas565, check, chord, console_errors, on_menu,
                        on_pause, on_play, on_title, press, region_has, routes, run, screen, serving, start,
-                       status, wait_for_status)
+                       status, text_of, wait_for_status)
 
 
 def held_back(announce, first, release):
@@ -174,8 +174,10 @@ def check_keys(driver, base, args):
     press(driver, Keys.ARROW_DOWN)
     screen_unscrolled("menu (EXIT chosen)", lambda p: on_menu(p, 149) and not on_menu(p))
     press(driver, Keys.SPACE)
-    text = wait_for_status(driver, r"ended", 10)
-    check(text.startswith("The game has ended."), f"after EXIT #status says {text!r}")
+    text = wait_for_status(driver, r"left", 10)
+    check(text.startswith("You have left the game."), f"after EXIT #status says {text!r}")
+    check(driver.execute_script("return document.getElementById('board-line').hidden"),
+          f"after EXIT the board's line still says {text_of(driver, '#board-line')!r}")
     check(driver.execute_script("return document.activeElement === document.querySelector('#status button')"),
           "no way to play again after EXIT, or it does not have the focus")
     check(driver.execute_script("return window.lastPictureBlack") is True,
@@ -236,7 +238,7 @@ CRASHING_MAIN = """
     HTMLCanvasElement.prototype.getContext = () => { throw new Error("the canvas broke"); };
 """
 
-PLAIN, RELOAD = " Play without the options", " Reload"  # the buttons of the ways on
+PLAIN, RELOAD, PLAY = " Play without the options", " Reload", " Play a game"  # the buttons of the ways on
 
 
 def check_addresses(driver, base, args):
@@ -268,6 +270,9 @@ def check_addresses(driver, base, args):
          PLAIN),
         ("site/?replay=../large/sized.rec", r"^skyscree: \.\./large/sized\.rec: " + too_large, PLAIN),
         ("site/?replay=../large/unsized.rec", r"^skyscree: \.\./large/unsized\.rec: " + too_large, PLAIN),
+        # A board's run by a link that names none, and one no run's id could be.
+        ("site/?run=deadbeef", r"^No run with that link is on this board\.", PLAY),
+        ("site/?run=xyz", r"^No run with that link is on this board\.", PLAY),
         # Sites with their files broken: one missing, one short, one cut off on the way.
         ("broken/", r"^The game could not be loaded: skyscree\.wasm: 404 File not found\. Reload the page", RELOAD),
         ("short/", r"^The game could not be loaded: skyscree\.data came cut short, [\d,]+ KB of [\d,]+ KB\.", RELOAD),

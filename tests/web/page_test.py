@@ -9,7 +9,10 @@ CHECK is one of:
             to the menu, with sound; a finger sliding on the d-pad moves the held direction;
             opposite directions hold neither; two fingers zoom the page but not the controls
   pad       a stand-in pad connected after load: title -> menu, the menu's choice, unplugged
-            and plugged in again; a pad without the standard mapping is named in #status
+            and plugged in again, the pad's words in the help and on the pause; Back on the
+            menu hands the pad to the page: the d-pad moves between its buttons, opens the
+            boards panel, shows a tab and closes it, and B gives the pad back to the game; a
+            pad without the standard mapping is named in #status
   offline   two builds in two folders of one site, each visited once: with the server stopped
             and the network off, each shows its own build's title and a key starts the menu
   update    the next build (another emcc run) put on the server: a page loading while its
@@ -30,8 +33,10 @@ CHECK is one of:
             frames and stops the sound; the page pressed START for the player, so in front
             again the first frame pauses, with no burst of frames; away longer than the board's
             lateness allows, #status says the session has left the ranked board
-  fullscreen  F11, Alt+Enter and the page's button go full screen and back, the picture
-            kept whole (4:3) with sharp pixels; the game takes no button from them
+  fullscreen  F11, Alt+Enter and the page's button take the whole page full screen and back;
+            the game takes no button from them; there the picture takes the layout's scale
+            (4:3) above its lines, and a game lost shows its game-over moment over it, the
+            name field in reach (a screenshot to --shots)
   loading   on a slow network the loading bar fills, then hides when the game starts
   watch     a chosen file that is not a recording gets the reader's line until the next key,
             and the game goes on; a dropped one too large for the reader is refused by its size;
@@ -48,8 +53,26 @@ CHECK is one of:
             without the game hearing them; a muted page's first key leaves it muted
   help      the help line goes once a game starts, comes back at H and after a while on the menu
   layout    at window sizes from 360 to 1920 px wide the picture takes the largest whole scale
-            that fits beside the boards panel and above the lines and the tools (screenshots to
-            --shots)
+            that fits beside the boards panel and above the lines and the tools where that is
+            2 or more, and fills that room (Fit) below it, a 1024 x 457 laptop window among
+            them, where Sharp chosen is remembered after a reload; the text and the panel
+            grow beyond 1920 x 1080, up to 4K; at each size the boards panel, docked or opened,
+            holds a board of 16-letter names inside it, cut with an ellipsis, its buttons
+            whole (screenshots to --shots)
+  moment    the game-over moment: keys pressed in the first moment after a game over (a jump
+            held through it and pressed again, Z, C, an arrow) reach no game; then Space plays
+            on, Return without a name asks for one, Escape leaves the offer under the picture;
+            with a pad, A in the hold plays no game, B dismisses, Start sends with the name
+            kept, and the line says where the game counted
+  session   watching a board's run of three games (stood out here, sent by a stand-in board):
+            the games found, those before the one that counted at full speed, that one
+            played, paused and going on at Space and the button, stopped at its end over its
+            own picture; the next or previous game, and back
+  countdown a ranked session off the play screen, on a stand-in board's small time box and a
+            test clock: how long it keeps its board at a stretch and in all, on the title and
+            afresh on the pause, gone in play, with time away when that comes first; the line
+            says at once when the session has left its board, and its game over and send
+            button name the open board; past the lateness on the clock, the same
 Exit status 0 when the check passes, 1 when it fails.
 """
 import gzip
@@ -64,12 +87,13 @@ import sys
 import threading
 import time
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pagecheck import (PLAYING, after_frames, arguments, browser, centre_of, check, chord, console_errors,
+from pagecheck import (BLACK, PLAYING, after_frames, canvas565, arguments, browser, centre_of, check, chord, console_errors,
                        control, dialogs_opened, emulate_phone, network_off, on_menu, on_pause, on_play, on_title,
-                       press, rect, routes, run, screen, screenshot, sent, serving, start, status, tap, touch,
+                       press, rect, routes, run, screen, screenshot, sent, serving, start, status, tap, text_of, touch,
                        wait_for, wait_for_status, wait_for_text)
 
 
@@ -166,7 +190,7 @@ def check_touch(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
     # Two fingers on the controls play; anywhere else they zoom the page.
-    scales = [pinch(driver, *centre_of(driver, control(12))), pinch(driver, 195, 60)]
+    scales = [pinch(driver, *centre_of(driver, control(12))), pinch(driver, 195, rect(driver, "#canvas")[1] / 2)]
     check(scales[0] == 1 and scales[1] > 1.5,
           f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
@@ -207,6 +231,9 @@ def check_pad(driver, base, args):
     screen(driver, "title", on_title)
     pad_press(driver, 0)  # A
     screen(driver, "menu (PLAY chosen)", on_menu)
+    help_line = wait_for_status(driver, r"^Press A", 5)
+    check(help_line == "Press A to start. The d-pad or the stick moves, A jumps, Start pauses, Back leaves a "
+                       "paused game.", f"with a pad the help says {help_line!r}")
     pad_press(driver, 13)  # d-pad down
     screen(driver, "menu (EXIT chosen)", lambda p: on_menu(p, 149) and not on_menu(p))
     driver.execute_script("window.pad.plug(false)")
@@ -226,6 +253,8 @@ def check_pad(driver, base, args):
     screen(driver, "play", on_play)
     pad_press(driver, 9)  # Start
     screen(driver, "pause", on_pause)
+    check(status(driver) == "Paused: Start goes on, Back leaves the game.",
+          f"on the pause with a pad #status says {status(driver)!r}")
     driver.execute_script("window.pad.plug(false)")
     after_frames(driver, 2)
     pad_press(driver, 9)  # unplugged: nothing happens
@@ -242,6 +271,39 @@ def check_pad(driver, base, args):
     pad_press(driver, 13)
     screen(driver, "menu (EXIT chosen), by a pad known from the start", lambda p: on_menu(p, 149))
     driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", early)
+
+    # The page's buttons and the boards panel by the pad: Back on the menu hands it to the page.
+    start(driver, base + "site/index.html?seed=1")
+    driver.execute_script(STAND_IN_PAD, "standard")
+    pad_press(driver, 0)
+    screen(driver, "menu (PLAY chosen), for the page's buttons", on_menu)
+    pad_press(driver, 8)  # Back
+    on = "const b = document.querySelector('button.pad-chosen'); return b && b === document.activeElement && b.textContent"
+    check(driver.execute_script(on) == "Full screen", f"Back on the menu chose {driver.execute_script(on)!r}")
+
+    def pad_to(label, step=13):
+        for _ in range(20):
+            if driver.execute_script(on) == label:
+                return True
+            pad_press(driver, step)
+        return check(False, f"the pad did not reach {label!r}, only {driver.execute_script(on)!r}")
+    pad_to("Boards", 15)  # d-pad right
+    pad_press(driver, 0)
+    check(wait_for(driver, "return document.getElementById('boards').classList.contains('open')", 5),
+          "A on Boards did not open the panel")
+    pad_to("Mine")  # d-pad down, within the panel
+    pad_press(driver, 0)
+    caption = wait_for(driver, "const c = document.querySelector('#boards-table caption');"
+                               " return c && c.textContent !== 'Asking the board…' && c.textContent", 5)
+    check(caption == "No games yet.", f"the pad's Mine tab shows {caption!r}")
+    pad_to("Close", 12)  # d-pad up
+    pad_press(driver, 0)
+    check(wait_for(driver, "return !document.getElementById('boards').classList.contains('open')", 5),
+          "A on Close did not close the panel")
+    screen(driver, "menu (PLAY still chosen): the d-pad moved the page's buttons only", on_menu)
+    pad_press(driver, 1)  # B: the pad is the game's again
+    pad_press(driver, 0)
+    screen(driver, "play, started by the pad back with the game", on_play)
 
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(STAND_IN_PAD, "")
@@ -466,11 +528,12 @@ def whole_scale(width):
 
 
 def check_layout(driver, what, width, height, shot):
-    """The picture at a whole scale, every control inside the screen and none over the picture
+    """The picture at a whole scale (or Fit's), every control inside the screen and none over the picture
     or its lines, no scrolling, the free room of the picture's column above and below alike."""
     picture = rect(driver, "#canvas")
     print(f"{what}: picture {picture}", flush=True)
-    check(whole_scale(picture[2] - picture[0]), f"{what}: the picture {picture} is not at a whole scale")
+    fit = driver.execute_script("return document.getElementById('picture-fit').dataset.fit === '1'")
+    check(fit or whole_scale(picture[2] - picture[0]), f"{what}: the picture {picture} is not at a whole scale")
     check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 1,
           f"{what}: the picture {picture} is not 4:3")
     controls = driver.execute_script("""
@@ -507,8 +570,8 @@ def check_phone(driver, base, args):
     emulate_phone(driver, 390, 844)
     start(driver, base + "site/index.html")
     picture = check_layout(driver, "portrait", 390, 844, None)
-    check(picture[2] - picture[0] >= 0.8 * 390,
-          f"the picture is {picture[2] - picture[0]} CSS px wide, under 80 % of 390")
+    # 1x only would fit at a whole scale: Fit takes the phone's whole width.
+    check(picture[2] - picture[0] >= 386, f"the picture is {picture[2] - picture[0]} CSS px wide, not Fit's 390 or so")
     if args.screenshot:
         tap(driver, control(12))
         tap(driver, control(12))
@@ -845,11 +908,14 @@ def check_help(driver, base, args):
     check(text == "", f"once the game started #status says {text!r}")
     press(driver, Keys.ENTER)
     screen(driver, "pause", on_pause)
-    check(status(driver) == "", f"on the pause #status says {status(driver)!r}")
+    # The pause's words name the console's buttons: the line names their keys.
+    paused = "Paused: Return goes on, Backspace leaves the game."
+    check(status(driver) == paused, f"on the pause #status says {status(driver)!r}")
     press(driver, "h")
     check(re.search(PLAYING, status(driver)), f"after the help key #status says {status(driver)!r}")
     screen(driver, "pause still: the help key is not the game's", on_pause)
     press(driver, Keys.ENTER)
+    check(re.search(PLAYING, status(driver)), f"back in play after the help key #status says {status(driver)!r}")
     press(driver, Keys.ENTER)
     press(driver, Keys.BACKSPACE)
     screen(driver, "menu, the game left", on_menu)
@@ -858,6 +924,7 @@ def check_help(driver, base, args):
     screen(driver, "play, the second game", on_play)
     check(wait_for_status(driver, r"^$", 5) == "", f"in the second game #status says {status(driver)!r}")
     press(driver, Keys.ENTER)
+    check(status(driver) == paused, f"on the second game's pause #status says {status(driver)!r}")
     press(driver, Keys.BACKSPACE)
     screen(driver, "menu, the second game left", on_menu)
     check(status(driver) == "", f"at once on the menu #status says {status(driver)!r}")
@@ -865,11 +932,21 @@ def check_help(driver, base, args):
     check(re.search(PLAYING, text), f"a while on the menu: #status says {text!r}")
 
 
-# Window sizes (CSS px) and the whole scale the picture takes at each: the largest that fits
-# beside the boards panel (docked from 1100 px wide) and above the lines and the tools.
-SCALES = [((360, 640), 1), ((640, 480), 1), ((800, 600), 2), ((1024, 600), 2), ((1024, 768), 2),
-          ((1280, 720), 2), ((1280, 800), 2), ((1366, 768), 2), ((1600, 900), 3), ((1920, 1080), 4)]
+# Window sizes (CSS px) and the scale the picture takes at each: the largest whole scale
+# that fits beside the boards panel (docked from 1100 px wide) and above the lines and the
+# tools (Sharp) where it is 2 or more, else the largest scale that fits (Fit, FIT here):
+# 1024 x 457 is a 1024 x 600 laptop's window less the browser's own bars.
+FIT = 0
+SCALES = [((360, 640), FIT), ((640, 480), FIT), ((800, 600), 2), ((1024, 457), FIT), ((1024, 600), 2),
+          ((1024, 768), 2), ((1280, 720), 2), ((1280, 800), 2), ((1366, 768), 2), ((1600, 900), 3),
+          ((1920, 1080), 4), ((3840, 2160), 8)]
 DOCKED_FROM = 1100  # px wide: the panel stands beside the picture
+
+
+def text_size(width, height):
+    """The page's text (px) at a window size: its base size up to 1920 x 1080, then growing
+    with the window to at most 24 px."""
+    return max(15, min(15 + (height - 1080) / 100, 15 + (width - 1920) / 150, 24))
 
 
 SETTLED = """
@@ -877,14 +954,66 @@ const picture = document.getElementById("canvas").getBoundingClientRect();
 const panel = document.getElementById("boards");
 const docked = panel.classList.contains("docked");
 const room = innerWidth - (docked ? panel.getBoundingClientRect().width : 0);
-return innerWidth === %(width)d && docked === %(docked)s && picture.width / 320 === %(wanted)d
-  && Math.abs(picture.left + picture.width / 2 - room / 2) <= 1 && %(wanted)d;
+const fit = document.getElementById("picture-fit").dataset.fit === "1";
+const scale = picture.width / 320;
+const lines = document.getElementById("lines").getBoundingClientRect();
+return innerWidth === %(width)d && innerHeight === %(height)d && docked === %(docked)s
+  && (%(wanted)d ? !fit && scale === %(wanted)d : fit && scale > 1)
+  && Math.abs(picture.left + picture.width / 2 - room / 2) <= 1 && picture.top >= 0 && lines.bottom <= innerHeight
+  && scale;
 """
+
+
+# A stand-in board of ten runs under names of sixteen wide letters.
+LONG_NAME = "WMWMWMWMWMWMWMWM"
+
+
+def long_names_board(handler):
+    answer(handler, 200, {"runs": [{"id": f"{n:02x}", "place": n, "name": LONG_NAME, "score": 99999 - n,
+                                    "level": 10, "date": "2027-01-03T08:00:00Z"} for n in range(1, 11)]})
+
+
+# What of the boards panel is not inside it, or cut: [what, its box] each, the panel's box.
+PANEL_OUTSIDE = """
+const panel = document.getElementById("boards");
+const box = panel.getBoundingClientRect();
+const out = [];
+if (panel.scrollWidth > panel.clientWidth) out.push(["a sideways scrollbar", panel.scrollWidth, panel.clientWidth]);
+for (const part of panel.querySelectorAll("th, td, button")) {
+  const r = part.getBoundingClientRect();
+  if (r.width && (r.left < box.left - 0.5 || r.right > box.right + 0.5))
+    out.push([part.tagName + " " + part.textContent, r.left, r.right]);
+  if (part.tagName === "BUTTON" && part.scrollWidth > part.clientWidth + 1) out.push(["cut " + part.textContent]);
+}
+const names = [...panel.querySelectorAll("td.name")];
+if (names.length !== 10 || names.some((cell) => cell.title !== arguments[0])) out.push(["names without their title"]);
+return [out, [box.left, box.right]];
+"""
+
+
+def panel_fits(driver, what):
+    """The boards panel, opened where it is not docked, holds its ranked board inside it."""
+    docked = driver.execute_script("return document.getElementById('boards').classList.contains('docked')")
+    if not docked:
+        driver.find_element(By.ID, "boards-button").click()
+    rows = wait_for(driver, "return document.querySelectorAll('#boards-table td.name').length === 10", 5)
+    out, box = driver.execute_script(PANEL_OUTSIDE, LONG_NAME)
+    check(rows and not out, f"{what}: the boards panel {box} has outside it or cut: {out}")
+    if not docked:
+        driver.find_element(By.ID, "boards-close").click()
+
+
+def layout_parts(driver):
+    return {name: rect(driver, selector) for name, selector in
+            (("picture", "#canvas"), ("lines", "#lines"), ("tools", "#tools"), ("panel", "#boards"))}
 
 
 def check_sizes(driver, base, args):
     """The picture's scale at each window size; every part inside the window, none over
-    another, and a scale larger by one would not fit; a screenshot of each to --shots."""
+    another; at a whole scale one larger would not fit, and Fit fills the room's width or
+    height; a screenshot of each to --shots. At the laptop's window, Sharp chosen instead is
+    remembered on the device. At each size the boards panel holds a board of 16-letter names."""
+    routes["/api/boards/ranked"] = long_names_board
     start(driver, base + "site/index.html?seed=1")
     for (width, height), wanted in SCALES:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -892,13 +1021,20 @@ def check_sizes(driver, base, args):
         # Settled: the window at its size, the panel docked or not, the picture at its scale
         # and in the middle of the room the panel leaves (it docks a moment after the resize).
         docks = "true" if width >= DOCKED_FROM else "false"
-        got = wait_for(driver, SETTLED % {"width": width, "docked": docks, "wanted": wanted}, 5)
-        parts = {name: rect(driver, selector) for name, selector in
-                 (("picture", "#canvas"), ("lines", "#lines"), ("tools", "#tools"), ("panel", "#boards"))}
+        got = wait_for(driver, SETTLED % {"width": width, "height": height, "docked": docks, "wanted": wanted}, 5)
+        parts = layout_parts(driver)
         scale = (parts["picture"][2] - parts["picture"][0]) / 320
         print(f"{width}x{height}: scale {scale}, {parts}", flush=True)
-        check(got == wanted, f"{width}x{height}: the picture is at {scale}, not {wanted}")
+        check(got, f"{width}x{height}: the picture is at {scale}, not {wanted or 'Fit'}")
         docked = driver.execute_script("return document.getElementById('boards').classList.contains('docked')")
+        lines = parts["lines"][3] - parts["lines"][1]
+        check(lines >= 3 * 15 * 1.4, f"{width}x{height}: the lines are squeezed to {lines} px")
+        # The text, and the panel beside the picture, grow with a window larger than 1920 x 1080.
+        size = driver.execute_script("return parseFloat(getComputedStyle(document.getElementById('lines')).fontSize)")
+        check(abs(size - text_size(width, height)) < 0.1, f"{width}x{height}: the lines' text is {size} px")
+        panel = parts["panel"][2] - parts["panel"][0]
+        check(not docked or abs(panel - max(380, min(380 + (width - 1920) / 4, 680))) < 1,
+              f"{width}x{height}: the docked panel is {panel} px wide")
         shown = [name for name in ("picture", "lines", "tools") + (("panel",) if docked else ())]
         for name in shown:
             box = parts[name]
@@ -908,35 +1044,364 @@ def check_sizes(driver, base, args):
             for other in shown:
                 if one < other and overlaps(parts[one], parts[other]):
                     check(False, f"{width}x{height}: the {one} {parts[one]} is over the {other} {parts[other]}")
-        # One scale more: wider than the room beside the panel, or taller than the room above
-        # the tools and the lines.
+        # The room beside the panel and above the tools and the lines: one whole scale more
+        # would not fit in it, and Fit leaves none of its width or its height.
         across = width - (parts["panel"][2] - parts["panel"][0] if docked else 0)
         down = height - (max(parts["tools"][3], parts["lines"][3]) - parts["picture"][3])
-        check(320 * (scale + 1) > across or 240 * (scale + 1) > down,
-              f"{width}x{height}: scale {scale + 1} would fit in {across} x {down}")
+        if wanted:
+            check(320 * (scale + 1) > across or 240 * (scale + 1) > down,
+                  f"{width}x{height}: scale {scale + 1} would fit in {across} x {down}")
+        else:
+            # Less the few pixels the page keeps free, in blocks of 4 x 3 whole device pixels.
+            check(min(across - 320 * scale, down - 240 * scale) < 10,
+                  f"{width}x{height}: Fit at {scale} leaves room in {across} x {down}")
         if args.shots:
             screenshot(driver, os.path.join(args.shots, f"layout-{width}x{height}.png"))
+        panel_fits(driver, f"{width}x{height}")
+
+    # Sharp chosen at the laptop's window: 1x, and so after a reload, until Fit is chosen again.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1024, "height": 457, "deviceScaleFactor": 1, "mobile": False})
+    driver.find_element(By.ID, "picture-fit").click()
+    settled = SETTLED % {"width": 1024, "height": 457, "docked": "false", "wanted": 1}
+    check(wait_for(driver, settled, 5) == 1, "Sharp chosen at 1024x457 is not 1x")
+    start(driver, base + "site/index.html?seed=1")
+    chosen = [wait_for(driver, settled, 5), driver.find_element(By.ID, "picture-fit").text]
+    check(chosen == [1, "Picture: Sharp"], f"after a reload Sharp chosen gives {chosen}")
+    driver.find_element(By.ID, "picture-fit").click()
+    settled = SETTLED % {"width": 1024, "height": 457, "docked": "false", "wanted": FIT}
+    check(wait_for(driver, settled, 5), "Fit chosen again at 1024x457 does not fit")
+
+
+# Notes each game over and game start the game tells the page ([score, level] and the
+# frame), and plays unpaced until the next game over when window.fastToOver is set: a game
+# stood out in a second or two instead of a minute. The game's own pace comes back in the
+# frame that lost the game.
+SPY_GAMES = """
+    window.gamesOver = [];
+    window.gamesStarted = [];
+    const plainOver = Module.onGameOver, plainStart = Module.onGameStart;
+    Module.onGameOver = (score, level, frame, text) => {
+        if (window.fastToOver) Module._skyscreeWatchSpeed(1);
+        window.fastToOver = false;
+        window.gamesOver.push([score, level]);
+        window.lastRecording = text;
+        plainOver(score, level, frame, text);
+    };
+    Module.onGameStart = (frame) => {
+        window.gamesStarted.push(frame);
+        plainStart(frame);
+    };
+"""
+
+
+def fast_to_game_over(driver):
+    """From play, stands still unpaced until the game is lost; returns its [score, level]."""
+    seen = driver.execute_script("window.fastToOver = true; Module._skyscreeWatchSpeed(0);"
+                                 " return window.gamesOver.length")
+    return wait_for(driver, f"return window.gamesOver.length > {seen} && window.gamesOver[{seen}]", 60)
+
+
+def moment_keys(driver):
+    return driver.execute_script("const k = document.getElementById('moment-keys'); return k && k.textContent")
+
+
+def moment_shown(driver):
+    return driver.execute_script("return !document.getElementById('moment').hidden &&"
+                                 " document.getElementById('moment').contains(document.getElementById('board-line'))")
+
+
+def games_started(driver):
+    return len(driver.execute_script("return window.gamesStarted"))
+
+
+# A stand-in board taking runs: each is queued, then counted at place 1 on the open board.
+def stand_in_runs(scores):
+    def take(handler):
+        length = int(handler.headers.get("Content-Length") or 0)
+        text = handler.rfile.read(length).decode()
+        closing = re.search(r"^end frames \d+ .* score (\d+) ", text, re.M)
+        scores.append(int(closing[1]) if closing else None)
+        answer(handler, 202, {"id": f"run{len(scores)}", "state": "queued", "board": "open"})
+    routes["/api/runs"] = take
+    for number in range(1, 10):
+        routes[f"/api/runs/run{number}"] = lambda handler, n=number: answer(handler, 200, {
+            "id": f"run{n}", "state": "counted", "board": "open", "name": "Ann", "date": "2027-01-01T00:00:00Z",
+            "score": scores[n - 1], "level": 1, "place": 1})
+
+
+def answer(handler, code, body):
+    data = json.dumps(body).encode()
+    handler.send_response(code)
+    handler.send_header("Content-Type", "application/json")
+    handler.send_header("Content-Length", str(len(data)))
+    handler.end_headers()
+    handler.wfile.write(data)
+
+
+def check_moment(driver, base, args):
+    """The game-over moment with the keyboard, then with a pad: no key or button pressed in
+    the first moment after a game over starts a game; then Space (A) plays on, Escape (Back)
+    dismisses, Return (Start) sends with the name remembered."""
+    scores = []
+    stand_in_runs(scores)
+    start(driver, base + "site/index.html?seed=1")
+    driver.execute_script(SPY_GAMES)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play", on_play)
+    over = fast_to_game_over(driver)
+    # Jump held through the game over and pressed again, a name typed ahead: held back.
+    ActionChains(driver).key_down("x").perform()
+    check(over and moment_shown(driver), f"after the game over {over} the moment does not show")
+    said = text_of(driver, "#moment #game-over")
+    check(over and said == f"Game over: score {over[0]}, level {over[1]}, for the open board",
+          f"over the picture the moment says {said!r}")
+    check(moment_keys(driver) == "Return sends, Escape closes this.", f"during the hold: {moment_keys(driver)!r}")
+    after_frames(driver, 10)
+    ActionChains(driver).key_up("x").perform()
+    for key in (Keys.SPACE, "z", "c", Keys.ARROW_DOWN):
+        press(driver, key)
+    held = [games_started(driver), moment_keys(driver)]
+    check(held == [1, "Return sends, Escape closes this."], f"keys in the hold started games or ended it: {held}")
+    screen(driver, "menu (PLAY chosen): no key reached the game in the hold", on_menu)
+    keys = wait_for(driver, "const k = document.getElementById('moment-keys');"
+                            " return k.dataset.holding === '' && k.textContent", 5)
+    check(keys == "Space plays on, Return sends, Escape closes this.", f"after the hold the moment says {keys!r}")
+    # Return without a name asks for one in the field; Escape dismisses, the offer stays below.
+    press(driver, Keys.ENTER)
+    asked = [text_of(driver, "#run-state"), driver.execute_script("return document.activeElement.id")]
+    check(asked == ["Give a name for the board first.", "board-name"], f"Return without a name: {asked}")
+    driver.switch_to.active_element.send_keys("Ann")  # remembered for the pad's send below
+    driver.execute_script("document.activeElement.blur()")
+    press(driver, Keys.ESCAPE)
+    below = driver.execute_script("const line = document.getElementById('board-line');"
+                                  " return [document.getElementById('moment').hidden,"
+                                  " document.getElementById('lines').contains(line),"
+                                  " !document.getElementById('board-offer').hidden]")
+    check(below == [True, True, True], f"dismissed: [moment hidden, line under the picture, offer kept] {below}")
+    screen(driver, "menu (PLAY chosen) after Escape", on_menu)
+    press(driver, Keys.SPACE)
+    check(wait_for(driver, "return window.gamesStarted.length === 2", 5), "Space after the hold played no game")
+    check(driver.execute_script("return document.getElementById('board-offer').hidden"),
+          "the offer stayed once the next game started")
+
+    # The same with a pad: A in the hold holds back; after it Start sends with the name kept.
+    driver.execute_script(STAND_IN_PAD, "standard")
+    screen(driver, "play, the second game", on_play)
+    over = fast_to_game_over(driver)
+    pad_press(driver, 0)  # A
+    pad_press(driver, 1)  # B: dismisses at once
+    check(games_started(driver) == 2 and not moment_shown(driver),
+          f"a pad's A in the hold played on ({games_started(driver)} games) or B did not dismiss")
+    press(driver, Keys.SPACE)
+    screen(driver, "play, the third game", on_play)
+    over = fast_to_game_over(driver)
+    check(moment_keys(driver) == "Start sends, Back closes this.", f"with a pad the moment says {moment_keys(driver)!r}")
+    pad_press(driver, 9)  # Start
+    said = wait_for_text(driver, "#run-state", r"^Counted", 10)
+    check(over and said == f"Counted: this game, {over[0]}, at place 1 on the open board." and scores[-1] == over[0],
+          f"Start sent {scores} and the line says {said!r}")
+    check(not moment_shown(driver) and games_started(driver) == 3, "the moment stayed after sending")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
+
+
+# The game's frames run in the next count animation frames of the page.
+FRAMES_IN = """
+    const [count, done] = arguments;
+    const from = Module._skyscreeFramesRun();
+    let seen = 0;
+    const look = () => (++seen >= count ? done(Module._skyscreeFramesRun() - from) : requestAnimationFrame(look));
+    requestAnimationFrame(look);
+"""
+
+WATCHED = r"^(Going to game|Game) (\d) of (\d)"
+
+
+def watched_game(driver, pattern):
+    """Waits until the watching line names the game watched as pattern wants; returns it."""
+    return wait_for_text(driver, "#watching-game", pattern, 30)
+
+
+def check_session(driver, base, args):
+    """Watching a board's run of a three-game session: the page finds the session's games,
+    goes through those before the one that counted at full speed, says which it is, plays
+    it, pauses and goes on at Space and the button, and stops at its end over its own last
+    picture; the next and the previous game are watched the same way."""
+    # Three games stood out on seed 1, as the page records a session.
+    start(driver, base + "site/index.html?seed=1")
+    driver.execute_script(SPY_GAMES)
+    press(driver, Keys.SPACE)
+    for game in range(3):
+        press(driver, Keys.SPACE)
+        screen(driver, f"play, game {game + 1}", on_play)
+        fast_to_game_over(driver)
+        wait_for(driver, "return document.getElementById('moment-keys').dataset.holding === ''", 5)
+    scores = [score for score, _ in driver.execute_script("return window.gamesOver")]
+    recording = driver.execute_script("return window.lastRecording")
+    counted = scores.index(max(scores))
+    print(f"the session's games scored {scores}: game {counted + 1} counts", flush=True)
+
+    def run(handler):
+        answer(handler, 200, {"id": "a3", "state": "counted", "board": "ranked", "name": "Ann",
+                              "date": "2027-01-01T00:00:00Z", "score": max(scores), "level": 1, "place": 1})
+
+    def run_recording(handler):
+        body = recording.encode()
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/plain; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    routes["/api/runs/a3"] = run
+    routes["/api/runs/a3.rec"] = run_recording
+
+    driver.get(base + "site/index.html?run=a3")
+    said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
+    check(said == f"Game {counted + 1} of 3, the one that counted.", f"watching the run, the line says {said!r}")
+    # Paused and going on, by Space and by the button.
+    for what, pause in (("Space", lambda: chord(driver, Keys.SPACE)),
+                        ("the button", lambda: driver.find_element(By.ID, "watching-pause").click())):
+        pause()
+        still = driver.execute_async_script(FRAMES_IN, 20)
+        pause()
+        going = driver.execute_async_script(FRAMES_IN, 20)
+        check(still == 0 and going > 0, f"paused by {what}, {still} frames ran; going on, {going}")
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
+    ended = wait_for_text(driver, "#watching-who", "replayed", 30)
+    check(ended == f"Ann's game replayed to its score: {max(scores)}.", f"at the counted game's end: {ended!r}")
+    stopped = driver.execute_async_script(FRAMES_IN, 20)
+    picture = canvas565(driver)
+    check(stopped == 0 and not on_menu(picture) and sum(v != BLACK for v in picture) > 1000,
+          f"at its end the replay ran {stopped} frames on, or shows the menu or black")
+    check(re.match(r"^The replay has ended\.", status(driver)), f"at its end #status says {status(driver)!r}")
+
+    # The game after it (or before, when it was the last), then back to the one that counted.
+    other, label = (counted + 1, "Next game") if counted < 2 else (counted - 1, "Previous game")
+    driver.find_element(By.XPATH, f"//button[text()='{label}']").click()
+    said = watched_game(driver, r"^Game \d of 3;")
+    check(said == f"Game {other + 1} of 3; game {counted + 1} counted.", f"{label}: the line says {said!r}")
+    driver.find_element(By.CSS_SELECTOR, '#watching-speed [data-speed="0"]').click()
+    ended = wait_for_text(driver, "#watching-who", "replayed", 30)
+    check(ended == f"Ann's game: game {other + 1} replayed to its end, score {scores[other]}.",
+          f"at the end of game {other + 1}: {ended!r}")
+    back = "Previous game" if label == "Next game" else "Next game"
+    driver.find_element(By.XPATH, f"//button[text()='{back}']").click()
+    said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
+    check(said == f"Game {counted + 1} of 3, the one that counted.", f"{back}: the line says {said!r}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
+
+
+# The page's clock, moved on by window.clockShift milliseconds (0 at first).
+TEST_CLOCK = """
+    window.clockShift = 0;
+    const plainNow = Date.now;
+    Date.now = () => plainNow() + window.clockShift;
+"""
+STRETCH, IN_ALL = 190, 400  # frames the stand-in board allows off play: about 3 s at a stretch, 6 s in all
+
+
+def small_time_box(handler):
+    """A seed token from a stand-in board whose rules of time are counted in seconds."""
+    answer(handler, 200, {"seed": 1, "token": "stand-in", "board": "ranked",
+                          "timeBox": {"frameMs": 16, "lateMs": LATE_MS},
+                          "outsidePlay": {"longest": STRETCH, "total": IN_ALL}})
+
+
+COUNTDOWN = r"^Off play, this session keeps the ranked board for (\d+) s at a stretch, (\d+) s in all(; (\d+) s of time away)?\.$"
+
+
+def check_countdown(driver, base, args):
+    """Off the play screen a ranked session's time left before it leaves its board, by the
+    board's numbers (small here) and on a test clock: on the title, gone in play, afresh on
+    the pause; the line says at once when the session has left, and the game over and the
+    send button name the open board; time away on the clock shows and moves the session
+    off its board too."""
+    routes["/api/seeds"] = small_time_box
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TEST_CLOCK})
+    start(driver, base + "site/index.html")
+    said = wait_for_text(driver, "#countdown", COUNTDOWN, 5)
+    title = re.match(COUNTDOWN, said)
+    check(title and int(title[1]) <= 4 and int(title[2]) <= 7 and not title[3], f"on the title the countdown says {said!r}")
+    driver.execute_script(SPY_GAMES)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play", on_play)
+    check(wait_for(driver, "return document.getElementById('countdown').hidden", 5), "in play the countdown shows")
+    press(driver, Keys.ENTER)
+    screen(driver, "pause", on_pause)
+    paused = re.match(COUNTDOWN, wait_for_text(driver, "#countdown", COUNTDOWN, 5))
+    # The stretch afresh (3.04 s), the whole less the title's time.
+    check(paused and int(paused[1]) in (3, 4) and title and int(paused[2]) <= int(title[2]),
+          f"on the pause the countdown says {text_of(driver, '#countdown')!r} (on the title {said!r})")
+    # The clock moved on two seconds: time away is what is left soonest.
+    driver.execute_script("window.clockShift = 2000")
+    away = re.match(COUNTDOWN, wait_for_text(driver, "#countdown", COUNTDOWN.replace(")?", ")"), 5))
+    check(away and int(away[4]) <= 2, f"two seconds on the clock: the countdown says {text_of(driver, '#countdown')!r}")
+    driver.execute_script("window.clockShift = 0")
+    left = wait_for_text(driver, "#countdown", "left", 10)
+    check(left == "This session has left the ranked board: it spent too long off the play screen. "
+                  "Its games can count on the open board.", f"past the stretch the countdown says {left!r}")
+    press(driver, Keys.ENTER)
+    screen(driver, "play, after the pause", on_play)
+    over = fast_to_game_over(driver)
+    line = [text_of(driver, "#game-over"), text_of(driver, "#board-submit")]
+    check(over and line == [f"Game over: score {over[0]}, level {over[1]}, for the open board (this session left "
+                            "the ranked board: too long off the play screen)", "Send to the open board"],
+          f"the game over of a session off its board: {line}")
+
+    # A new session whose clock jumps past the board's lateness on the menu.
+    start(driver, base + "site/index.html")
+    press(driver, Keys.SPACE)
+    screen(driver, "menu", on_menu)
+    driver.execute_script(f"window.clockShift = {LATE_MS + 1000}")
+    left = wait_for_text(driver, "#countdown", "left", 5)
+    check(left == "This session has left the ranked board: it has been away too long. "
+                  "Its games can count on the open board.", f"past the lateness the countdown says {left!r}")
+    errors = console_errors(driver)
+    check(not errors, f"console errors: {errors}")
 
 
 def check_fullscreen(driver, base, args):
+    """F11, Alt+Enter and the page's button take the whole page full screen and back; the
+    picture there at the largest whole scale above its lines, and the game-over moment over
+    it (a screenshot to --shots)."""
     start(driver, base + "site/index.html?seed=1")
-    shown = "return document.fullscreenElement && document.fullscreenElement.id"
-    looks = """const style = getComputedStyle(document.getElementById('canvas'));
-               return [style.objectFit, style.imageRendering]"""
+    shown = "return document.fullscreenElement && document.fullscreenElement.tagName"
     for what, enter, leave in (("F11", Keys.F11, Keys.F11),
                                ("Alt+Enter", (Keys.ALT, Keys.ENTER), (Keys.ALT, Keys.ENTER))):
-        for keys, wanted in ((enter, "canvas"), (leave, None)):
+        for keys, wanted in ((enter, "HTML"), (leave, None)):
             chord(driver, *(keys if isinstance(keys, tuple) else (keys,)))
-            time.sleep(0.5)
-            check(driver.execute_script(shown) == wanted,
-                  f"{what}: the full-screen element is {driver.execute_script(shown)!r}, not {wanted!r}")
-            if wanted:
-                check(driver.execute_script(looks) == ["contain", "pixelated"],
-                      f"{what}: in full screen the picture is {driver.execute_script(looks)}")
+            got = wait_for(driver, f"return ({shown.removeprefix('return ')}) === {json.dumps(wanted)}", 5)
+            check(got, f"{what}: the full-screen element is {driver.execute_script(shown)!r}, not {wanted!r}")
     driver.find_element(By.ID, "fullscreen").click()
-    time.sleep(0.5)
-    check(driver.execute_script(shown) == "canvas", "the page's button did not go full screen")
+    check(wait_for(driver, f"return ({shown.removeprefix('return ')}) === 'HTML'", 5),
+          "the page's button did not go full screen")
     screen(driver, "title, in full screen, no key pressed through", on_title)
+    driver.execute_script(SPY_GAMES)
+    press(driver, Keys.SPACE)
+    press(driver, Keys.SPACE)
+    screen(driver, "play in full screen", on_play)
+    over = fast_to_game_over(driver)
+    check(over and moment_shown(driver), "in full screen the game-over moment does not show")
+    size = driver.execute_script("return [innerWidth, innerHeight]")
+    picture, moment, lines = (rect(driver, selector) for selector in ("#canvas", "#moment", "#lines"))
+    scale = (picture[2] - picture[0]) / 320
+    print(f"full screen {size}: picture {picture}, moment {moment}, lines {lines}", flush=True)
+    # Below 2x the picture fits the room (Fit): as wide as the screen, or its lines at its foot.
+    fits = picture[2] - picture[0] >= size[0] - 10 or lines[3] >= size[1] - 10
+    check(abs((picture[3] - picture[1]) * 4 - (picture[2] - picture[0]) * 3) < 2
+          and (scale == int(scale) and scale >= 2 or scale < 2 and fits), f"in full screen the picture is {picture}")
+    check(picture[0] <= moment[0] and moment[2] <= picture[2] and picture[1] <= moment[1] and moment[3] <= picture[3],
+          f"the moment {moment} is not over the picture {picture}")
+    check(0 <= lines[1] and lines[3] <= size[1] and lines[1] >= picture[3], f"the lines {lines} are not under the picture")
+    check(driver.execute_script("const f = document.getElementById('board-name'); const r = f.getBoundingClientRect();"
+                                " return document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) === f"),
+          "in full screen the name field cannot be reached")
+    if args.shots:
+        screenshot(driver, os.path.join(args.shots, "fullscreen-game-over.png"))
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 
@@ -1021,7 +1486,7 @@ def check_csp(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
 
-CHECKS = {"leave": check_leave, "mute": check_mute, "help": check_help, "layout": check_sizes,
+CHECKS = {"moment": check_moment, "countdown": check_countdown, "session": check_session, "leave": check_leave, "mute": check_mute, "help": check_help, "layout": check_sizes,
           "csp": check_csp, "fullscreen": check_fullscreen, "loading": check_loading, "touch": check_touch,
           "pad": check_pad, "offline": check_offline, "phone": check_phone,
           "manifest": check_manifest, "hidden": check_hidden, "watch": check_watch,

@@ -12,6 +12,7 @@ import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
+import { showMoment, endMoment } from "./moment.js";
 
 const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
 const bestKept = 10; // the player's own best games kept on this device
@@ -19,7 +20,9 @@ const nameKey = "skyscree-name";
 
 const params = new URLSearchParams(location.search);
 const watching = params.has("replay") || params.has("run");
-const session = { seed: null, token: null, board: null, day: null, key: null };
+// left: why the session has left its board for the open board ("outside play" or "too
+// slow", by the board's rules of time), or null.
+const session = { seed: null, token: null, board: null, day: null, key: null, left: null };
 let lastGame = null; // the latest game lost in this session: score, level, frame, text
 // What "Send" sends: the recording, its token (or none), its session, and the game's score
 // and frame.
@@ -35,9 +38,10 @@ nameField.addEventListener("input", () => localStorage.setItem(nameKey, nameFiel
 const submitButton = element("button", { id: "board-submit", type: "button" }, "Send to the board");
 const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
 const runLine = element("div", { id: "run-state" });
+const share = element("div", { id: "run-share" }); // Watch and Copy link for a run counted
 // Hidden until there is something to say: the board the session plays for, as soon as it
 // is known.
-const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine);
+const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine, share);
 document.getElementById("status").after(line);
 focusBackToGame(line);
 
@@ -49,6 +53,7 @@ function show() {
 
 function say(text) {
   runLine.textContent = text;
+  share.replaceChildren();
   show();
 }
 
@@ -69,7 +74,7 @@ async function fetchToken() {
     const answer = await response.json();
     if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;
     return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null,
-      given: Date.now(), timeBox: answer.timeBox || null };
+      given: Date.now(), timeBox: answer.timeBox || null, outsidePlay: answer.outsidePlay || null };
   } catch (error) {
     return null;
   } finally {
@@ -109,20 +114,35 @@ window.boardSession = boardSession;
 
 // A game starts: the line about the game before goes, its offer with it.
 function boardGameStarted() {
+  endMoment();
   gamesStarted++;
   offered = null;
   offer.hidden = true;
   gameOver.textContent = "";
   runLine.textContent = "";
+  share.replaceChildren();
 }
 
-// The board this session's games are sent to, in words.
+// The session's time off play or away has moved it off its board: its games count on the
+// open board from now on (offplay.js and the game over find it out).
+export function leaveBoard(why) {
+  if (!session.left) session.left = why;
+}
+
+// The player has left the game (EXIT): the line about its session goes.
+export function boardLeft() {
+  endMoment();
+  line.hidden = true;
+}
+
+// The board this session's games count on, in words.
 function sessionBoard() {
+  if (session.left) return "the open board";
   if (session.board === "daily") return `the daily game of ${session.day}`;
   return session.token ? "the ranked board" : "the open board";
 }
-const sendWords = (token, board) => board === "daily" ? "Send to the daily board"
-  : token ? "Send to the ranked board" : "Send to the open board";
+const sendWords = (token, board, left) => left || !token ? "Send to the open board"
+  : board === "daily" ? "Send to the daily board" : "Send to the ranked board";
 
 // What the session plays for, said before its first game.
 function sessionLine(seedGiven) {
@@ -137,16 +157,19 @@ function sessionLine(seedGiven) {
 function onGameOver(score, level, frame, text) {
   lastGame = { score, level, frame, text };
   offered = { text, token: session.token, session: session.key, score, frame };
-  gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
-  runLine.textContent = "";
   // A hidden tab plays no frames, so time away shows only as lateness, past the box.
   const box = session.token && session.timeBox;
-  if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs)
-    gameOver.textContent += ". Time away has moved this session off the " +
-      (session.board === "daily" ? "daily" : "ranked") + " board: it can count on the open board";
-  submitButton.textContent = sendWords(session.token, session.board);
+  if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs) leaveBoard("too slow");
+  gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
+  if (session.left)
+    gameOver.textContent += ` (this session left the ${session.board === "daily" ? "daily" : "ranked"} board: ` +
+      (session.left === "too slow" ? "time away" : "too long off the play screen") + ")";
+  runLine.textContent = "";
+  submitButton.textContent = sendWords(session.token, session.board, session.left);
   offer.hidden = !text;
   show();
+  // The game's end over the picture until it is sent, played on past or dismissed.
+  if (text) showMoment(line, { send: submitOffered, dismiss() {} });
   if (text) keepBest({ text, score, level, date: new Date().toISOString(), seed: Number(session.seed),
     board: session.board || "unranked", session: session.key, frame }).catch(() => {});
 }
@@ -163,7 +186,7 @@ async function keepBest(game) {
 export function boardOffer(game) {
   offered = { text: game.text, token: game.token, session: game.session, score: game.score, frame: game.frame };
   gameOver.textContent = `Your game not yet sent: score ${game.score}, level ${game.level}`;
-  submitButton.textContent = sendWords(game.token, game.board);
+  submitButton.textContent = sendWords(game.token, game.board, null);
   offer.hidden = false;
   show();
 }
@@ -182,6 +205,7 @@ function submitOffered() {
     score: offered.score, frame: offered.frame, page: pageId, game: gamesStarted };
   // The keys go back to the game; the game is sent once.
   if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  endMoment();
   offer.hidden = true;
   // Said at once, so an earlier run's verdict never stands for this one.
   say("Sending your game…");
@@ -201,8 +225,30 @@ tellRunsTo({
   notTaken(run) {
     if (current(run) && offered) offer.hidden = false;
   },
-  decided: refreshPanel,
+  // A counted run's verdict offers to watch it and its link at once.
+  decided(run) {
+    refreshPanel();
+    if (current(run) && run.state === "counted") share.replaceChildren(...shareButtons(run.id));
+  },
 });
+
+// Watch and Copy link for a counted run; the link shown when it cannot be copied.
+function shareButtons(id) {
+  const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(id)}`;
+  const note = element("span", { className: "run-link" });
+  const watch = element("button", { type: "button", className: "run-watch" }, "Watch");
+  watch.onclick = () => { location.search = "?run=" + encodeURIComponent(id); };
+  const copy = element("button", { type: "button", className: "run-copy" }, "Copy link");
+  copy.onclick = async () => {
+    try {
+      await navigator.clipboard.writeText(link);
+      note.textContent = ` Link copied: ${link}`;
+    } catch (error) {
+      note.textContent = ` The link: ${link}`;
+    }
+  };
+  return [watch, copy, note];
+}
 
 // A file of the player's own (dropped or from this device) may be sent to the open board
 // once the replay has said it matches.

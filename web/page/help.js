@@ -7,20 +7,37 @@ let helpWanted = true;
 const helpAgainMs = 10000;
 let helpTimer = 0;
 
-// How to play, for the controls in use: touch controls or the keyboard.
+// The controls in use: a pad, the touch controls or the keyboard.
+const controls = () => (document.body.classList.contains("pad") ? "pad"
+  : document.body.classList.contains("touch") ? "touch" : "keys");
+
+// How to play, for the controls in use.
 export function helpLine() {
-  return document.body.classList.contains("touch")
-    ? "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
-      "Sound starts at your first touch."
-    : "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
-      "game, M mutes, H shows this help.";
+  return {
+    pad: "Press A to start. The d-pad or the stick moves, A jumps, Start pauses, Back leaves a paused game.",
+    touch: "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
+      "Sound starts at your first touch.",
+    keys: "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
+      "game, M mutes, H shows this help.",
+  }[controls()];
 }
+
+// The pause screen's words name the console's START and SELECT: its keys on these controls.
+function pauseLine() {
+  return {
+    pad: "Paused: Start goes on, Back leaves the game.",
+    touch: "Paused: START goes on, SELECT leaves the game.",
+    keys: "Paused: Return goes on, Backspace leaves the game.",
+  }[controls()];
+}
+let pausing = false; // #status shows the pause's keys
 
 // The line #status shows when nothing else is said: the help line while it is wanted, or
 // nothing; after a passing line (a file that is not a recording, say), or for the other
 // controls after the player changed to them.
 export function showHelp() {
-  if (game.helping && !game.stopped) status.textContent = helpWanted ? helpLine() : "";
+  if (!game.helping || game.stopped) return;
+  status.textContent = helpWanted ? helpLine() : pausing ? pauseLine() : "";
 }
 
 export function wantHelp(wanted) {
@@ -33,6 +50,10 @@ export function wantHelp(wanted) {
 // a while.
 export function helpOnScreen(screen) {
   clearTimeout(helpTimer);
+  if ((screen === "pause") !== pausing) {
+    pausing = screen === "pause";
+    showHelp();
+  }
   if (game.helping && (screen === "intro" || screen === "menu") && !helpWanted)
     helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
 }

@@ -1,8 +1,11 @@
 // Pads through the browser's Gamepad API, read at every animation frame: a pad in the
 // standard mapping is handed to the game as the desktop's pad in the standard layout, with
 // the desktop's meaning; a pad plugged in at any time works, and again after a new plug-in.
-// A pad without the standard mapping is named in #status as one the game cannot use.
-import { gameRunning } from "./state.js";
+// A pad without the standard mapping is named in #status as one the game cannot use. The
+// game-over moment (moment.js) and the page's buttons (padpage.js) take some presses first.
+import { game, gameRunning } from "./state.js";
+import { momentTakesPad } from "./moment.js";
+import { padTakesForPage } from "./padpage.js";
 
 // The Gamepad API's standard buttons by the desktop pad layout's numbers (A 0, B 1, X 2,
 // Y 3, Back 4, Guide 5, Start 6, stick clicks 7 and 8, LB 9, RB 10, d-pad 11 to 14).
@@ -46,22 +49,24 @@ function read(pad) {
     if (down === known.held.has(button)) continue;
     if (down) known.held.add(button);
     else known.held.delete(button);
-    Module._skyscreePadButton(layoutOf.get(button), down ? 1 : 0);
     if (down) inUse();
+    if (momentTakesPad(button, down) || padTakesForPage(button, down) || !gameRunning()) continue;
+    Module._skyscreePadButton(layoutOf.get(button), down ? 1 : 0);
   }
   // The left stick, as SDL reports a pad's axes: the game decides how far counts.
   for (const axis of [0, 1]) {
     const value = Math.round(Math.max(-1, Math.min(1, pad.axes[axis] || 0)) * 32767);
     if (value === known.axes[axis]) continue;
     known.axes[axis] = value;
-    Module._skyscreePadAxis(axis, value);
+    if (gameRunning()) Module._skyscreePadAxis(axis, value);
     if (Math.abs(value) > 32767 / 3) inUse();
   }
 }
 
 function poll() {
   requestAnimationFrame(poll);
-  if (!gameRunning() || !navigator.getGamepads) return;
+  // Polled once the game has ended too: the pad then moves between the page's buttons.
+  if (!navigator.getGamepads || !(gameRunning() || game.stopped)) return;
   const seen = new Set();
   for (const pad of navigator.getGamepads()) {
     if (!pad || !pad.connected) continue;

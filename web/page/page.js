@@ -9,12 +9,14 @@ import { largestRecording, replayVerdict, replayMatches, screenNames } from "./g
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
-import { droppedRecording } from "./watch.js";
-import { boardArgs, boardSession, boardOffer } from "./board.js";
+import { droppedRecording, watchGameStarted, watchGameOver } from "./watch.js";
+import { boardArgs, boardSession, boardOffer, boardLeft } from "./board.js";
 import { takeUpKept, takingUp, placeTakenUp } from "./resume.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
+import { momentTakesKey } from "./moment.js";
+import { offPlayScreen } from "./offplay.js";
 
 const canvas = document.getElementById("canvas");
 const status = document.getElementById("status");
@@ -29,7 +31,10 @@ function say(text) {
 const waysOn = {
   reload: ["Reload", () => location.reload()],
   plain: ["Play without the options", () => { location.href = location.pathname; }],
+  play: ["Play a game", () => { location.href = location.pathname; }],
 };
+// A run's link that names no run the board can replay, whatever is wrong with it.
+const noSuchRun = "No run with that link is on this board.";
 
 // One line that stays: an error, or nothing starts; with a button for the way on.
 function stop(text, way) {
@@ -70,21 +75,41 @@ function offerAgain(text, replay) {
 let watchingRun = false; // the address names a board's run (?run=ID) to watch
 let replayMatched = false; // the replay's verdict: it matched its recording
 
-// The largest whole scale that fits, or a smaller one keeping 4:3 on a tiny window; whole
-// in device pixels, so that each game pixel is a whole block of them.
+// The picture's scale: Sharp, the largest whole scale that fits (whole in device pixels,
+// so that each game pixel is a whole block of them), or Fit, the largest scale that fits,
+// its pixels a little uneven but still sharp (nearest neighbour, controls.css). Chosen with
+// the tools' button and remembered on this device; by the room until then: Sharp where 2x
+// or more fits, Fit below that. The scale also sizes the page's text (--scale).
+const pictureKey = "skyscree-picture";
+const pictureButton = document.getElementById("picture-fit");
+let pictureChoice = localStorage.getItem(pictureKey); // "sharp", "fit", or null: by the room
 function fitCanvas() {
   const [room, height] = pictureRoom();
   // Less the boards panel where it stands beside the picture.
   const width = room - dockedWidth();
   const pixels = window.devicePixelRatio || 1;
-  let scale = Math.floor(Math.min(width / 320, height / 240) * pixels) / pixels;
-  if (scale < 1 / pixels) scale = Math.max(Math.min(width / 320, height / 240), 0.25);
+  const largest = Math.min(width / 320, height / 240);
+  const whole = Math.floor(largest * pixels) / pixels;
+  const fit = pictureChoice ? pictureChoice === "fit" : whole < 2;
+  // Fit: 4 by 3 blocks of whole device pixels, a pixel short of the room, which the
+  // layout measures in whole pixels.
+  const blocks = Math.floor(Math.min((width - 1) * pixels / 4, (height - 1) * pixels / 3));
+  let scale = fit ? (4 * blocks) / (320 * pixels) : whole;
+  if (scale < 1 / pixels) scale = Math.max(largest, 0.25);
   canvas.style.width = 320 * scale + "px";
   canvas.style.height = 240 * scale + "px";
+  document.documentElement.style.setProperty("--scale", String(scale));
+  pictureButton.textContent = fit ? "Picture: Fit" : "Picture: Sharp";
+  pictureButton.dataset.fit = fit ? "1" : "";
 }
+pictureButton.addEventListener("click", () => {
+  pictureChoice = pictureButton.dataset.fit ? "sharp" : "fit";
+  localStorage.setItem(pictureKey, pictureChoice);
+  fitCanvas();
+});
 window.addEventListener("resize", () => {
   fitCanvas();
-  if (status.textContent.startsWith("Press ")) showHelp();
+  if (/^(Press|Paused:) /.test(status.textContent)) showHelp();
 });
 fitCanvas();
 
@@ -108,11 +133,13 @@ function forGame(event) {
 }
 
 // The game hears keys on the root element, after these handlers: a key
-// that is not for the game stops here and keeps the browser's action. Letting go of a game
-// key always goes through, so that no key stays held when the focus moves.
+// that is not for the game stops here and keeps the browser's action, and so does one the
+// game-over moment takes (moment.js). Letting go of a game key always goes through, so that
+// no key stays held when the focus moves.
 for (const type of ["keydown", "keypress", "keyup"]) {
   document.documentElement.addEventListener(type, (event) => {
     if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
+    else if (momentTakesKey(event, type)) event.stopImmediatePropagation();
     else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
   });
 }
@@ -141,7 +168,7 @@ function commandLine(params) {
     else if (name === "run" && params.has("replay"))
       throw new Error("run and replay cannot both be in the address: each names a recording.");
     else if (name === "run" && /^[0-9a-f]{1,64}$/.test(value)) args.push("--replay", runPath(value));
-    else if (name === "run") throw new Error(`run in the address wants a run's id, not "${value}".`);
+    else if (name === "run") throw new RunLinkError(noSuchRun);
     else if (name === "fast" && value === "1") args.push("--fast");
     else if (name === "fast") throw new Error(`fast in the address wants 1, not "${value}".`);
     else throw new Error(`The address has an option the game does not know: ${name}.`);
@@ -256,6 +283,7 @@ async function ofThisBuild(bytes, name) {
 }
 
 class LoadError extends Error {}
+class RunLinkError extends Error {}
 
 let loaded = 0; // bytes downloaded so far
 let expected = 0; // bytes the downloads announced
@@ -331,7 +359,9 @@ window.Module = {
     const given = new URLSearchParams(location.search);
     const replay = given.has("replay") || given.has("run");
     const verdict = status.textContent ? status.textContent + ". " : "";
-    offerAgain(replay ? verdict + "The replay has ended." : "The game has ended.", replay);
+    // EXIT on the menu: the session is over, and so is what its line said.
+    if (!replay) boardLeft();
+    offerAgain(replay ? verdict + "The replay has ended." : "You have left the game.", replay);
     if (replay)
       window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
   },
@@ -340,9 +370,11 @@ window.Module = {
   onScreen(shown) {
     game.screen = screenNames[shown] || "";
     helpOnScreen(game.screen);
+    offPlayScreen(game.screen);
   },
   onGameStart() {
     if (game.helping) wantHelp(false);
+    watchGameStarted();
   },
 };
 
@@ -419,7 +451,7 @@ async function load() {
   try {
     args = commandLine(params);
   } catch (error) {
-    return stop(error.message, "plain");
+    return stop(error.message, error instanceof RunLinkError ? "play" : "plain");
   }
   watchingRun = params.has("run");
   const replayPath = watchingRun ? runPath(params.get("run")) : params.get("replay");
@@ -434,6 +466,7 @@ async function load() {
     Module.arguments = takingUp() ? recordArgs : args.concat(recordArgs);
     const boardGameOver = Module.onGameOver;
     Module.onGameOver = (score, level, frame, text) => {
+      watchGameOver(score, level);
       keepUnsent(score, level, frame, text);
       if (boardGameOver) boardGameOver(score, level, frame, text);
     };
@@ -465,6 +498,8 @@ async function load() {
     }];
   } catch (error) {
     if (error instanceof LoadError) return stop(error.message, "reload");
+    // The board has no run by that link, or none it kept the recording of.
+    if (watchingRun && error.message.startsWith("skyscree: ")) return stop(noSuchRun, "play");
     if (error.message.startsWith("skyscree: ")) return stop(error.message, "plain");
     return failed(error);
   }

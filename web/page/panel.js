@@ -2,7 +2,7 @@
 // each watchable, beside the picture where the window is wide enough and behind its button
 // elsewhere; it keeps itself current while it shows.
 import { all } from "./store.js";
-import { ask } from "./send.js";
+import { ask, reasonWords } from "./send.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
@@ -58,11 +58,23 @@ for (const [board, label] of boards) {
   tabs.append(tab);
 }
 
-// Cells of text, or of a list of texts and elements.
-function row(cells, actions, mine) {
+// A table's head: its columns by their classes (their widths in board.css) and words.
+function head(columns) {
+  return element("tr", {}, ...columns.map(([name, words]) => element("th", { className: name }, words)));
+}
+const boardColumns = [["place", "#"], ["name", "Name"], ["score", "Score"], ["level", "Level"], ["date", "Date"],
+  ["watch", ""]];
+const mineColumns = [["when", "When"], ["name", "Name"], ["score", "Score"], ["standing", ""]];
+
+// Cells of text, or of a list of texts and elements, in the columns given; a cell of text
+// has the whole of it in its title, for when it is cut.
+function row(columns, cells, actions, mine) {
   const tr = element("tr", { className: mine ? "mine" : "" });
-  for (const cell of cells)
-    tr.append(element("td", {}, ...[].concat(cell).map((part) => (part instanceof Node ? part : String(part)))));
+  cells.forEach((cell, i) => {
+    const parts = [].concat(cell).map((part) => (part instanceof Node ? part : String(part)));
+    const title = parts.every((part) => typeof part === "string") ? parts.join("") : "";
+    tr.append(element("td", { className: columns[i][0], title }, ...parts));
+  });
   tr.append(element("td", { className: "actions" }, ...actions));
   return tr;
 }
@@ -74,10 +86,11 @@ function button(label, action) {
 }
 
 async function showBoard(board) {
+  // Another tab: nothing of the one before stays under it while the board is asked.
+  if (board !== shownBoard) table.replaceChildren(element("caption", {}, "Asking the board…"));
   shownBoard = board;
   for (const tab of tabs.children) tab.classList.toggle("chosen", tab.dataset.board === board);
   if (board === "mine") return showMine();
-  const head = element("tr", {}, ...["#", "Name", "Score", "Level", "Date", ""].map((t) => element("th", {}, t)));
   const day = hooks.sessionDay() || today();
   const path = board === "daily" ? `daily/${day}` : board;
   boardNote.textContent = board === "open"
@@ -95,40 +108,63 @@ async function showBoard(board) {
   }
   const mine = new Set((await all("runs").catch(() => [])).map((run) => run.id));
   if (shownBoard !== board) return;
-  table.replaceChildren(head, ...runs.map((run) => row(
+  table.replaceChildren(head(boardColumns), ...runs.map((run) => row(boardColumns,
     [run.place, run.name, run.score, run.level, String(run.date || "").slice(0, 10)],
     [button("Watch", () => watchRun(run.id))], mine.has(run.id))));
   if (!runs.length) table.append(element("caption", {}, "No runs yet."));
 }
 
-// The run a game of the player's counted in, if any: its session's, sent with this game
-// in it, or the game's own sent alone. A game counts once, wherever.
-function countedIn(game, runs) {
-  return runs.find((run) => run.state === "counted" && run.countedFrame !== undefined &&
-    (run.session === `own-${game.key}` ||
-      (game.session !== undefined && run.session === game.session && run.countedFrame >= game.frame)));
-}
-// The run a game was last sent in, counted or not, for the name it was sent with.
+// The run a game was last sent in: its session's, sent with this game in it, or the game's
+// own, sent alone.
 function sentIn(game, runs) {
-  return countedIn(game, runs) || runs.find((run) => run.session === `own-${game.key}` ||
+  return runs.find((run) => run.session === `own-${game.key}` ||
     (game.session !== undefined && run.session === game.session && run.frame >= game.frame));
 }
 
+// Where a game of the player's stands now, from what the board says of its run now (null
+// when it cannot be reached): a session counts its best game, the first of its best score,
+// among the games of the recording that counted.
+function standing(game, games, run, now) {
+  if (!now) return "Sent; the board cannot be reached now";
+  if (now.state === "refused") return `Counted on no board: ${reasonWords(now.reason)}`;
+  if (now.state !== "counted") return "Sent, waiting to be checked";
+  const within = run.session === `own-${game.key}` || game.frame === undefined ||
+    game.frame <= (run.countedFrame ?? run.frame);
+  if (!within) {
+    if (now.extension && now.extension.state === "refused")
+      return `Counted on no board: ${reasonWords(now.extension.reason)}`;
+    return "Sent, waiting to be checked";
+  }
+  const first = games.find((other) => other.session === game.session && other.score === now.score &&
+    (run.session === `own-${other.key}` || other.frame <= (run.countedFrame ?? run.frame)));
+  if (game.score === now.score && (!first || first === game || run.session === `own-${game.key}`))
+    return `On ${boardLabel(now.board)}, place ${now.place}`;
+  return `Counted on no board: its session counts its best game, ${now.score}`;
+}
+
 async function showMine() {
-  boardNote.textContent = "Your best games, kept on this device.";
+  boardNote.textContent = "Your best games, kept on this device, and where each stands now.";
   const games = (await all("best").catch(() => [])).sort((a, b) => b.score - a.score || a.key - b.key);
   const runs = await all("runs").catch(() => []);
+  // What the board says of each run sent now, asked each time the panel shows.
+  const sent = new Map(games.map((game) => [game.key, sentIn(game, runs)]));
+  const now = new Map();
+  await Promise.all([...new Set([...sent.values()].filter(Boolean).map((run) => run.id))].map(async (id) => {
+    try {
+      const reply = await ask("GET", `/api/runs/${encodeURIComponent(id)}`);
+      if (reply.response.ok) now.set(id, reply.answer);
+    } catch (error) {
+      // Said as "cannot be reached" below.
+    }
+  }));
   if (shownBoard !== "mine") return;
-  const head = element("tr", {}, ...["When", "Name", "Score", "Level", ""].map((t) => element("th", {}, t)));
-  table.replaceChildren(head, ...games.map((game) => {
-    const counted = countedIn(game, runs);
-    const sent = sentIn(game, runs);
+  table.replaceChildren(head(mineColumns), ...games.map((game) => {
+    const run = sent.get(game.key);
     const actions = [button("Watch", () => watchOwn(game))];
-    if (counted) actions.push(element("span", { className: "counted" },
-      `Counted: ${boardLabel(counted.board).replace(/^the /, "")}, place ${counted.place}`));
+    if (run) actions.push(element("span", { className: "counted" }, standing(game, games, run, now.get(run.id) || null)));
     else actions.push(button("Send to the open board", () => hooks.sendOwn(game)));
     const [date, time] = when(game.date);
-    return row([[date, element("br"), time], sent ? sent.name : "—", game.score, game.level], actions, false);
+    return row(mineColumns, [[date, element("br"), time], run ? run.name : "—", game.score], actions, false);
   }));
   if (!games.length) table.append(element("caption", {}, "No games yet."));
 }

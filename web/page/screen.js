@@ -1,18 +1,15 @@
-// Full screen from the page's button, Alt+Enter or F11, the picture kept at 4:3 with sharp
-// pixels; Escape or the browser's own way leaves it. With the touch controls showing, the
-// whole page goes full screen, the controls with the picture, which then takes the largest
-// whole scale beside them. A hidden page holds the game's frames and its sound; a game in
-// play comes back paused.
+// Full screen from the page's button, Alt+Enter or F11; Escape or the browser's own way
+// leaves it. The whole page goes full screen, the picture with the lines under it, the
+// game-over moment over it and the touch controls where they show, and the picture takes
+// the scale the page's layout gives it there. A hidden page holds the game's frames and its
+// sound; a game in play comes back paused.
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
 
-const canvas = document.getElementById("canvas");
-
 function toggleFullScreen() {
   if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
-  const touch = document.body.classList.contains("touch") && !document.body.classList.contains("pad");
-  const shown = touch ? document.documentElement : canvas;
-  if (shown.requestFullscreen) shown.requestFullscreen().catch(() => {});
+  const page = document.documentElement;
+  if (page.requestFullscreen) page.requestFullscreen().catch(() => {});
 }
 document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
 window.addEventListener("keydown", (event) => {

@@ -35,6 +35,9 @@ const notes = {
   "expired": "it was sent more than a week after its seed was given out",
 };
 
+// Why a run, or a game in it, counts on no board, in plain words.
+export const reasonWords = (reason) => reasons[reason] || notes[reason] || reason || "no reason given";
+
 // Who hears what becomes of each run: tell(run, text) for each step and the verdict,
 // notTaken(run) when the board would not take it (it may be sent again), decided(run) once
 // the board has decided. The board's line (board.js) sets it.
@@ -96,7 +99,8 @@ export async function send(run) {
   const before = sent.find((r) => r.id === answer.id);
   const record = { id: answer.id, session: run.session, name: run.name, state: answer.state || "queued",
     at: Date.now(), gameScore: run.score, frame: run.frame, page: run.page, game: run.game,
-    countedFrame: before ? before.countedFrame : undefined };
+    countedFrame: before ? before.countedFrame : undefined,
+    countedBefore: Boolean(before && before.countedFrame !== undefined) };
   await put("runs", record).catch(() => {});
   follow(record);
 }
@@ -164,7 +168,10 @@ function verdict(run) {
     const no = reasons[run.extension.reason] || notes[run.extension.reason] || run.extension.reason;
     return `Your later games were not counted (${no}): your best this session, ${run.score}, stays at ${where}.`;
   }
+  // "Stays" only of a best that had counted before this game was sent.
   if (typeof run.gameScore === "number" && run.gameScore < run.score)
-    return `Counted: your best this session, ${run.score}, stays at ${where}${why} (this game: ${run.gameScore}).`;
+    return run.countedBefore
+      ? `Counted: your best this session, ${run.score}, stays at ${where}${why} (this game: ${run.gameScore}).`
+      : `Counted: your best this session, ${run.score}, an earlier game, at ${where}${why} (this game: ${run.gameScore}).`;
   return `Counted: this game, ${run.score}, at ${where}${why}.`;
 }

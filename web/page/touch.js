@@ -5,6 +5,7 @@
 // use does, and the next touch brings them back. Also tells the page's layout how much room
 // the picture has beside them.
 import { gameRunning } from "./state.js";
+import { momentTakesTouch } from "./moment.js";
 
 const controls = document.getElementById("touch");
 const opposites = [[0, 4], [2, 6]]; // up and down, left and right
@@ -65,7 +66,8 @@ function update() {
   const running = gameRunning();
   // Let go first, so that a finger sliding to the next direction never holds both.
   for (const button of held) if (!wanted.has(button) && running) Module._skyscreeTouch(button, 0);
-  for (const button of wanted) if (!held.has(button) && running) Module._skyscreeTouch(button, 1);
+  for (const button of wanted)
+    if (!held.has(button) && running && !momentTakesTouch(true)) Module._skyscreeTouch(button, 1);
   held = wanted;
   for (const element of controls.querySelectorAll("[data-button]"))
     element.classList.toggle("down", held.has(Number(element.dataset.button)));

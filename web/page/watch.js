@@ -6,7 +6,7 @@
 // replay it, as ?replay= does with a file from the site; the game's reader has the last word.
 // While a replay plays, the line under #status says whose game it is and offers faster
 // watching; at its end it says whether the game replayed to its score, over its last picture.
-import { gameRunning } from "./state.js";
+import { game, gameRunning } from "./state.js";
 import { showHelp } from "./help.js";
 import { largestRecording } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
@@ -75,6 +75,28 @@ window.addEventListener("drop", (event) => {
 const params = new URLSearchParams(location.search);
 const runId = params.get("run");
 const replayPath = runId !== null ? `/api/runs/${runId}.rec` : params.get("replay");
+
+// The game's notes while a replay plays, which page.js hands on: a game started, a game
+// lost. Each reads the frames run so far, the same at every pass of the same recording.
+const heard = { started() {}, over() {} };
+export const watchGameStarted = () => heard.started(Module._skyscreeFramesRun());
+export const watchGameOver = (score, level) => heard.over(Module._skyscreeFramesRun(), score, level);
+
+
+// A board's run is a whole session, of which the board counts the best game (the first of
+// the best score). Watching it first replays the session unpaced and unseen to note where
+// each game it plays to its end begins and ends, then loads again: the games before the one
+// chosen (the one that counted, or the one before or after it) go by at full speed, the
+// chosen one plays and the replay stops at its end. The notes are kept for this tab, by run.
+const gamesKey = "skyscree-run-games";
+function keptGames() {
+  const kept = JSON.parse(sessionStorage.getItem(gamesKey) || "null");
+  return kept && kept.run === runId ? kept : null;
+}
+function keepGames(games, counted, chosen) {
+  sessionStorage.setItem(gamesKey, JSON.stringify({ run: runId, games, counted, chosen }));
+}
+
 if (replayPath !== null) watchReplay();
 
 // The line about the replay under #status, and its last picture kept.
@@ -84,11 +106,15 @@ function watchReplay() {
   let score = null; // the score the recording claims, once known
   let started = false; // the game has started to replay
   let ended = false; // and has stopped since
+  let speed = params.get("fast") === "1" ? 0 : 1; // the speed chosen for the game watched
+  let held = false; // paused by the player
   const who = element("span", { id: "watching-who" }, `Watching ${whose}.`);
+  const which = element("span", { id: "watching-game" });
   const speeds = element("span", { id: "watching-speed" }, " Speed:");
+  const games = element("span", { id: "watching-games" });
   const copyNote = element("span", { id: "watching-link" });
   // Shown once the replay starts: an address the page refuses has no game to tell of.
-  const line = element("div", { id: "watching", hidden: true }, who, speeds);
+  const line = element("div", { id: "watching", hidden: true }, who, " ", which, speeds, games);
   status.after(line);
 
   // The closing line of a recording's text gives the score of its last game.
@@ -113,18 +139,24 @@ function watchReplay() {
     } catch (error) {
       run = null;
     }
-    if (!run || typeof run.name !== "string") return;
+    if (!run || typeof run.name !== "string") return null;
     whose = `${run.name}'s game`;
     if (run.state !== "counted") {
       who.textContent = `Watching ${whose}: not on a board.`;
-      return;
+      return null;
     }
     score = run.score;
     const board = boardLabel(run.board);
-    if (!ended)
+    if (!ended && !noting)
       who.textContent = `Watching ${whose}: score ${run.score}, level ${run.level}, place ${run.place} on ${board}.`;
+    return run;
   }
 
+  // The session's games: noted on an unseen first pass, or known from it.
+  const kept = runId === null ? null : keptGames();
+  const noting = runId !== null && !kept ? [] : null; // the games noted so far on that pass
+  const chosen = kept ? kept.games[kept.chosen] : null; // the game to watch
+  let run = null;
   if (runId !== null) {
     const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(runId)}`;
     const copy = element("button", { id: "watching-copy", type: "button" }, "Copy link");
@@ -137,7 +169,41 @@ function watchReplay() {
       }
     };
     line.append(" ", copy, copyNote);
-    tellRun();
+    run = tellRun();
+  }
+  if (noting) {
+    canvas.classList.add("noting");
+    who.textContent = "Finding the games of this session…";
+    heard.started = (frame) => noting.push({ start: frame, end: null, score: 0, level: 0 });
+    heard.over = (frame, score, level) => {
+      const game = noting[noting.length - 1];
+      if (game) Object.assign(game, { end: frame, score, level });
+    };
+  }
+  if (chosen) {
+    const number = `Game ${kept.chosen + 1} of ${kept.games.length}`;
+    which.textContent = `Going to game ${kept.chosen + 1} of ${kept.games.length}…`;
+    heard.started = (frame) => {
+      if (frame !== chosen.start) return;
+      setSpeed(speed);
+      which.textContent = kept.chosen === kept.counted ? `${number}, the one that counted.`
+        : kept.counted >= 0 ? `${number}; game ${kept.counted + 1} counted.` : `${number}.`;
+    };
+    heard.over = (frame) => {
+      if (frame === chosen.end) stopHere();
+    };
+    if (kept.chosen > 0) games.append(" ", goTo("Previous game", kept.chosen - 1));
+    if (kept.chosen < kept.games.length - 1) games.append(" ", goTo("Next game", kept.chosen + 1));
+  }
+
+  // Another game of the session, watched from a fresh load.
+  function goTo(label, index) {
+    const made = element("button", { type: "button", className: "game" }, label);
+    made.onclick = () => {
+      keepGames(kept.games, kept.counted, index);
+      location.reload();
+    };
+    return made;
   }
 
   // Faster watching runs more of the game's frames in each animation frame; the frames are
@@ -149,29 +215,58 @@ function watchReplay() {
     choice.onclick = () => setSpeed(times);
     speeds.append(" ", choice);
   }
+  const pause = element("button", { id: "watching-pause", type: "button" }, "Pause");
+  pause.onclick = () => hold(!held);
+  speeds.append(" ", pause);
   function setSpeed(times) {
+    speed = times;
     if (!gameRunning()) return;
     Module._skyscreeWatchSpeed(times);
-    for (const choice of speeds.querySelectorAll("button"))
+    for (const choice of speeds.querySelectorAll(".speed"))
       choice.classList.toggle("chosen", choice.dataset.speed === String(times));
   }
-  // fast=1 in the address starts at "To the end".
-  speeds.querySelector(`[data-speed="${params.get("fast") === "1" ? 0 : 1}"]`).classList.add("chosen");
+  speeds.querySelector(`[data-speed="${speed}"]`).classList.add("chosen");
   // A button clicked gives the keys back to the game, as the page's own do.
   focusBackToGame(line);
 
+  // Paused and going on by the pause button or Space: the game's frames wait.
+  function hold(on) {
+    if (!gameRunning() || ended || held === on) return;
+    held = on;
+    Module._skyscreeWatchHold(on ? 1 : 0);
+    pause.textContent = on ? "Go on" : "Pause";
+  }
+  window.addEventListener("keydown", (event) => {
+    if (event.key !== " " || event.ctrlKey || event.altKey || event.metaKey) return;
+    const focus = document.activeElement;
+    if (focus && focus !== document.body && focus !== canvas) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (!event.repeat) hold(!held);
+  }, true);
+
   // The last two pictures the game showed, copied as it shows them: the game shows a black
   // frame as it ends, and the page blanks the canvas after; the picture before is put back.
+  // Once the game watched has ended, or while the games are noted, nothing more is shown.
   const pictures = [null, null];
   let latest = 0;
+  let lastShown = false; // the game watched has ended: its last picture is shown
   const plainPut = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    if (this.canvas === canvas && !ended && image.width === 320 && image.height === 240) {
+    const ours = this.canvas === canvas;
+    if (ours && (noting || lastShown)) return undefined;
+    if (ours && image.width === 320 && image.height === 240) {
       latest ^= 1;
       if (!pictures[latest]) pictures[latest] = new ImageData(320, 240);
       pictures[latest].data.set(image.data);
     }
-    return plainPut.call(this, image, ...rest);
+    const put = plainPut.call(this, image, ...rest);
+    // The frame that ended the game watched: its picture, or the one before if it is black.
+    if (ours && ended) {
+      lastShown = true;
+      showLastPicture();
+    }
+    return put;
   };
   const black = (picture) => picture.data.every((value, i) => i % 4 === 3 || value === 0);
 
@@ -181,13 +276,42 @@ function watchReplay() {
     if (last && context) plainPut.call(context, last, 0, 0);
   }
 
-  // The replay's end: the game has stopped and the page has said how.
+  // The game watched has ended: its last picture (shown next, in the frame that ended it)
+  // stays, and the frames stop.
+  async function stopHere() {
+    ended = true;
+    Module._skyscreeWatchHold(1);
+    speeds.remove();
+    const name = whose.charAt(0).toUpperCase() + whose.slice(1);
+    who.textContent = kept.chosen === kept.counted ? `${name} replayed to its score: ${chosen.score}.`
+      : `${name}: game ${kept.chosen + 1} replayed to its end, score ${chosen.score}.`;
+    const again = element("button", { type: "button" }, "Play again");
+    again.onclick = () => { location.search = ""; };
+    status.replaceChildren("The replay has ended. ", again);
+    game.stopped = true;
+  }
+
+  // The replay's start, and its end: the game has stopped and the page has said how.
   window.addEventListener("gamestarted", () => {
     started = true;
     line.hidden = false;
+    // Through the session's games before the one watched at full speed.
+    if (noting || (chosen && chosen.start > 1)) Module._skyscreeWatchSpeed(0);
+    else if (speed !== 1) setSpeed(speed);
   });
-  window.addEventListener("replayended", (event) => {
+  window.addEventListener("replayended", async (event) => {
     if (!started || ended) return;
+    if (noting) {
+      // The first game of the best score counted; the page loads again to watch it.
+      const counted = await run;
+      const finished = noting.filter((game) => game.end !== null);
+      const best = counted ? finished.findIndex((game) => game.score === counted.score) : -1;
+      if (finished.length) {
+        keepGames(finished, best, Math.max(best, 0));
+        return location.reload();
+      }
+      canvas.classList.remove("noting");
+    }
     ended = true;
     showLastPicture();
     speeds.remove();

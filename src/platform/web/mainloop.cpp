@@ -14,6 +14,7 @@ namespace {
 constexpr double fastBatchMs = 10; // work per callback for an unpaced replay
 
 bool unpaced = false;    // a replay with fast=1: as many frames as fit in a callback
+bool held = false;       // watching, paused by the player or stopped at a game's end
 int watchSpeed = 1;      // game frames run for each one due: 2 or 4 to watch a replay faster
 double lastCallback = 0; // when the previous callback ran, in milliseconds
 double lagMs = 0;        // time passed that frames have not yet been run for
@@ -42,15 +43,18 @@ void onAnimationFrame() {
         lastCallback = now;
         return;
     }
+    if (held) return;
     if (unpaced) {
+        // Until the batch's time is up, or the page sets a speed again (watching, at the
+        // start of the game it shows).
         do {
             if (!frameStep()) return endGame();
-        } while (emscripten_get_now() - now < fastBatchMs);
+        } while (unpaced && !held && emscripten_get_now() - now < fastBatchMs);
         return;
     }
     int frames = framesDue(lagMs, now - lastCallback) * watchSpeed;
     lastCallback = now;
-    for (; frames > 0; frames--) {
+    for (; frames > 0 && !held; frames--) {
         if (!frameStep()) return endGame();
     }
 }
@@ -63,6 +67,13 @@ void onAnimationFrame() {
 extern "C" EMSCRIPTEN_KEEPALIVE void skyscreeWatchSpeed(int times) {
     unpaced = times == 0;
     if (times >= 1 && times <= 4) watchSpeed = times;
+    lastCallback = emscripten_get_now();
+}
+
+// Watching: the frames wait while held (1), from the next one on, and go on at the speed
+// set when let go (0), without catching up the time held.
+extern "C" EMSCRIPTEN_KEEPALIVE void skyscreeWatchHold(int hold) {
+    held = hold != 0;
     lastCallback = emscripten_get_now();
 }
 
