@@ -57,6 +57,29 @@ function gameText(pointer) {
 }
 
 // ---- Keeping the game in play ------------------------------------------------------------
+// A page that keeps a game of its own holds this lock while it lives, so that another tab
+// opened meanwhile does not offer that game, still in play, as one to go on with.
+const playingLock = "skyscree-game-in-play";
+let lockAsked = false;
+function holdPlayingLock() {
+  if (lockAsked || !navigator.locks) return;
+  lockAsked = true;
+  navigator.locks.request(playingLock, () => new Promise(() => {})).catch(() => {});
+}
+
+// Whether another tab plays: it holds the lock a while after this page has started, which
+// the page just left, on its way out, does not.
+const lockLingersMs = 2000;
+async function anotherTabPlays() {
+  if (!navigator.locks) return false;
+  for (const until = Date.now() + lockLingersMs; ;) {
+    const { held } = await navigator.locks.query();
+    if (!held.some((lock) => lock.name === playingLock)) return false;
+    if (Date.now() > until) return true;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
 let keptFrames = -1; // the frames of the copy this page kept last, -1 for none
 let keptAt = 0; // when it was kept
 let offered = false; // the line offers a kept game
@@ -71,6 +94,7 @@ function keepPlaying(now) {
     const frames = Module._skyscreeRecordedFrames();
     if (frames === keptFrames || (!now && Date.now() - keptAt < keepEveryMs)) return;
     keptAt = Date.now();
+    holdPlayingLock();
     const text = gameText(Module._skyscreeRecordingClosedNow());
     if (!text) return;
     keptFrames = frames;
@@ -143,8 +167,9 @@ function goOn() {
   requestAnimationFrame(waitForFirstFrame);
 }
 
-// The game kept on an earlier visit, offered once this page's game runs; a game kept by
-// another build is dropped with a word, since only the same game goes on with it.
+// The game kept on an earlier visit, offered once this page's game runs, unless another tab
+// still plays it; a game kept by another build is dropped with a word, since only the same
+// game goes on with it.
 async function offerKept() {
   let game;
   try {
@@ -152,7 +177,7 @@ async function offerKept() {
   } catch (error) {
     return; // no store on this device (a private window, say): nothing was kept
   }
-  if (!game || gameScreen() === "play" || gameScreen() === "pause") return;
+  if (!game || gameScreen() === "play" || gameScreen() === "pause" || (await anotherTabPlays())) return;
   if (game.build !== build) {
     forgetKept();
     return show("A game in play was kept by another version of the game, which this one cannot go on with.");
