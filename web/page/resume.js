@@ -83,7 +83,8 @@ async function anotherTabPlays() {
 let keptFrames = -1; // the frames of the copy this page kept last, -1 for none
 let keptAt = 0; // when it was kept
 let offered = false; // the line offers a kept game
-function keepPlaying(now) {
+// Keeps the game in play, once a second or atOnce, or forgets it once the game is over.
+function keepPlaying(atOnce) {
   const screen = gameScreen();
   if (screen === "play" || screen === "pause") {
     // This page's own game replaces one an earlier visit kept.
@@ -92,7 +93,7 @@ function keepPlaying(now) {
       show();
     }
     const frames = Module._skyscreeRecordedFrames();
-    if (frames === keptFrames || (!now && Date.now() - keptAt < keepEveryMs)) return;
+    if (frames === keptFrames || (!atOnce && Date.now() - keptAt < keepEveryMs)) return;
     keptAt = Date.now();
     holdPlayingLock();
     const text = gameText(Module._skyscreeRecordingClosedNow());
@@ -177,7 +178,7 @@ async function offerKept() {
   } catch (error) {
     return; // no store on this device (a private window, say): nothing was kept
   }
-  if (!game || gameScreen() === "play" || gameScreen() === "pause" || (await anotherTabPlays())) return;
+  if (!game || (await anotherTabPlays()) || gameScreen() === "play" || gameScreen() === "pause") return;
   if (game.build !== build) {
     forgetKept();
     return show("A game in play was kept by another version of the game, which this one cannot go on with.");
