@@ -157,7 +157,8 @@ function lateWords() {
 function goOn() {
   queueMicrotask(() => wantHelp(false));
   const late = lateWords();
-  show(`Your game is back as it was, at score ${takenUp.score}, level ${takenUp.level}: press a key to go on.` +
+  const press = document.body.classList.contains("touch") ? "touch a control" : "press a key";
+  show(`Your game is back as it was, at score ${takenUp.score}, level ${takenUp.level}: ${press} to go on.` +
     (late ? " " + late : ""));
   const waitForFirstFrame = () => {
     if (Module._skyscreeFramesRun() === 0) return requestAnimationFrame(waitForFirstFrame);
