@@ -198,6 +198,9 @@ window.addEventListener("gamestarted", () => {
   if (takenUp) goOn();
   else offerKept();
   setInterval(() => keepPlaying(false), lookEveryMs);
-  // The last second too, as the page goes.
+  // The last second too, as the page goes or is hidden (a phone may end a hidden tab unasked).
   window.addEventListener("pagehide", () => keepPlaying(true));
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) keepPlaying(true);
+  });
 });
