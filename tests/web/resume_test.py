@@ -8,7 +8,8 @@ CHECK is one of:
           and reloaded in play with a direction held: the reload asks first, the game kept on
           the device is offered with its score and level, and taken up it holds on its
           picture running no frames until a key, goes on under the same token, lets go of the
-          direction the recording held, and its recording holds the kept one's frames byte for
+          direction the recording held (another tab opened meanwhile does not offer the game
+          this one plays), and its recording holds the kept one's frames byte for
           byte and replays to its own end. Kept again and taken up after its time box has gone
           by, the page says it has left the ranked board; one spoiled on the device gets the
           game's line once and is not offered again
@@ -162,6 +163,16 @@ def check_resume(driver, base, args):
     press(driver, Keys.ARROW_RIGHT, 10)
     check(driver.execute_script("return document.getElementById('resume-line').hidden"),
           "the line about the kept game stayed after the first key")
+    # Another tab opened meanwhile does not offer the game this one still plays.
+    game = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    start(driver, base + "site/index.html")
+    time.sleep(3)  # the offer would be up by now
+    offer = driver.execute_script("return document.getElementById('resume-line').textContent")
+    check(offer == "", f"another tab offers the game in play: {offer!r}")
+    driver.close()
+    driver.switch_to.window(game)
+    driver.execute_cdp_cmd("Target.activateTarget", {"targetId": game})
 
     # The session's recording goes on from the kept one, byte for byte, the left held there
     # let go at once; it replays to its own end.

@@ -57,10 +57,34 @@ function gameText(pointer) {
 }
 
 // ---- Keeping the game in play ------------------------------------------------------------
+// A page that keeps a game of its own holds this lock while it lives, so that another tab
+// opened meanwhile does not offer that game, still in play, as one to go on with.
+const playingLock = "skyscree-game-in-play";
+let lockAsked = false;
+function holdPlayingLock() {
+  if (lockAsked || !navigator.locks) return;
+  lockAsked = true;
+  navigator.locks.request(playingLock, () => new Promise(() => {})).catch(() => {});
+}
+
+// Whether another tab plays: it holds the lock a while after this page has started, which
+// the page just left, on its way out, does not.
+const lockLingersMs = 2000;
+async function anotherTabPlays() {
+  if (!navigator.locks) return false;
+  for (const until = Date.now() + lockLingersMs; ;) {
+    const { held } = await navigator.locks.query();
+    if (!held.some((lock) => lock.name === playingLock)) return false;
+    if (Date.now() > until) return true;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
 let keptFrames = -1; // the frames of the copy this page kept last, -1 for none
 let keptAt = 0; // when it was kept
 let offered = false; // the line offers a kept game
-function keepPlaying(now) {
+// Keeps the game in play, once a second or atOnce, or forgets it once the game is over.
+function keepPlaying(atOnce) {
   const screen = gameScreen();
   if (screen === "play" || screen === "pause") {
     // This page's own game replaces one an earlier visit kept.
@@ -69,8 +93,9 @@ function keepPlaying(now) {
       show();
     }
     const frames = Module._skyscreeRecordedFrames();
-    if (frames === keptFrames || (!now && Date.now() - keptAt < keepEveryMs)) return;
+    if (frames === keptFrames || (!atOnce && Date.now() - keptAt < keepEveryMs)) return;
     keptAt = Date.now();
+    holdPlayingLock();
     const text = gameText(Module._skyscreeRecordingClosedNow());
     if (!text) return;
     keptFrames = frames;
@@ -132,7 +157,8 @@ function lateWords() {
 function goOn() {
   queueMicrotask(() => wantHelp(false));
   const late = lateWords();
-  show(`Your game is back as it was, at score ${takenUp.score}, level ${takenUp.level}: press a key to go on.` +
+  const press = document.body.classList.contains("touch") ? "touch a control" : "press a key";
+  show(`Your game is back as it was, at score ${takenUp.score}, level ${takenUp.level}: ${press} to go on.` +
     (late ? " " + late : ""));
   const waitForFirstFrame = () => {
     if (Module._skyscreeFramesRun() === 0) return requestAnimationFrame(waitForFirstFrame);
@@ -143,8 +169,9 @@ function goOn() {
   requestAnimationFrame(waitForFirstFrame);
 }
 
-// The game kept on an earlier visit, offered once this page's game runs; a game kept by
-// another build is dropped with a word, since only the same game goes on with it.
+// The game kept on an earlier visit, offered once this page's game runs, unless another tab
+// still plays it; a game kept by another build is dropped with a word, since only the same
+// game goes on with it.
 async function offerKept() {
   let game;
   try {
@@ -152,7 +179,7 @@ async function offerKept() {
   } catch (error) {
     return; // no store on this device (a private window, say): nothing was kept
   }
-  if (!game || gameScreen() === "play" || gameScreen() === "pause") return;
+  if (!game || (await anotherTabPlays()) || gameScreen() === "play" || gameScreen() === "pause") return;
   if (game.build !== build) {
     forgetKept();
     return show("A game in play was kept by another version of the game, which this one cannot go on with.");
@@ -171,6 +198,9 @@ window.addEventListener("gamestarted", () => {
   if (takenUp) goOn();
   else offerKept();
   setInterval(() => keepPlaying(false), lookEveryMs);
-  // The last second too, as the page goes.
+  // The last second too, as the page goes or is hidden (a phone may end a hidden tab unasked).
   window.addEventListener("pagehide", () => keepPlaying(true));
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) keepPlaying(true);
+  });
 });
