@@ -2,6 +2,7 @@
 
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"

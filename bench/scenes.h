@@ -2,7 +2,7 @@
 // functions, and a copy of the play state so that a frame of play can be repeated.
 #pragma once
 
-#include "shell/state.h"
+#include "core/state.h"
 
 #include <vector>
 

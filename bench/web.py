@@ -77,7 +77,7 @@ def percentile(values, fraction):
 
 
 def frames_by_rule(times):
-    """The game frames the pacing rule (src/platform/mainlooppacing.cpp) gives callbacks at times."""
+    """The game frames the pacing rule (src/core/pacing.cpp) gives callbacks at times."""
     frames, lag = 0, 0.0
     for previous, now in zip(times, times[1:]):
         lag += max(now - previous, 0)

@@ -78,14 +78,15 @@ endfunction()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # What the page shares with the game (the largest recording, the session's path, the
-# replay's verdict words), written from the game's headers into the page's
+# replay's verdict words, the screens' names), written from the game's headers into the page's
 # game-constants.js.
 set(PAGE_CONSTANTS ${CMAKE_BINARY_DIR}/page/game-constants.js)
 add_custom_command(OUTPUT ${PAGE_CONSTANTS}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}
     ${PAGE_CONSTANTS}
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/shell/recordtext.h
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/core/recordtext.h
     ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.h ${CMAKE_SOURCE_DIR}/src/shell/session.h
+    ${CMAKE_SOURCE_DIR}/src/core/screentable.h
   COMMENT "Writing what the page shares with the game")
 add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})
 list(APPEND PAGE_FILES ${PAGE_CONSTANTS})

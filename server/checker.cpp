@@ -87,63 +87,81 @@ std::string exchange(int input, const std::string &recording, int output, bool &
     return got;
 }
 
+// What a child process gave on its standard output, and how it ended.
+struct ChildRun {
+    std::string failure; // why it was not started, when it was not
+    bool started = false;
+    bool timedOut = false;
+    int status = 0; // waitpid's
+    std::string output;
+};
+
+// Runs the checker with argv under its limits, giving it input on its standard input.
+ChildRun runChild(const char *const *argv, const std::string &input) {
+    ChildRun run;
+    run.failure = "cannot make a pipe";
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return run;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return run;
+    }
+    run.failure = "cannot start the checker " + std::string(argv[0]);
+    // vfork rather than fork: the child borrows the server's memory until it execs. After a
+    // fork, the server's first write to each page it shares with the child copies the page;
+    // under a stream of runs that cost the server more CPU than all its other work.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pid_t child = vfork();
+    if (child == 0) becomeChecker(argv, in[0], out[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(in[0]);
+    close(out[1]);
+    if (child > 0)
+        run.output = exchange(in[1], input, out[0], run.timedOut);
+    else
+        close(in[1]);
+    close(out[0]);
+    if (child < 0) return run;
+    if (run.timedOut) kill(child, SIGKILL);
+    while (waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    run.started = !(WIFEXITED(run.status) && WEXITSTATUS(run.status) == cannotStart);
+    if (run.started) run.failure.clear();
+    return run;
+}
+
 } // namespace
 
 CheckerRun runChecker(const std::string &program, const std::string &recording,
                       std::int64_t maxFrames) {
     CheckerRun result;
-    int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
-        result.failure = "cannot make a pipe";
-        return result;
-    }
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        close(input[0]);
-        close(input[1]);
-        result.failure = "cannot make a pipe";
-        return result;
-    }
-    // vfork rather than fork: the child borrows the server's memory until it execs. After a
-    // fork, the server's first write to each page it shares with the child copies the page;
-    // under a stream of runs that cost the server more CPU than all its other work.
     // Made before vfork: the child may not allocate.
     std::string limit = std::to_string(maxFrames);
     const char *plain[] = {program.c_str(), "--json", "-", nullptr};
     const char *bounded[] = {program.c_str(), "--json", "--max-frames",
                              limit.c_str(),   "-",      nullptr};
-    const char *const *argv = maxFrames > 0 ? bounded : plain;
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    pid_t child = vfork();
-    if (child == 0) becomeChecker(argv, input[0], output[1]);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    close(input[0]);
-    close(output[1]);
-    bool timedOut = false;
-    std::string report;
-    if (child > 0)
-        report = exchange(input[1], recording, output[0], timedOut);
-    else
-        close(input[1]);
-    close(output[0]);
-    int status = 0;
-    if (child > 0) {
-        if (timedOut) kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (child < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == cannotStart)) {
-        result.failure = "cannot start the checker " + program;
+    ChildRun run = runChild(maxFrames > 0 ? bounded : plain, recording);
+    if (!run.started) {
+        result.failure = run.failure;
         return result;
     }
     result.ran = true;
-    result.report = readCheckerLine(report.substr(0, report.find('\n')));
+    result.report = readCheckerLine(run.output.substr(0, run.output.find('\n')));
     if (!result.report)
-        result.failure = timedOut              ? "the check took too long"
-                         : WIFSIGNALED(status) ? "the check ran out of time or memory"
-                                               : "the checker gave no report";
+        result.failure = run.timedOut              ? "the check took too long"
+                         : WIFSIGNALED(run.status) ? "the check ran out of time or memory"
+                                                   : "the checker gave no report";
     return result;
+}
+
+std::optional<std::vector<std::string>> checkerVersions(const std::string &program) {
+    const char *argv[] = {program.c_str(), "--rules", nullptr};
+    ChildRun run = runChild(argv, "");
+    if (!run.started || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) return std::nullopt;
+    return readCheckerRules(run.output.substr(0, run.output.find('\n')));
 }
 
 std::string findChecker() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -19,6 +20,10 @@ struct CheckerRun {
 // `maxFrames` frames when above 0.
 CheckerRun runChecker(const std::string &program, const std::string &recording,
                       std::int64_t maxFrames = 0);
+
+// The game versions the checker replays, as `program --rules` lists them; nothing when it
+// cannot be run or gives no such list.
+std::optional<std::vector<std::string>> checkerVersions(const std::string &program);
 
 // The checker beside the server's own program (its folder or the one above), or "".
 std::string findChecker();

@@ -287,6 +287,9 @@ int main(int argc, char **argv) {
     std::string checker = options.checker.empty() ? findChecker() : options.checker;
     if (checker.empty() || access(checker.c_str(), X_OK) != 0)
         refuse("cannot find the checker skyscree-verify; give it with --checker PATH");
+    std::optional<std::vector<std::string>> versions = checkerVersions(checker);
+    if (!versions) refuse("the checker " + checker + " does not list the versions it replays");
+    checkableVersions = *versions;
 
     std::unique_ptr<Database> db = openDatabase(options);
     Board board;

@@ -12,7 +12,7 @@ namespace {
 
 // The lines of a recording before its closing line ("end frames ...").
 std::string_view playedLines(std::string_view body) {
-    std::size_t closing = body.rfind("\nend ");
+    std::size_t closing = body.rfind("\n" + std::string(closingWord) + " ");
     return closing == std::string_view::npos ? body : body.substr(0, closing + 1);
 }
 
@@ -59,8 +59,26 @@ TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int6
     return TimeVerdict::inBox;
 }
 
+std::vector<std::string> checkableVersions;
+
 bool checkableVersion(const std::string &version) {
-    return version == "1.0.0" || version == "1.1.0";
+    return std::find(checkableVersions.begin(), checkableVersions.end(), version) !=
+           checkableVersions.end();
+}
+
+std::optional<std::vector<std::string>> readCheckerRules(const std::string &line) {
+    nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object() || !json.contains("games") || !json["games"].is_array())
+        return std::nullopt;
+    std::vector<std::string> versions;
+    try {
+        for (const auto &game : json["games"])
+            if (game.at("replayed").get<bool>())
+                versions.push_back(game.at("version").get<std::string>());
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
+    return versions;
 }
 
 std::optional<CheckerReport> readCheckerLine(const std::string &line) {

@@ -1,7 +1,7 @@
 // The board's rules as plain functions: what a submission is, which board a run is on, and
 // what the checker's report makes of it.
 #pragma once
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 #include "words.h"
 
 #include <cstdint>
@@ -79,8 +79,15 @@ std::int64_t framesAllowed(std::int64_t issuedMs, std::int64_t arrivedMs);
 // length in real time less 2 %, no later than that plus 10 minutes.
 TimeVerdict timeVerdict(std::int64_t issuedMs, std::int64_t arrivedMs, std::int64_t frames);
 
-// True for the versions whose recordings today's rules check: 1.0.0 and 1.1.0.
+// The game versions whose recordings the checker replays, as its rules table lists them
+// (`skyscree-verify --rules`, read by readCheckerRules); set once at start-up.
+extern std::vector<std::string> checkableVersions;
+
+// True for a version in checkableVersions.
 bool checkableVersion(const std::string &version);
+
+// The game versions the checker's --rules line says it replays, or nothing when it is not one.
+std::optional<std::vector<std::string>> readCheckerRules(const std::string &line);
 
 // The checker's --json line read, or nothing when it is not one.
 std::optional<CheckerReport> readCheckerLine(const std::string &line);

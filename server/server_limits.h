@@ -1,5 +1,7 @@
 // Every limit the score server keeps, with its unit, and the per-address rate limiter.
 #pragma once
+#include "core/pacing.h" // frameMs: one frame of play, milliseconds, as the game paces it
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,6 @@ inline constexpr std::int64_t defaultWaitingPerAddress = 20; // runs waiting fro
 inline constexpr std::int64_t defaultMaxQueued = 10000;      // runs waiting; more get 503
 inline constexpr int retryAfterSeconds = 5;                  // Retry-After on a 503
 inline constexpr int maxNameCodePoints = 16;                 // a player's name after NFC
-inline constexpr std::int64_t frameMs = 16;                  // one frame of play, milliseconds
 inline constexpr std::int64_t playSlackPercent = 2;          // how much faster than frames x 16 ms
 inline constexpr std::int64_t lateBoxMs = 10 * 60 * 1000;    // after the play time, milliseconds
 // A ranked or daily run's frames off the play screen (title, menu, pause) before, between and

@@ -1,8 +1,9 @@
 // The desktop's keyboard and pad standing in for the console's buttons, and its window.
+#include "core/state.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "play/play.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 TEST_F(GameTest, KeysPressTheirButtons) {

@@ -1,10 +1,10 @@
 // Drawing only draws: the picture of every screen leaves the game's state as it found it,
 // so that the frame's update alone decides how a game goes.
+#include "core/state.h"
 #include "media/sounds.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <vector>

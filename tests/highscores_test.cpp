@@ -1,8 +1,10 @@
 // The high-score table as the menu shows it, after the games recorded into it.
+#include "core/highscores.h"
+#include "core/state.h"
 #include "media/text.h"
+#include "platform/display.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <SDL_ttf.h>

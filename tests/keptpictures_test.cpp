@@ -3,15 +3,16 @@
 // sprite, every screen with its texts rendered and its pictures made anew, and texts against
 // the font library's own rendering. The game's own art is used, so the sprites have their
 // colour keys.
+#include "core/frame.h"
+#include "core/state.h"
 #include "media/sprites.h"
 #include "media/text.h"
+#include "platform/display.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <SDL_ttf.h>

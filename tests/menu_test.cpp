@@ -1,10 +1,11 @@
 // The main menu: decorative rocks, the choice between PLAY and EXIT, and starting a game.
+#include "core/frame.h"
+#include "core/state.h"
 #include "plainpictures.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <cstdlib>
@@ -16,8 +17,9 @@ const Rgb white = {255, 255, 255};
 const Rgb yellow = {255, 255, 0};
 const Rgb red = {255, 0, 0};
 
-int randomColumn() {
-    return (randomDraw() % 20) * 16;
+// The column the menu's next draw gives.
+int drawnColumn() {
+    return (randomDraw() % columnCount) * columnWidth;
 }
 
 void menuFrame() {
@@ -66,12 +68,12 @@ TEST_F(PlainPicturesTest, MenuRocksComeOnePerFrameUpToThreeFromTheirRandomDraws)
     // added rock x then y.
     seedRandom(11);
     std::vector<Rock> expected;
-    int32_t firstY = randomDraw() % 200;
-    expected.push_back({randomColumn(), firstY, 1});
+    int32_t firstY = randomDraw() % menuRockSpread;
+    expected.push_back({drawnColumn(), firstY, 1});
     std::vector<Rock> added;
     for (int i = 0; i < 3; i++) {
-        int32_t x = randomColumn();
-        added.push_back({x, randomDraw() % 200, 1});
+        int32_t x = drawnColumn();
+        added.push_back({x, randomDraw() % menuRockSpread, 1});
     }
     const int nextDraw = randomDraw();
 
@@ -101,15 +103,15 @@ TEST_F(PlainPicturesTest, MenuRocksPastTheBottomComeBackAboveTheTopInANewColumn)
 
     // Rocks wrap in drawing order: the first rock, then the list's in list order.
     seedRandom(3);
-    const int32_t firstColumn = randomColumn();  // the first rock, this frame
-    const int32_t thirdColumn = randomColumn();  // the list's second rock, this frame
-    const int32_t secondColumn = randomColumn(); // the list's first rock, next frame
+    const int32_t firstColumn = drawnColumn();  // the first rock, this frame
+    const int32_t thirdColumn = drawnColumn();  // the list's second rock, this frame
+    const int32_t secondColumn = drawnColumn(); // the list's first rock, next frame
     ASSERT_NE(firstColumn, thirdColumn) << "pick a seed whose columns tell the order apart";
 
     seedRandom(3);
     menuFrame();
     std::vector<Rock> expected = {
-        {firstColumn, -16, 1}, {16, 240, 1}, {thirdColumn, -16, 1}, {48, 101, 1}};
+        {firstColumn, rockStartY, 1}, {16, 240, 1}, {thirdColumn, rockStartY, 1}, {48, 101, 1}};
     EXPECT_EQ(menuRocksNow().size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
         SCOPED_TRACE(testing::Message() << "rock " << i);
@@ -120,9 +122,12 @@ TEST_F(PlainPicturesTest, MenuRocksPastTheBottomComeBackAboveTheTopInANewColumn)
 
     // A frame later the wrapped rocks show their bottom row at the top of the screen.
     menuFrame();
-    expected = {{firstColumn, -15, 1}, {secondColumn, -16, 1}, {thirdColumn, -15, 1}, {48, 102, 1}};
+    expected = {{firstColumn, rockStartY + 1, 1},
+                {secondColumn, rockStartY, 1},
+                {thirdColumn, rockStartY + 1, 1},
+                {48, 102, 1}};
     EXPECT_EQ(menuRocksNow()[1].x, secondColumn);
-    EXPECT_EQ(menuRocksNow()[1].y, -16);
+    EXPECT_EQ(menuRocksNow()[1].y, rockStartY);
     EXPECT_TRUE(regionHas(firstColumn, 0, 32, 1, rockColour));
     expectRocksAt(expected);
 }
@@ -164,7 +169,7 @@ TEST_F(PlainPicturesTest, MenuActsOnEveryPressOfAFrameInTurn) {
             EXPECT_EQ(lives, 3);
             EXPECT_EQ(score, 0);
             EXPECT_EQ(fallingRocks.size(), 1u);
-            EXPECT_EQ(fallingRocks[0].y, -16);
+            EXPECT_EQ(fallingRocks[0].y, rockStartY);
         } else {
             EXPECT_EQ(level, 5);
             EXPECT_EQ(lives, 1);

@@ -1,12 +1,12 @@
 // The pause screen: the frozen field under three lines of text, left by a fresh START
 // or by SELECT.
+#include "core/state.h"
 #include "media/sounds.h"
 #include "plainpictures.h"
 #include "platform/controls.h"
 #include "play/play.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "plainpictures.h"
 
 #include "media/sprites.h"
+#include "platform/display.h"
 #include "shell/shell.h"
 
 #include <algorithm>

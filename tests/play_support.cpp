@@ -1,11 +1,12 @@
 #include "play_support.h"
+#include "platform/display.h"
 
+#include "core/state.h"
 #include "media/sounds.h"
 #include "media/sprites.h"
 #include "media/text.h"
 #include "play/play.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,11 +1,12 @@
 // Whole frames of play through the event queue: the order of a frame's steps, input,
 // sounds and the screen changes it makes.
+#include "core/state.h"
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "play_support.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <vector>
 
@@ -21,7 +22,7 @@ TEST_F(PlayTest, RockRestsWithAHitAndExplodesInTheDoorRowWithABang) {
     startGame(5);
     exitDoor.x = 288;
     hero = {160, 208, 0, 0};
-    fallingRocks = {{0, -16, 1}};
+    fallingRocks = {{0, rockStartY, 1}};
     for (int frame = 1; frame <= 111; frame++) runFrame();
     EXPECT_TRUE(landedRocks.empty());
     haltSounds();
@@ -29,7 +30,7 @@ TEST_F(PlayTest, RockRestsWithAHitAndExplodesInTheDoorRowWithABang) {
     ASSERT_EQ(landedRocks.size(), 1u);
     EXPECT_EQ(landedRocks[0].y, 208);
     ASSERT_EQ(fallingRocks.size(), 1u);
-    EXPECT_EQ(fallingRocks[0].y, -16);
+    EXPECT_EQ(fallingRocks[0].y, rockStartY);
     EXPECT_EQ(playingCount(hitSound), 1);
     EXPECT_EQ(playingCount(explosionSound), 0);
     EXPECT_EQ(score, 1);
@@ -231,7 +232,7 @@ TEST_F(PlayTest, ReachingTheDoorStartsTheNextLevelAndTheJumpGoesOn) {
         score = 4;
         lives = 2;
         landedRocks = {{0, 208, 0}};
-        explosions = {{32, 48, 6}, {64, 48, 2}};
+        explosions = {{32, doorY, explosionPictures}, {64, doorY, 2}};
         fallingRocks = {{0, -100, 1}};
         runFrame();
         EXPECT_EQ(level, c.level);
@@ -242,14 +243,14 @@ TEST_F(PlayTest, ReachingTheDoorStartsTheNextLevelAndTheJumpGoesOn) {
             EXPECT_EQ(hero.y, c.fromY - 2);
             continue;
         }
-        EXPECT_EQ(hero.x, 160);
-        EXPECT_EQ(hero.y, 176);
+        EXPECT_EQ(hero.x, heroStartX);
+        EXPECT_EQ(hero.y, heroStartY);
         EXPECT_TRUE(landedRocks.empty());
         EXPECT_TRUE(explosions.empty());
         ASSERT_EQ(fallingRocks.size(), 1u);
-        EXPECT_EQ(fallingRocks[0].y, -16);
+        EXPECT_EQ(fallingRocks[0].y, rockStartY);
         runFrame();
-        EXPECT_EQ(hero.y, 174);
+        EXPECT_EQ(hero.y, heroStartY - fallStep);
         EXPECT_EQ(hero.jumpTicks, 1);
     }
 }

@@ -1,8 +1,9 @@
 // The picture of the play field, read back from the display surface.
+#include "core/state.h"
+#include "platform/display.h"
 #include "play/play.h"
 #include "play_support.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <climits>
 

@@ -1,10 +1,10 @@
 // Recordings: what the recorder writes for the input the game takes, and the real game's
 // --record and --replay, with every kind of bad file it must refuse.
+#include "core/state.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 #include "testfiles.h"
 

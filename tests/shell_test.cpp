@@ -1,7 +1,8 @@
+#include "core/state.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "shell/options.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <algorithm>

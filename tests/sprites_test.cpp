@@ -1,8 +1,9 @@
 // Loading the picture files: cutting strips into frames, keying magenta, and what a
 // missing or odd file leaves behind. Each test works in a folder of its own pictures.
+#include "core/state.h"
 #include "media/sprites.h"
+#include "platform/display.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <SDL.h>

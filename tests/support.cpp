@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "shell/shell.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Text drawing on the display, in the game's own font.
 #include "media/text.h"
+#include "platform/display.h"
 #include "shell/shell.h"
 #include "support.h"
 

@@ -1,8 +1,8 @@
 // The title screen: two lines of white text until an action button goes down.
+#include "core/state.h"
 #include "platform/controls.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 namespace {

@@ -4,7 +4,8 @@
     page-constants.py SOURCE_DIR OUT
 
 Each constant is read from its `inline constexpr` line in its header under SOURCE_DIR: a
-string literal, or a whole number written with digits, <<, *, + and parentheses. A constant
+string literal, or a whole number written with digits, <<, *, + and parentheses. The screens'
+names come from the rows of the table of screens, in the order of their numbers. A constant
 that is missing or of another form stops the build, so the page never keeps an old copy.
 """
 import ast
@@ -14,7 +15,7 @@ import sys
 
 # The page's name, the header and the game's name, and what it is to the page.
 CONSTANTS = (
-    ("largestRecording", "src/shell/recordtext.h", "largestRecording",
+    ("largestRecording", "src/core/recordtext.h", "largestRecording",
      "the largest recording the game's reader takes, in bytes"),
     ("sessionRecordingPath", "src/platform/web/gameover.h", "sessionRecordingPath",
      "where the game records the session in its file system"),
@@ -23,6 +24,9 @@ CONSTANTS = (
     ("replayMatches", "src/shell/session.h", "replayMatches",
      "how the verdict of a replay that matches ends, after its frames"),
 )
+
+# The table of screens: each ROW(state, "name", update, picture, play) in SKYSCREE_SCREENS.
+SCREEN_TABLE = "src/core/screentable.h"
 
 
 def whole(text):
@@ -61,6 +65,17 @@ def read(source, header, name):
     return number
 
 
+def screen_names(source):
+    """The screens' names by their numbers, from the rows of the table of screens."""
+    with open(f"{source}/{SCREEN_TABLE}") as file:
+        text = file.read()
+    table = re.search(r"^#define SKYSCREE_SCREENS\(ROW\)((?:.*\\\n)*.*)$", text, re.M)
+    rows = re.findall(r'ROW\(\s*\w+\s*,\s*("(?:[^"\\]|\\.)*")\s*,', table.group(1)) if table else []
+    if not rows:
+        sys.exit(f"page-constants: {SCREEN_TABLE} has no rows of SKYSCREE_SCREENS")
+    return [ast.literal_eval(name) for name in rows]
+
+
 def main():
     source, out = sys.argv[1], sys.argv[2]
     lines = ["// What the page shares with the game, written by the build from the game's headers",
@@ -68,6 +83,8 @@ def main():
     for page_name, header, name, what in CONSTANTS:
         value = read(source, header, name)
         lines.append(f"export const {page_name} = {json.dumps(value)}; // {what} ({header})")
+    lines.append(f"export const screenNames = {json.dumps(screen_names(source))}; "
+                 f"// the game's screens' names, by their numbers ({SCREEN_TABLE})")
     with open(out, "w") as file:
         file.write("\n".join(lines) + "\n")
 

@@ -1,7 +1,7 @@
 #include "media/sprites.h"
 
+#include "platform/display.h"
 #include "play/field.h"
-#include "shell/shell.h"
 
 #include <SDL.h>
 

@@ -2,28 +2,9 @@
 // On the console they are read as they are; on a desktop the keyboard and a pad stand in.
 #pragma once
 
-#include <cstdint>
+#include "core/input.h"
+
 #include <vector>
-
-// Button indices of joystick 0 that have a role in the game.
-enum Button : int {
-    ButtonUp = 0,
-    ButtonLeft = 2,
-    ButtonDown = 4,
-    ButtonRight = 6,
-    ButtonStart = 8,
-    ButtonSelect = 9,
-    ButtonActionFirst = 12, // 12 to 15: the four action buttons, all alike
-    ButtonActionLast = 15,
-    ButtonVolumeUp = 16,
-    ButtonVolumeDown = 17,
-};
-
-inline constexpr int buttonCount = 19;
-
-inline bool isActionButton(int button) {
-    return button >= ButtonActionFirst && button <= ButtonActionLast;
-}
 
 // Opens the controls at start-up (after SDL_Init); false when joystick 0 is missing
 // on the console, with SDL's reason in SDL_GetError(). On the console, a button already
@@ -51,15 +32,6 @@ void drainEvents();
 
 // Whether a button is held now; sample it after the queue has been drained.
 bool buttonHeld(int button);
-
-// One thing the game took from the controls: a button became held, one was let go, or a
-// press of one was taken.
-enum class InputKind : uint8_t { Held, Released, Press };
-
-struct TakenInput {
-    InputKind kind;
-    uint8_t button; // 0 to buttonCount - 1
-};
 
 // What the game has taken from the controls since the last call (or since they were
 // opened), in the order taken; the recorder writes it down once a frame.

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <cstdlib>
 
+SDL_Surface *screen = nullptr;
+
 bool startSdl() {
     // The stop signals are the session's, or left at their default: SDL must not turn
     // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,

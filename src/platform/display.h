@@ -4,6 +4,8 @@
 
 struct SDL_Surface;
 
+extern SDL_Surface *screen; // the 320x240, 16-bit display surface, once openDisplay opened it
+
 // Starts SDL's video and joysticks, and its audio where it can: without it the game runs
 // silently. False, with SDL's reason in SDL_GetError(), when SDL cannot start.
 bool startSdl();

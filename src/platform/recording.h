@@ -1,9 +1,9 @@
 // Recorded games: what the game took from the controls, written to a file as it runs, and
-// the file read back for a replay. The text and its limits are shell/recordtext.h's.
+// the file read back for a replay. The text and its limits are core/recordtext.h's.
 #pragma once
 
+#include "core/recordtext.h"
 #include "platform/controls.h"
-#include "shell/recordtext.h"
 
 #include <cstdint>
 #include <string>

@@ -1,24 +1,25 @@
+#include "core/state.h"
+#include "play/field.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace {
 
-// The hero's 16 px width overlaps the rock's rockSize width, edges touching not counted.
+// The hero's width overlaps the rock's rockSize width, edges touching not counted.
 bool overlapsAcross(const Rock &r) {
-    return r.x - 16 < hero.x && hero.x < r.x + rockSize;
+    return r.x - heroSize < hero.x && hero.x < r.x + rockSize;
 }
 
-// The hero's 16 px height overlaps the rock's, edges touching not counted.
+// The hero's height overlaps the rock's, edges touching not counted.
 bool overlapsBox(const Rock &r) {
-    return overlapsAcross(r) && r.y - 16 < hero.y && hero.y < r.y + 16;
+    return overlapsAcross(r) && r.y - heroSize < hero.y && hero.y < r.y + rockHeight;
 }
 
 // The hero's feet are exactly on the rock's top.
 bool standsOn(const Rock &r) {
-    return overlapsAcross(r) && r.y == hero.y + 16;
+    return overlapsAcross(r) && r.y == hero.y + heroSize;
 }
 
 // Position counted from 1 of the first rock that passes the test, 0 for none.
@@ -31,8 +32,8 @@ int32_t firstRock(const std::vector<Rock> &rocks, bool (*test)(const Rock &)) {
 } // namespace
 
 int32_t heroAtExit() {
-    return exitDoor.x - 16 < hero.x && hero.x < exitDoor.x + 16 && exitDoor.y - 16 < hero.y &&
-           hero.y <= exitDoor.y;
+    return exitDoor.x - heroSize < hero.x && hero.x < exitDoor.x + columnWidth &&
+           exitDoor.y - heroSize < hero.y && hero.y <= exitDoor.y;
 }
 
 int32_t heroNearExit() {

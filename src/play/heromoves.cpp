@@ -1,6 +1,6 @@
+#include "core/state.h"
 #include "play/field.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 #include <algorithm>
 
@@ -40,9 +40,9 @@ Footstep stepLeft() {
 Footstep stepRight() {
     hero.x += heroStep;
     if (int32_t k = landedRockAtHero())
-        hero.x = landedRocks[k - 1].x - 16;
+        hero.x = landedRocks[k - 1].x - heroSize;
     else if (int32_t k = fallingRockAtHero())
-        hero.x = fallingRocks[k - 1].x - 16;
+        hero.x = fallingRocks[k - 1].x - heroSize;
     keepOnScreen();
     hero.frame = hero.frame >= 0 && hero.frame <= 7 ? hero.frame + 1 : 1;
     facingRight = 1;
@@ -74,7 +74,7 @@ void moveVertically() {
     if (hero.y > floorY)
         hero.y = floorY;
     else if (int32_t k = landedRockAtHero())
-        hero.y = landedRocks[k - 1].y - 16;
+        hero.y = landedRocks[k - 1].y - heroSize;
     else if (int32_t k = fallingRockAtHero())
-        hero.y = fallingRocks[k - 1].y - 16;
+        hero.y = fallingRocks[k - 1].y - heroSize;
 }

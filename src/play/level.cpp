@@ -1,7 +1,7 @@
+#include "core/state.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -19,18 +19,18 @@ void startLevel() {
     rockKind = RockKind(randomDraw() % 3);
     level = level + 1;
     rockSize = rockSizes[rockKind];
-    exitDoor.y = 48;
+    exitDoor.y = doorY;
     exitDoor.x = randomColumn();
     // Only the position: a jump in progress and the picture go on in the new level.
-    hero.x = 160;
-    hero.y = 176;
+    hero.x = heroStartX;
+    hero.y = heroStartY;
     spawnRock();
 }
 
 void spawnRock() {
     int32_t r = randomDraw();
     int32_t columns = screenWidth / rockSize;
-    fallingRocks.push_back({(r % columns) * rockSize, -16, 1});
+    fallingRocks.push_back({(r % columns) * rockSize, rockStartY, 1});
 }
 
 int32_t randomColumn() {

@@ -1,10 +1,10 @@
 #include "play/play.h"
+#include "core/highscores.h"
+#include "core/state.h"
 #include "platform/controls.h"
 #include "play/field.h"
 #include "play/rules.h"
 #include "play/sound.h"
-#include "screens/screens.h"
-#include "shell/state.h"
 
 namespace {
 

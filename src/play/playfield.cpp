@@ -1,9 +1,9 @@
+#include "core/state.h"
 #include "media/sprites.h"
 #include "media/text.h"
+#include "platform/display.h"
 #include "play/field.h"
 #include "play/play.h"
-#include "shell/shell.h"
-#include "shell/state.h"
 
 #include <SDL.h>
 #include <algorithm>

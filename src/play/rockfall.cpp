@@ -1,7 +1,7 @@
+#include "core/state.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 #include <cstddef>
 
@@ -10,7 +10,8 @@ namespace {
 // The first landed rock that the falling rock p has reached, or null.
 const Rock *catcherOf(const Rock &p) {
     for (const Rock &q : landedRocks)
-        if (p.x > q.x - rockSize && p.x < q.x + rockSize && p.y >= q.y - 16 && p.y < q.y + 16)
+        if (p.x > q.x - rockSize && p.x < q.x + rockSize && p.y >= q.y - rockHeight &&
+            p.y < q.y + rockHeight)
             return &q;
     return nullptr;
 }
@@ -22,10 +23,10 @@ void finishLanding(std::size_t i) {
     scoreLanding();
 }
 
-// Removes the first explosion that has shown all six of its pictures.
+// Removes the first explosion that has shown all its pictures.
 void removeFinishedExplosion() {
     for (std::size_t i = 0; i < explosions.size(); i++)
-        if (explosions[i].frame >= 6) {
+        if (explosions[i].frame >= explosionPictures) {
             explosions.erase(explosions.begin() + i);
             return;
         }
@@ -46,7 +47,7 @@ RockEvent stepRocks() {
             return RockEvent::Landed;
         }
         if (const Rock *q = catcherOf(p)) {
-            p.y = q->y - 16;
+            p.y = q->y - rockHeight;
             p.falling = 0;
             // A rock never rests in the door row: the column is full, and it breaks apart.
             bool explodes = p.y == exitDoor.y;
@@ -74,7 +75,7 @@ void scoreLanding() {
 void ageExplosions() {
     shownExplosions.clear();
     for (Explosion &explosion : explosions) {
-        if (explosion.frame < 0 || explosion.frame > 5) continue;
+        if (explosion.frame < 0 || explosion.frame >= explosionPictures) continue;
         shownExplosions.push_back(explosion);
         explosion.frame += 1;
     }

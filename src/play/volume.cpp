@@ -1,5 +1,5 @@
+#include "core/state.h"
 #include "play/sound.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "core/state.h"
 #include "platform/controls.h"
 #include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/state.h"
 
 #include <cstddef>
 
@@ -12,7 +12,7 @@ constexpr size_t extraRockCount = 3; // decorative rocks besides the first one
 
 // Places the first decorative rock; the draws come y first, then x.
 void setUpMenu() {
-    menuBigRockY = randomDraw() % 200;
+    menuBigRockY = randomDraw() % menuRockSpread;
     menuBigRockX = randomColumn();
     menuRocks.clear();
     menuStarted = 1;
@@ -49,7 +49,7 @@ void fallOnePixel(int32_t &x, int32_t &y) {
     y += 1;
     if (y > screenHeight) {
         x = randomColumn();
-        y = -16;
+        y = rockStartY;
     }
 }
 
@@ -58,7 +58,7 @@ void addMenuRock() {
     if (menuRocks.size() >= extraRockCount) return;
     Rock rock;
     rock.x = randomColumn();
-    rock.y = randomDraw() % 200;
+    rock.y = randomDraw() % menuRockSpread;
     rock.falling = 1;
     menuRocks.push_back(rock);
 }

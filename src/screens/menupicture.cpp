@@ -1,8 +1,8 @@
+#include "core/state.h"
 #include "media/sprites.h"
 #include "media/text.h"
+#include "platform/display.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
-#include "shell/state.h"
 
 #include <cstdint>
 #include <cstdio>

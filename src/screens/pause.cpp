@@ -1,7 +1,7 @@
+#include "core/state.h"
 #include "platform/controls.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "media/text.h"
+#include "platform/display.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 #include <cstdint>
 

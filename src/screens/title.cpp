@@ -1,6 +1,6 @@
+#include "core/state.h"
 #include "platform/controls.h"
 #include "screens/screens.h"
-#include "shell/state.h"
 
 void updateIntro() {
     // Only a fresh press counts: a button held from before sends no button-down.

@@ -1,6 +1,6 @@
 #include "media/text.h"
+#include "platform/display.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 void drawIntro() {
     drawText(screen, "Quennick presents", 110, 90, 255, 255, 255);

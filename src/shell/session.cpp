@@ -1,11 +1,11 @@
 #include "shell/session.h"
 
+#include "core/replay.h"
+#include "core/state.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
 #include "platform/signals.h"
 #include "shell/options.h"
-#include "shell/replay.h"
-#include "shell/state.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "core/frame.h"
+#include "core/state.h"
 #include "media/sounds.h"
 #include "media/sprites.h"
 #include "media/text.h"
@@ -10,15 +12,11 @@
 #include "play/field.h"
 #include "play/play.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/session.h"
-#include "shell/state.h"
 
 #include <SDL.h>
 #include <cstdio>
 #include <ctime>
-
-SDL_Surface *screen = nullptr;
 
 namespace {
 
@@ -28,6 +26,11 @@ bool fail(const char *what) {
     SDL_Quit();
     return false;
 }
+
+#define SKYSCREE_SCREEN_PICTURE(state, name, update, picture, play) picture,
+// Each screen's picture, by its number.
+constexpr void (*pictures[])() = {SKYSCREE_SCREENS(SKYSCREE_SCREEN_PICTURE)};
+#undef SKYSCREE_SCREEN_PICTURE
 
 } // namespace
 
@@ -50,20 +53,7 @@ bool startUp(uint32_t seed) {
 
 void drawScreen(ScreenState shown) {
     SDL_FillRect(screen, nullptr, 0);
-    switch (shown) {
-    case Intro:
-        drawIntro();
-        break;
-    case Menu:
-        drawMenu();
-        break;
-    case Play:
-        drawPlayfield();
-        break;
-    case Pause:
-        drawPause();
-        break;
-    }
+    pictures[shown]();
 }
 
 void runFrame() {

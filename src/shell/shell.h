@@ -1,13 +1,9 @@
 // The game shell: start-up, the main loop's frame and shutdown.
 #pragma once
 
-#include "shell/state.h"
+#include "core/state.h"
 
 #include <cstdint>
-
-struct SDL_Surface;
-
-extern SDL_Surface *screen; // the 320x240, 16-bit display surface
 
 // The seed the clock gives when none is chosen.
 uint32_t clockSeed();

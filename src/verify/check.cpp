@@ -1,9 +1,9 @@
 #include "verify/check.h"
 
+#include "core/frame.h"
+#include "core/replay.h"
+#include "core/state.h"
 #include "platform/controls.h"
-#include "shell/frame.h"
-#include "shell/replay.h"
-#include "shell/state.h"
 #include "verify/sha256.h"
 
 #include <algorithm>
@@ -30,9 +30,8 @@ void startKey(GameKey &game, const GameStart &start, uint32_t seed) {
 }
 
 void addKeyInput(GameKey &game, int64_t frame, const std::vector<TakenInput> &input) {
-    static constexpr char signs[] = {'+', '-', '!'}; // by InputKind
     for (const TakenInput &item : input)
-        sha256Add(game.hash, std::to_string(frame - game.start) + " " + signs[int(item.kind)] +
+        sha256Add(game.hash, std::to_string(frame - game.start) + " " + inputSigns[int(item.kind)] +
                                  std::to_string(item.button) + "\n");
 }
 
@@ -44,7 +43,7 @@ std::string endKey(GameKey &game, int64_t frame) {
 
 // Counts one frame in or out of play.
 void countOutside(OutsidePlay &outside, int64_t &stretch, ScreenState ran) {
-    if (ran == Play) {
+    if (screenIsPlay[ran]) {
         stretch = 0;
         return;
     }

@@ -2,13 +2,26 @@
 // display, and the verdict told as one line of text or of JSON.
 #pragma once
 
-#include "shell/recordtext.h"
-#include "shell/state.h"
+#include "core/recordtext.h"
+#include "core/state.h"
+#include "play/rulesversion.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The rules versions this checker replays, each by its own rules: today's alone, since no
+// rule has changed yet. A game version whose rules are not here the board refuses by name.
+inline constexpr int32_t replayedRules[] = {rulesVersion};
+
+// Whether the checker replays recordings of a game version: one whose rules it replays.
+bool replaysVersion(std::string_view gameVersion);
+
+// The rules table as one JSON line without its line break, for the board to read:
+//   {"rules": R, "replayed": [R, ...], "games": [{"version": V, "rules": R, "replayed": B}, ...]}
+// this build's rules, the rules versions replayed, and every game version with its rules.
+std::string rulesLine();
 
 // TooLong: the recording counts more frames than the check was allowed to replay.
 enum class Verdict { Matches, Differs, CutShort, NotARecording, TooLong };
@@ -26,9 +39,10 @@ struct GameOver {
     std::string key;
 };
 
-// Frames whose handler was not the play screen's: the title's, the menu's and the pause
-// screen's, so a pause inside a game counts, from the frame after START paused it to the
-// frame that took START again (or SELECT, the menu's frames then following on).
+// Frames whose handler was of a screen that the table of screens does not call play (the
+// title's, the menu's and the pause screen's), so a pause inside a game counts, from the frame
+// after START paused it to the frame that took START again (or SELECT, the menu's frames then
+// following on).
 struct OutsidePlay {
     int64_t longest = 0; // the longest run of them
     int64_t total = 0;

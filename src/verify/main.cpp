@@ -2,6 +2,7 @@
 // with no display, no sound and no font.
 //
 //   skyscree-verify [--json] [--max-frames N] FILE...      ("-" reads standard input)
+//   skyscree-verify --rules      the rules versions it replays and each game version's, as JSON
 //
 // One line per file on standard output; the status is the worst file's: 0 every file
 // matches, 1 one differs, 2 one is cut short or is not a recording. A bad command line gets
@@ -17,11 +18,16 @@
 #include <cstring>
 #include <string>
 
+// This build's version plays today's rules: a release adds its row to rulesOfGames.
+static_assert(rulesOf(SKYSCREE_VERSION) == rulesVersion,
+              "the game's version needs its row in rulesOfGames (play/rulesversion.h)");
+
 namespace {
 
 int refuse(const std::string &what) {
     std::fprintf(stderr,
-                 "skyscree-verify: %s, want: skyscree-verify [--json] [--max-frames N] FILE...\n",
+                 "skyscree-verify: %s, want: skyscree-verify [--json] [--max-frames N] FILE... "
+                 "or skyscree-verify --rules\n",
                  what.c_str());
     return 2;
 }
@@ -29,6 +35,11 @@ int refuse(const std::string &what) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--rules") == 0) {
+        std::string line = rulesLine() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
     bool json = false;
     int64_t maxFrames = 0; // 0: every frame the recording counts
     int first = 1;
@@ -38,7 +49,9 @@ int main(int argc, char **argv) {
             first++;
             break;
         }
-        if (std::strcmp(argv[first], "--json") == 0) {
+        if (std::strcmp(argv[first], "--rules") == 0) {
+            return refuse("--rules takes no other option and no file");
+        } else if (std::strcmp(argv[first], "--json") == 0) {
             json = true;
         } else if (std::strcmp(argv[first], "--max-frames") == 0 && first + 1 < argc) {
             char *end = nullptr;

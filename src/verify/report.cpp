@@ -1,7 +1,9 @@
 #include "verify/check.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -132,6 +134,26 @@ std::string jsonLine(const Check &check) {
                 ", \"score\": " + std::to_string(game.end.score) +
                 ", \"level\": " + std::to_string(game.end.level) +
                 ", \"start\": " + std::to_string(game.start) + ", \"key\": \"" + game.key + "\"}";
+    }
+    return line + "]}";
+}
+
+bool replaysVersion(std::string_view gameVersion) {
+    const int32_t rules = rulesOf(gameVersion);
+    return std::find(std::begin(replayedRules), std::end(replayedRules), rules) !=
+           std::end(replayedRules);
+}
+
+std::string rulesLine() {
+    std::string line = "{\"rules\": " + std::to_string(rulesVersion) + ", \"replayed\": [";
+    for (size_t i = 0; i < std::size(replayedRules); i++)
+        line += (i ? ", " : "") + std::to_string(replayedRules[i]);
+    line += "], \"games\": [";
+    for (size_t i = 0; i < std::size(rulesOfGames); i++) {
+        const GameRules &row = rulesOfGames[i];
+        line += std::string(i ? ", " : "") + "{\"version\": " + jsonString(row.gameVersion) +
+                ", \"rules\": " + std::to_string(row.rules) +
+                ", \"replayed\": " + (replaysVersion(row.gameVersion) ? "true" : "false") + "}";
     }
     return line + "]}";
 }

@@ -1,6 +1,6 @@
 // The desktop C library's random sequence, made without it for the browser build.
-#include "shell/glibcrandom.h"
-#include "shell/state.h"
+#include "core/glibcrandom.h"
+#include "core/state.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -203,8 +203,8 @@ TEST(Respawn, NeverInTheDoorsColumnOrNextToIt) {
         for (int i = 0; i < 1000; i++) {
             hero = {7, 7, 4, 13};
             respawnHero();
-            ASSERT_EQ(hero.y, 48);
-            ASSERT_EQ(hero.x % 16, 0);
+            ASSERT_EQ(hero.y, doorY);
+            ASSERT_EQ(hero.x % columnWidth, 0);
             ASSERT_FALSE(c.refused.count(hero.x)) << hero.x;
             ASSERT_EQ(hero.jumpTicks, 4);
             ASSERT_EQ(hero.frame, 13);

@@ -32,10 +32,10 @@ TEST(Level, DrawsKindDoorAndFirstRockInThatOrder) {
         EXPECT_EQ(rockKind, kind);
         EXPECT_EQ(rockSize, size);
         EXPECT_EQ(level, 5);
-        EXPECT_EQ(exitDoor.x, (draws[1] % 20) * 16);
-        EXPECT_EQ(exitDoor.y, 48);
-        EXPECT_EQ(hero.x, 160);
-        EXPECT_EQ(hero.y, 176);
+        EXPECT_EQ(exitDoor.x, (draws[1] % columnCount) * columnWidth);
+        EXPECT_EQ(exitDoor.y, doorY);
+        EXPECT_EQ(hero.x, heroStartX);
+        EXPECT_EQ(hero.y, heroStartY);
         EXPECT_EQ(hero.jumpTicks, 5);
         EXPECT_EQ(hero.frame, 12);
         EXPECT_EQ(score, 17);
@@ -43,12 +43,12 @@ TEST(Level, DrawsKindDoorAndFirstRockInThatOrder) {
         EXPECT_TRUE(landedRocks.empty());
         EXPECT_TRUE(explosions.empty());
         ASSERT_EQ(fallingRocks.size(), 1u);
-        EXPECT_EQ(fallingRocks[0], (Rock{(draws[2] % (320 / size)) * size, -16, 1}));
+        EXPECT_EQ(fallingRocks[0], (Rock{(draws[2] % (screenWidth / size)) * size, rockStartY, 1}));
 
         // Every later rock takes the next draw.
         spawnRock();
         ASSERT_EQ(fallingRocks.size(), 2u);
-        EXPECT_EQ(fallingRocks[1], (Rock{(draws[3] % (320 / size)) * size, -16, 1}));
+        EXPECT_EQ(fallingRocks[1], (Rock{(draws[3] % (screenWidth / size)) * size, rockStartY, 1}));
     }
     EXPECT_EQ(kindsSeen.size(), 3u) << "the seeds should reach every rock kind";
 }

@@ -3,9 +3,9 @@
 // (96, 48) and the hero standing on the floor at x 160.
 #pragma once
 
+#include "core/state.h"
 #include "play/field.h"
 #include "play/rules.h"
-#include "shell/state.h"
 
 inline void setUpField() {
     startFresh(1);

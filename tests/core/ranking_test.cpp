@@ -1,6 +1,6 @@
 // Placing a finished game's score in the table, from the table every run starts with.
-#include "screens/screens.h"
-#include "shell/state.h"
+#include "core/highscores.h"
+#include "core/state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The recording's text on its own: the reader's limits, each just within and just past,
 // the input handed out frame by frame, and the recorder's lines read back.
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -21,7 +21,7 @@ int stepsUntilEvent(RockEvent &event, int limit = 500) {
 
 TEST(RockFall, EmptyColumnRestsOnTheFloorOnThe112thCall) {
     setUpField();
-    fallingRocks = {{64, -16, 1}};
+    fallingRocks = {{64, rockStartY, 1}};
     for (int call = 1; call <= 111; call++) ASSERT_EQ(stepRocks(), RockEvent::None) << call;
     EXPECT_EQ(fallingRocks[0].y, 206);
     EXPECT_TRUE(landedRocks.empty());
@@ -31,7 +31,7 @@ TEST(RockFall, EmptyColumnRestsOnTheFloorOnThe112thCall) {
     seedRandom(3);
     EXPECT_EQ(stepRocks(), RockEvent::Landed);
     EXPECT_EQ(landedRocks, (std::vector<Rock>{{64, 208, 0}}));
-    EXPECT_EQ(fallingRocks, (std::vector<Rock>{{(next % 10) * 32, -16, 1}}));
+    EXPECT_EQ(fallingRocks, (std::vector<Rock>{{(next % 10) * 32, rockStartY, 1}}));
     EXPECT_EQ(score, 1);
 }
 
@@ -51,7 +51,7 @@ TEST(RockFall, RestsFlushOnThePileOfItsOwnColumnOnly) {
         setUpField();
         pileUp(c.pileX, c.pileTop);
         size_t pile = landedRocks.size();
-        fallingRocks = {{c.rockX, -16, 1}};
+        fallingRocks = {{c.rockX, rockStartY, 1}};
         RockEvent event;
         EXPECT_EQ(stepsUntilEvent(event), c.calls);
         EXPECT_EQ(event, RockEvent::Landed);
@@ -61,22 +61,22 @@ TEST(RockFall, RestsFlushOnThePileOfItsOwnColumnOnly) {
 }
 
 TEST(RockFall, FullColumnMakesTheNextRockExplodeInTheDoorRow) {
-    for (int32_t heroY : {208, 48}) {
+    for (int32_t heroY : {floorY, doorY}) {
         SCOPED_TRACE(testing::Message() << "hero at y " << heroY);
         setUpField();
         hero.y = heroY;
         score = 5;
         pileUp(64, 64); // ten rocks, 208 up to 64
         ASSERT_EQ(landedRocks.size(), 10u);
-        fallingRocks = {{64, -16, 1}};
+        fallingRocks = {{64, rockStartY, 1}};
         RockEvent event;
         EXPECT_EQ(stepsUntilEvent(event), 32);
         EXPECT_EQ(event, RockEvent::Exploded);
-        EXPECT_EQ(explosions, (std::vector<Explosion>{{64, 48, 0}}));
+        EXPECT_EQ(explosions, (std::vector<Explosion>{{64, doorY, 0}}));
         EXPECT_EQ(landedRocks.size(), 10u);
         ASSERT_EQ(fallingRocks.size(), 1u);
-        EXPECT_EQ(fallingRocks[0].y, -16);
-        EXPECT_EQ(score, heroY > 48 ? 6 : 4);
+        EXPECT_EQ(fallingRocks[0].y, rockStartY);
+        EXPECT_EQ(score, heroY > doorY ? 6 : 4);
     }
 }
 
@@ -101,39 +101,42 @@ TEST(Landing, ScoresByTheHeroHeightAgainstTheDoor) {
 }
 
 TEST(Explosions, FinishedOnesLeaveOnePerCallOldestFirst) {
+    const int32_t done = explosionPictures; // every picture shown
     setUpField();
-    fallingRocks = {{0, -16, 1}};
-    explosions = {{0, 48, 6}, {32, 48, 3}, {64, 48, 7}, {96, 48, 6}};
+    fallingRocks = {{0, rockStartY, 1}};
+    explosions = {{0, doorY, done}, {32, doorY, 3}, {64, doorY, done + 1}, {96, doorY, done}};
     stepRocks();
-    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, 48, 3}, {64, 48, 7}, {96, 48, 6}}));
+    EXPECT_EQ(explosions,
+              (std::vector<Explosion>{{32, doorY, 3}, {64, doorY, done + 1}, {96, doorY, done}}));
     stepRocks();
-    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, 48, 3}, {96, 48, 6}}));
+    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, doorY, 3}, {96, doorY, done}}));
     stepRocks();
-    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, 48, 3}}));
+    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, doorY, 3}}));
     stepRocks(); // a running explosion stays
-    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, 48, 3}}));
+    EXPECT_EQ(explosions, (std::vector<Explosion>{{32, doorY, 3}}));
 
     // Ageing also runs with no rock in flight.
     fallingRocks.clear();
-    explosions = {{0, 48, 6}};
+    explosions = {{0, doorY, done}};
     EXPECT_EQ(stepRocks(), RockEvent::None);
     EXPECT_TRUE(explosions.empty());
 }
 
 TEST(Explosions, NoneLeavesOnACallWithALanding) {
+    const int32_t done = explosionPictures; // every picture shown
     for (bool explodes : {false, true}) {
         SCOPED_TRACE(explodes ? "explosion" : "landing");
         setUpField();
         if (explodes) pileUp(0, 64);
         fallingRocks = {{0, explodes ? 46 : 206, 1}};
-        explosions = {{96, 48, 6}};
+        explosions = {{96, doorY, done}};
         EXPECT_NE(stepRocks(), RockEvent::None);
-        EXPECT_EQ(explosions.front(), (Explosion{96, 48, 6}));
+        EXPECT_EQ(explosions.front(), (Explosion{96, doorY, done}));
         EXPECT_EQ(explosions.size(), explodes ? 2u : 1u);
         size_t before = explosions.size();
-        fallingRocks[0].y = -16;
+        fallingRocks[0].y = rockStartY;
         EXPECT_EQ(stepRocks(), RockEvent::None);
         EXPECT_EQ(explosions.size(), before - 1);
-        EXPECT_EQ(std::count(explosions.begin(), explosions.end(), Explosion{96, 48, 6}), 0);
+        EXPECT_EQ(std::count(explosions.begin(), explosions.end(), Explosion{96, doorY, done}), 0);
     }
 }

@@ -1,27 +1,113 @@
 // Start values of the shared state. CTest runs every test in a process of its own, so
 // these see the globals exactly as static initialisation left them.
-#include "shell/state.h"
+#include "core/state.h"
+#include "play/field.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-TEST(StartValues, GlobalsHoldTheirStartValuesBeforeStartUp) {
-    EXPECT_EQ(screenState, Intro);
-    EXPECT_EQ(quitRequested, 0);
-    EXPECT_EQ(level, 1);
-    EXPECT_EQ(lives, 3);
-    EXPECT_EQ(score, 0);
-    EXPECT_EQ(highlightedScore, -1);
-    EXPECT_EQ(rockKind, Big);
-    EXPECT_EQ(rockSize, 32);
-    EXPECT_EQ(fallStep, 2);
-    EXPECT_TRUE(highScores.empty());
+namespace {
+
+// A record's fields, to compare two records field by field.
+auto fields(const Hero &h) {
+    return std::tie(h.x, h.y, h.jumpTicks, h.frame);
+}
+auto fields(const ExitDoor &d) {
+    return std::tie(d.x, d.y);
+}
+auto fields(const PlayInput &p) {
+    return std::tie(p.left, p.right, p.jump);
+}
+auto fields(const GameStart &g) {
+    return std::tie(g.frame, g.checksum);
+}
+auto fields(const GameEnd &g) {
+    return std::tie(g.frame, g.score, g.level);
+}
+
+// Every number and record of the game's state holds its start value, and the lists but the
+// high scores are empty.
+void expectStartValues() {
+    const StartValues &v = startValues;
+    EXPECT_EQ(screenState, v.screenState);
+    EXPECT_EQ(quitRequested, v.quitRequested);
+    EXPECT_EQ(level, v.level);
+    EXPECT_EQ(lives, v.lives);
+    EXPECT_EQ(score, v.score);
+    EXPECT_EQ(highlightedScore, v.highlightedScore);
+    EXPECT_EQ(rockKind, v.rockKind);
+    EXPECT_EQ(rockSize, v.rockSize);
+    EXPECT_EQ(fields(hero), fields(v.hero));
+    EXPECT_EQ(fields(exitDoor), fields(v.exitDoor));
+    EXPECT_EQ(fields(playInput), fields(v.playInput));
+    EXPECT_EQ(facingRight, v.facingRight);
+    EXPECT_EQ(playStartArmed, v.playStartArmed);
+    EXPECT_EQ(volume, v.volume);
+    EXPECT_EQ(menuStarted, v.menuStarted);
+    EXPECT_EQ(menuChoice, v.menuChoice);
+    EXPECT_EQ(menuBigRockX, v.menuBigRockX);
+    EXPECT_EQ(menuBigRockY, v.menuBigRockY);
+    EXPECT_EQ(pauseStartArmed, v.pauseStartArmed);
+    EXPECT_EQ(frameNumber, v.frameNumber);
+    EXPECT_EQ(gamesStarted, v.gamesStarted);
+    EXPECT_EQ(gamesEnded, v.gamesEnded);
+    EXPECT_EQ(fields(lastGameStart), fields(v.lastGameStart));
+    EXPECT_EQ(fields(lastGameEnd), fields(v.lastGameEnd));
     EXPECT_TRUE(landedRocks.empty());
     EXPECT_TRUE(fallingRocks.empty());
     EXPECT_TRUE(explosions.empty());
-    EXPECT_EQ(hero.x | hero.y | hero.jumpTicks | hero.frame, 0);
-    EXPECT_EQ(exitDoor.x | exitDoor.y, 0);
+    EXPECT_TRUE(shownExplosions.empty());
+    EXPECT_TRUE(menuRocks.empty());
+}
+
+} // namespace
+
+TEST(StartValues, GlobalsHoldTheirStartValuesBeforeStartUp) {
+    expectStartValues();
+    EXPECT_TRUE(highScores.empty());
+}
+
+TEST(StartValues, StartFreshPutsEveryGlobalBack) {
+    // Every global away from its start value, as a game may leave it.
+    screenState = Pause;
+    quitRequested = 1;
+    level = 12;
+    lives = 1;
+    score = 345;
+    highlightedScore = 2;
+    rockKind = Little;
+    rockSize = 8;
+    hero = {96, 80, 3, 14};
+    exitDoor = {288, 48};
+    playInput = {1, 1, 1};
+    facingRight = 1;
+    playStartArmed = 1;
+    volume = 35;
+    menuStarted = 1;
+    menuChoice = 1;
+    menuBigRockX = 64;
+    menuBigRockY = 150;
+    pauseStartArmed = 1;
+    frameNumber = 9000;
+    gamesStarted = 3;
+    gamesEnded = 2;
+    lastGameStart = {4000, 77};
+    lastGameEnd = {8000, 345, 12};
+    highScores = {5, 4, 3, 2, 1};
+    landedRocks = fallingRocks = menuRocks = {{0, 208, 0}};
+    explosions = shownExplosions = {{32, 48, 2}};
+
+    startFresh(9);
+    expectStartValues();
+    EXPECT_EQ(highScores,
+              std::vector<int32_t>(std::begin(defaultHighScores), std::end(defaultHighScores)));
+    seedRandom(9);
+    const int32_t first = randomDraw();
+    startFresh(9);
+    EXPECT_EQ(randomDraw(), first) << "the generator seeded afresh";
 }
 
 namespace {

@@ -3,12 +3,12 @@
 // real per-frame dispatch and shuts down. What failed to load must be left out (a null
 // frame or chunk, a black picture, no font) and what loaded must hold the file's pixels,
 // black wherever the file had none. Each case runs in a process of its own.
+#include "core/state.h"
 #include "media/sounds.h"
 #include "media/sprites.h"
 #include "media/text.h"
 #include "platform/controls.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 #include "testfiles.h"
 

@@ -3,10 +3,10 @@
 // back to the menu, Down to EXIT, then the game's own shutdown. It runs the main loop's
 // steps (runFrame, paceFrame, showFrame) on SDL's dummy drivers in the game folder given
 // as its argument, and exits with 1 when the run did not go through the screens as scripted.
+#include "core/state.h"
 #include "platform/controls.h"
 #include "platform/mainloop.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 #include "support.h"
 
 #include <algorithm>

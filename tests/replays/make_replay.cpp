@@ -11,10 +11,12 @@
 //   ten-minutes   37,500 frames of climbing level after level, a new game after each lost
 //   climb         climbs to the door on each level until level 3 starts, by the shortest
 //                 way, then plays on for 60 frames without input
+//   climb-far     the same until level 21 starts: twenty levels, so that a rule that only
+//                 shows at a later level changes how the game ends
 //   one-game-over, two-game-overs
 //                 game-over once or twice, then stops on the menu: a session of play as a
 //                 page sends it after each game over; the first is where the second begins
-// Every other script then chooses EXIT on the menu, which ends the recording; climb,
+// Every other script then chooses EXIT on the menu, which ends the recording; the climbs,
 // ten-minutes and these two stop where they are and the recording closes with that state.
 //
 // climb plans each level at its start. Within a level the rocks do not depend on the hero
@@ -24,6 +26,7 @@
 // position per frame. The plan comes back through a pipe and is played on the real frames.
 #include "support.h"
 
+#include "core/state.h"
 #include "media/sounds.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
@@ -33,7 +36,6 @@
 #include "shell/options.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <algorithm>
 #include <csignal>
@@ -48,10 +50,14 @@
 
 namespace {
 
+int64_t explodedRocks = 0; // rocks broken apart in the door row, counted as the frames run
+
 // Runs one frame as the main loop does, without pacing.
 void frame() {
     if (quitRequested) return;
+    const size_t running = explosions.size();
     runFrame();
+    if (explosions.size() > running) explodedRocks++;
     endFrame();
     showFrame();
 }
@@ -138,13 +144,15 @@ using Input = uint8_t;
 constexpr Input inputLeft = 1, inputRight = 2, inputJump = 4;
 constexpr Input planInputs[] = {
     0, inputLeft, inputRight, inputJump, inputLeft | inputJump, inputRight | inputJump};
-constexpr int planFrames = 12000; // the longest level a plan looks at
+constexpr int planFrames = 60000; // the longest level a plan looks at, below 65536
 
 // A hero position reached at the end of a frame, and how: the picture and the facing do
 // not change where the hero can go, so they are left out.
+// Kept small: a level of little rocks can take a plan of tens of thousands of frames.
 struct Reach {
-    int32_t x, y, jumpTicks;
+    int16_t x, y;
     int32_t from; // index in the previous frame's list, -1 at the start
+    uint8_t jumpTicks;
     Input input;
 };
 
@@ -182,7 +190,8 @@ std::vector<Input> pathTo(const std::vector<std::vector<Reach>> &reached, int32_
 // The shortest input that takes the hero from where it is to the door without a hit;
 // empty when there is none within planFrames. Plays the rocks ahead: only on a copy.
 std::vector<Input> planLevel() {
-    std::vector<std::vector<Reach>> reached = {{{hero.x, hero.y, hero.jumpTicks, -1, 0}}};
+    std::vector<std::vector<Reach>> reached = {
+        {{int16_t(hero.x), int16_t(hero.y), -1, uint8_t(hero.jumpTicks), 0}}};
     std::vector<uint16_t> seenAt(size_t(1) << 24, 0);
     for (int t = 1; t <= planFrames && !reached.back().empty(); t++) {
         stepRocks();
@@ -198,7 +207,8 @@ std::vector<Input> planLevel() {
                 uint32_t key = keyOf(hero.x, hero.y, hero.jumpTicks);
                 if (seenAt[key] == t) continue;
                 seenAt[key] = uint16_t(t);
-                next.push_back({hero.x, hero.y, hero.jumpTicks, int32_t(i), input});
+                next.push_back(
+                    {int16_t(hero.x), int16_t(hero.y), int32_t(i), uint8_t(hero.jumpTicks), input});
             }
         }
         reached.push_back(std::move(next));
@@ -260,11 +270,15 @@ const char *rockKindName() {
     return rockKind == Big ? "big" : rockKind == Medium ? "medium" : "little";
 }
 
-bool climb() {
+// Climbs to the door level after level until level last starts, then plays on for 60 frames
+// without input. Tells, level by level, the rocks' kind, the door's column and whether a rock
+// broke apart in the door row, for choosing seeds that between them show every one.
+bool climbTo(int32_t last) {
     startGame();
-    while (screenState == Play && level < 3) {
+    while (screenState == Play && level < last) {
         int from = level;
         const char *kind = rockKindName();
+        const int32_t door = exitDoor.x;
         std::vector<Input> plan = planInChild();
         if (plan.empty()) {
             std::fprintf(stderr,
@@ -272,13 +286,17 @@ bool climb() {
                          kind, planFrames);
             return false;
         }
+        const int64_t before = explodedRocks;
         playPlan(plan);
-        std::fprintf(stderr, "make_replay: level %d, %s rocks: %s after %zu frames\n", from, kind,
-                     level == from + 1 ? "door reached" : "the plan missed the door", plan.size());
+        std::fprintf(
+            stderr,
+            "make_replay: level %d, %s rocks, door at x %d, %lld exploded: %s after %zu frames\n",
+            from, kind, door, static_cast<long long>(explodedRocks - before),
+            level == from + 1 ? "door reached" : "the plan missed the door", plan.size());
         if (level != from + 1) return false;
     }
     frames(60);
-    return screenState == Play && level == 3;
+    return screenState == Play && level == last;
 }
 
 // Ten minutes of play, 37,500 frames: climbs to the door level after level; where no way to
@@ -308,10 +326,11 @@ bool tenMinutes() {
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr,
-                     "usage: %s game-over|pause-select|volume|climb|ten-minutes|one-game-over|"
-                     "two-game-overs SEED FILE\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s game-over|pause-select|volume|climb|climb-far|ten-minutes|one-game-over|"
+            "two-game-overs SEED FILE\n",
+            argv[0]);
         return 2;
     }
     const std::string script = argv[1];
@@ -328,13 +347,14 @@ int main(int argc, char **argv) {
     bool played = script == "game-over"        ? gameOver()
                   : script == "pause-select"   ? pauseSelect()
                   : script == "volume"         ? volumeSweep()
-                  : script == "climb"          ? climb()
+                  : script == "climb"          ? climbTo(3)
+                  : script == "climb-far"      ? climbTo(21)
                   : script == "ten-minutes"    ? tenMinutes()
                   : script == "one-game-over"  ? gameOvers(1)
                   : script == "two-game-overs" ? gameOvers(2)
                                                : false;
-    bool ended = script == "climb" || script == "ten-minutes" || script == "one-game-over" ||
-                 script == "two-game-overs";
+    bool ended = script == "climb" || script == "climb-far" || script == "ten-minutes" ||
+                 script == "one-game-over" || script == "two-game-overs";
     if (played && !ended) chooseExit();
     if (!played || !(ended || quitRequested))
         std::fprintf(stderr, "make_replay: the script %s did not play out\n", script.c_str());

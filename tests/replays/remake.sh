@@ -12,7 +12,8 @@ build=$(cd "${1:-build-test}" && pwd)
 cmake --build "$build" --target make_replay skyscree
 cd "$build/game"
 for golden in "game-over game-over 1" "pause-select pause-select 1" "volume volume 1" \
-    "climb-big-rocks climb 101" "climb-medium-rocks climb 103" "climb-little-rocks climb 4"; do
+    "climb-big-rocks climb 101" "climb-medium-rocks climb 103" "climb-little-rocks climb 4" \
+    "long/climb-seed-1 climb-far 1" "long/climb-seed-3 climb-far 3" "long/climb-seed-5 climb-far 5"; do
     set -- $golden
     made="$here/$1.rec.new"
     rm -f "$made"

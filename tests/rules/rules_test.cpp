@@ -1,11 +1,12 @@
 // The frame's update linked with no SDL at all: the rules of every screen over a platform
 // of the test's own, with scripted controls and counted sounds.
+#include "core/frame.h"
+#include "core/state.h"
 #include "platform/controls.h"
+#include "play/field.h"
 #include "play/play.h"
 #include "play/sound.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
-#include "shell/state.h"
 
 #include <algorithm>
 #include <cstdlib>

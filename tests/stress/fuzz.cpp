@@ -37,6 +37,9 @@
 #include "invariants.h"
 #include "support.h"
 
+#include "core/frame.h"
+#include "core/highscores.h"
+#include "core/state.h"
 #include "media/sounds.h"
 #include "media/sprites.h"
 #include "media/text.h"
@@ -45,10 +48,8 @@
 #include "play/play.h"
 #include "play/rules.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <SDL_ttf.h>
 #include <algorithm>

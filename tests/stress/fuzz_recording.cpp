@@ -2,8 +2,8 @@
 // and a reason, or read into a recording whose input, taken frame by frame as a replay takes
 // it, names real buttons, keeps within the limits and adds up to the items read, closed with
 // a checksum exactly when its format has one.
+#include "core/recordtext.h"
 #include "platform/controls.h"
-#include "shell/recordtext.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // whose JSON names the verdict; "matches" only for a closed recording that the reader takes,
 // "not a recording" exactly for one it refuses. Recordings that ask for more than 20,000
 // frames are left out: their cost is the frames' own, which the benchmark measures.
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 #include "verify/check.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "invariants.h"
 
+#include "core/state.h"
 #include "media/sounds.h"
 #include "screens/screens.h"
-#include "shell/state.h"
 
 #include <cstdint>
 

@@ -16,15 +16,16 @@
 #include "invariants.h"
 #include "support.h"
 
+#include "core/frame.h"
+#include "core/state.h"
 #include "media/sounds.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "platform/recording.h"
 #include "play/sound.h"
 #include "screens/screens.h"
-#include "shell/frame.h"
 #include "shell/session.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <algorithm>
 #include <csignal>

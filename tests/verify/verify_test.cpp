@@ -3,7 +3,7 @@
 // gets one line and status 2; its memory stays bounded on the largest files; and its JSON
 // names each finished game's start and key, and the frames spent outside play.
 #include "../testfiles.h"
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 #include "verify/sha256.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Writes the desktop's title screen, as the game shows it after its first frame, to a file:
 // the 320x240 screen's 16-bit RGB565 values, row by row, little-endian. The browser test
 // compares the page's canvas with it. Run from the game folder, on SDL's dummy drivers.
+#include "platform/display.h"
 #include "shell/shell.h"
 
 #include <SDL.h>

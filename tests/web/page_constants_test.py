@@ -12,17 +12,20 @@ import subprocess
 import sys
 import tempfile
 
-HEADERS = ("src/shell/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h")
+HEADERS = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h",
+           "src/core/screentable.h")
 
 # The header, its line as it is, the line changed, and the page's line that must follow.
 CHANGES = (
-    ("src/shell/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
+    ("src/core/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
      "export const largestRecording = 8388608;"),
     ("src/platform/web/gameover.h", r'sessionRecordingPath = "/session.rec";',
      'sessionRecordingPath = "/games/run \\"2\\".rec";',
      'export const sessionRecordingPath = "/games/run \\"2\\".rec";'),
     ("src/shell/session.h", r'replayMatches = " frames, matches";', 'replayMatches = " frames, same";',
      'export const replayMatches = " frames, same";'),
+    ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",',
+     'export const screenNames = ["intro", "menu", "play", "paused"];'),
 )
 
 
@@ -73,8 +76,9 @@ def main():
 
         # A constant renamed or of a form the generator cannot read stops the build.
         for header, line, broken in (
-                ("src/shell/recordtext.h", "largestRecording = 16 << 20;", "largestRecordingBytes = 16 << 20;"),
-                ("src/shell/recordtext.h", "largestRecording = 16 << 20;", "largestRecording = sixteen();")):
+                ("src/core/recordtext.h", "largestRecording = 16 << 20;", "largestRecordingBytes = 16 << 20;"),
+                ("src/core/recordtext.h", "largestRecording = 16 << 20;", "largestRecording = sixteen();"),
+                ("src/core/screentable.h", "#define SKYSCREE_SCREENS(ROW)", "#define SCREENS(ROW)")):
             source = copy_headers()
             path = os.path.join(source, header)
             with open(path) as file:
@@ -82,7 +86,7 @@ def main():
             with open(path, "w") as file:
                 file.write(text.replace(line, broken))
             result = generate(generator, source, out)
-            if result.returncode == 0 or not re.search(r"largestRecording", result.stderr):
+            if result.returncode == 0 or not re.search(r"largestRecording|SKYSCREE_SCREENS", result.stderr):
                 failures.append(f"{header} with {broken!r}: the generator went on (status "
                                 f"{result.returncode}, {result.stderr!r})")
 
@@ -90,7 +94,7 @@ def main():
         print("FAIL:", failure)
     if failures:
         sys.exit(1)
-    print(f"{len(CHANGES)} changed constants reached the page's module; 2 broken ones stopped it")
+    print(f"{len(CHANGES)} changed constants reached the page's module; 3 broken ones stopped it")
 
 
 if __name__ == "__main__":

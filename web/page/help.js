@@ -33,6 +33,6 @@ export function wantHelp(wanted) {
 // a while.
 export function helpOnScreen(screen) {
   clearTimeout(helpTimer);
-  if (game.helping && (screen === "title" || screen === "menu") && !helpWanted)
+  if (game.helping && (screen === "intro" || screen === "menu") && !helpWanted)
     helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
 }

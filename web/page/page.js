@@ -5,7 +5,7 @@
 import { game, gameScreen } from "./state.js";
 import { helpLine, showHelp, wantHelp, helpOnScreen } from "./help.js";
 import { applySound, toggleMute } from "./sound.js";
-import { largestRecording, replayVerdict, replayMatches } from "./game-constants.js";
+import { largestRecording, replayVerdict, replayMatches, screenNames } from "./game-constants.js";
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
@@ -337,7 +337,7 @@ window.Module = {
   onAbort: failed,
   // The game's own notes: which screen shows, and a game started.
   onScreen(shown) {
-    game.screen = screens[shown] || "";
+    game.screen = screenNames[shown] || "";
     helpOnScreen(game.screen);
   },
   onGameStart() {
@@ -347,7 +347,6 @@ window.Module = {
 
 // The browser checks ask whether the game runs.
 window.gameRunning = () => game.running;
-const screens = ["title", "menu", "play", "pause"]; // by the game's screen numbers
 
 // ---- No game lost --------------------------------------------------------------------
 // The closed recording of each game over is kept on this device at once, until it is

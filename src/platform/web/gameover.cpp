@@ -1,9 +1,9 @@
 #include "platform/web/gameover.h"
 
+#include "core/recordtext.h"
+#include "core/state.h"
 #include "platform/recording.h"
-#include "shell/recordtext.h"
 #include "shell/session.h"
-#include "shell/state.h"
 
 #include <emscripten.h>
 #include <fstream>

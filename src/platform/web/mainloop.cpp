@@ -2,9 +2,9 @@
 // browser then shows. Without threads a sleep would only spin, so the frame budget is kept
 // by counting the time between callbacks instead.
 #include "platform/mainloop.h"
+#include "core/state.h"
 #include "platform/web/gameover.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #include <emscripten.h>
 

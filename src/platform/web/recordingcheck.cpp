@@ -1,6 +1,6 @@
 // A recording dropped on the page, checked by the game's own reader before the page
 // replays it.
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 
 #include <emscripten.h>
 #include <string>

@@ -1,6 +1,6 @@
 // What the browser checks (tests/web) ask the game in the page: the build it was made under,
 // to see which build's game runs, and the game's random sequence.
-#include "shell/glibcrandom.h"
+#include "core/glibcrandom.h"
 
 #include <emscripten.h>
 

@@ -1,6 +1,6 @@
-#include "shell/state.h"
+#include "core/state.h"
 
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 
 #include <initializer_list>
 #include <iterator>

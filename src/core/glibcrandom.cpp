@@ -1,4 +1,4 @@
-#include "shell/glibcrandom.h"
+#include "core/glibcrandom.h"
 
 namespace {
 

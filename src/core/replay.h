@@ -2,8 +2,8 @@
 // the player's. The game's replay and the checker both run a recording's frames through it.
 #pragma once
 
-#include "platform/controls.h"
-#include "shell/recordtext.h"
+#include "core/input.h"
+#include "core/recordtext.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,25 +1,21 @@
-#include "shell/frame.h"
+#include "core/frame.h"
 
 #include "play/play.h"
 #include "screens/screens.h"
 
+namespace {
+
+#define SKYSCREE_SCREEN_UPDATE(state, name, update, picture, play) update,
+// Each screen's update, by its number.
+constexpr void (*updates[])() = {SKYSCREE_SCREENS(SKYSCREE_SCREEN_UPDATE)};
+#undef SKYSCREE_SCREEN_UPDATE
+
+} // namespace
+
 ScreenState updateFrame() {
     frameNumber++;
     const ScreenState running = screenState;
-    switch (running) {
-    case Intro:
-        updateIntro();
-        break;
-    case Menu:
-        updateMenu();
-        break;
-    case Play:
-        updatePlay();
-        break;
-    case Pause:
-        updatePause();
-        break;
-    }
+    updates[running]();
     // The menu goes on with its decorative rocks after PLAY: a game's play begins from the
     // state the whole frame left.
     if (lastGameStart.frame == frameNumber) lastGameStart.checksum = currentChecksum();

@@ -1,11 +1,12 @@
-#include "shell/recordtext.h"
+#include "core/recordtext.h"
 
+#include "core/screentable.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
-
-constexpr const char *screenNames[] = {"intro", "menu", "play", "pause"};
-constexpr char itemSigns[] = {'+', '-', '!'}; // an item's sign, by InputKind
 
 // The words of one line, split at single spaces; at most most words, the rest left in the
 // last, so that a line costs at most that many.
@@ -47,19 +48,9 @@ bool readChecksum(std::string_view word, uint64_t &value) {
 // One item, +B, -B or !B with B a button; false for anything else.
 bool readItem(std::string_view item, TakenInput &input, int64_t &button) {
     if (item.empty()) return false;
-    switch (item[0]) {
-    case '+':
-        input.kind = InputKind::Held;
-        break;
-    case '-':
-        input.kind = InputKind::Released;
-        break;
-    case '!':
-        input.kind = InputKind::Press;
-        break;
-    default:
-        return false;
-    }
+    const char *sign = std::find(std::begin(inputSigns), std::end(inputSigns), item[0]);
+    if (sign == std::end(inputSigns)) return false;
+    input.kind = InputKind(sign - inputSigns);
     if (!readNumber(item.substr(1), 0xFFFFFFFF, button)) return false;
     input.button = uint8_t(button);
     return true;
@@ -131,7 +122,7 @@ struct Reader {
         FinalState &end = recording.end;
         int64_t frames = 0, level = 0, lives = 0, score = 0, volume = 0;
         int screen = -1;
-        for (int s = 0; s < 4 && count > 4; s++)
+        for (int s = 0; s < screenCount && count > 4; s++)
             if (w[4] == screenNames[s]) screen = s;
         // Format 1 ends at the high scores; later formats add the checksum.
         const bool summed = recording.format >= 2;
@@ -142,8 +133,8 @@ struct Reader {
             !readNumber(w[10], INT32_MAX, score) || w[11] != "volume" ||
             !readNumber(w[12], INT32_MAX, volume) || w[13] != "highscores" ||
             (summed && w[19] != "checksum"))
-            return fail(std::string("malformed closing line, want: end frames N screen W level L "
-                                    "lives V score S volume U highscores A B C D E") +
+            return fail("malformed closing line, want: " + std::string(closingWord) +
+                        " frames N screen W level L lives V score S volume U highscores A B C D E" +
                         (summed ? " checksum C" : ""));
         if (frames > mostFrames) return fail(tooManyFramesProblem());
         if (frames < recording.frames)
@@ -201,7 +192,8 @@ bool parseHeaderLine(std::string_view line, RecordingHeader &header, std::string
 }
 
 std::string tooLargeProblem() {
-    return "larger than 16 MiB, more than any game records";
+    return "larger than " + std::to_string(largestRecording >> 20) +
+           " MiB, more than any game records";
 }
 
 std::string tooManyInputsProblem(int64_t frame) {
@@ -210,7 +202,8 @@ std::string tooManyInputsProblem(int64_t frame) {
 }
 
 std::string tooManyFramesProblem() {
-    return "more than " + std::to_string(mostFrames) + " frames, 24 hours of play";
+    return "more than " + std::to_string(mostFrames) + " frames, " + std::to_string(mostHours) +
+           " hours of play";
 }
 
 std::string lineTooLongProblem() {
@@ -234,7 +227,8 @@ bool parseRecording(std::string_view text, Recording &recording, int64_t &badLin
             return reader.fail(lineTooLongProblem());
         std::string_view line = text.substr(at, end - at);
         if (recording.closed) return reader.fail("text after the closing line");
-        bool closing = number > 1 && line.starts_with("end ");
+        bool closing = number > 1 && line.starts_with(closingWord) &&
+                       line.substr(closingWord.size()).starts_with(' ');
         bool good = number == 1 ? reader.header(line)
                     : closing   ? reader.closing(line)
                                 : reader.frame(line);
@@ -326,7 +320,7 @@ std::string versionNote(std::string_view recorded, std::string_view current) {
 }
 
 const char *screenName(int32_t screen) {
-    return screen >= 0 && screen < 4 ? screenNames[screen] : "?";
+    return screen >= 0 && screen < screenCount ? screenNames[screen] : "?";
 }
 
 std::string headerLine(uint32_t seed, std::string_view gameVersion) {
@@ -338,9 +332,10 @@ std::string closingLine(int64_t frames, const FinalState &state) {
     char line[longestClosingLine];
     int length =
         std::snprintf(line, sizeof line,
-                      "end frames %lld screen %s level %d lives %d score %d volume %d highscores",
-                      static_cast<long long>(frames),
-                      state.screen >= 0 && state.screen < 4 ? screenNames[state.screen] : "intro",
+                      "%.*s frames %lld screen %s level %d lives %d score %d volume %d highscores",
+                      int(closingWord.size()), closingWord.data(), static_cast<long long>(frames),
+                      state.screen >= 0 && state.screen < screenCount ? screenNames[state.screen]
+                                                                      : screenNames[Intro],
                       state.level, state.lives, state.score, state.volume);
     std::string text(line, size_t(length));
     for (int32_t entry : state.highScores) text += " " + std::to_string(entry);
@@ -357,7 +352,7 @@ void addFrameItem(std::string &lines, int64_t frame, const TakenInput &input) {
         lines.pop_back();
     }
     lines += ' ';
-    lines += itemSigns[int(input.kind)];
+    lines += inputSigns[int(input.kind)];
     lines += std::to_string(input.button);
     lines += '\n';
 }

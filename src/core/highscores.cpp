@@ -1,5 +1,5 @@
-#include "screens/screens.h"
-#include "shell/state.h"
+#include "core/highscores.h"
+#include "core/state.h"
 
 int32_t rankScore(std::vector<int32_t> &table, int32_t score) {
     // Walked from the last entry up: each entry the score beats (or equals) moves one place

@@ -1,5 +1,5 @@
-// The pacing rules of both loops, plain functions without a clock.
-#include "platform/mainloop.h"
+// The pacing rules of both loops.
+#include "core/pacing.h"
 
 #include <algorithm>
 #include <cmath>

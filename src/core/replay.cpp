@@ -1,4 +1,6 @@
-#include "shell/replay.h"
+#include "core/replay.h"
+
+#include "platform/controls.h"
 
 bool giveNextFrame(Replay &replay) {
     if (replay.given >= replay.recording.frames) return false;

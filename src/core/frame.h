@@ -3,7 +3,7 @@
 // a program without a display can run the game's frames.
 #pragma once
 
-#include "shell/state.h"
+#include "core/state.h"
 
 // Runs the rules of the current screen's handler for one frame, counted in frameNumber, and
 // returns that screen, whose picture the frame then shows even when the rules moved on to

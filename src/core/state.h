@@ -3,15 +3,14 @@
 // from its start value, which startFresh puts back.
 #pragma once
 
-#include "shell/glibcrandom.h"
+#include "core/glibcrandom.h"
+#include "core/screentable.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 struct FinalState;
-
-enum ScreenState : int32_t { Intro = 0, Menu = 1, Play = 2, Pause = 3 };
 
 enum RockKind : int32_t { Big = 0, Medium = 1, Little = 2 };
 
@@ -26,19 +25,20 @@ struct Rock {
 struct Explosion {
     int32_t x;
     int32_t y;
-    int32_t frame; // animation step, 0 at creation, advanced each time it is drawn, up to 6
+    int32_t frame; // animation step, 0 at creation, advanced each time it is drawn, up to
+                   // explosionPictures
 };
 
 struct Hero {
     int32_t x;
-    int32_t y;         // 208 when standing on the floor
+    int32_t y;         // floorY (play/field.h) when standing on the floor
     int32_t jumpTicks; // frames of rising still to come
     int32_t frame;     // index into heroFrames, 0 to 17
 };
 
 struct ExitDoor {
     int32_t x; // a multiple of 16
-    int32_t y; // 48 after every level start
+    int32_t y; // doorY (play/field.h) after every level start
 };
 
 // Pad state as sampled for the current frame of play; each flag 0 or 1.
@@ -95,9 +95,6 @@ inline constexpr StartValues startValues;
 
 // The high-score table every run starts from, best first.
 inline constexpr int32_t defaultHighScores[5] = {1000, 800, 600, 400, 200};
-
-inline constexpr int32_t fallStep = 2; // px per frame of a rock's fall and the hero's rise and fall
-inline constexpr int32_t heroStep = 2; // the hero's walking speed, px per frame
 
 // The screens and the game under way.
 extern ScreenState screenState;         // screen whose handler runs each frame

@@ -16,7 +16,8 @@
 // one in two billion). Format 1 is the same without "checksum C"; it is still read.
 #pragma once
 
-#include "platform/controls.h"
+#include "core/input.h"
+#include "core/pacing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,16 @@ inline constexpr int32_t recordingFormat = 2; // the format this game writes; it
 inline constexpr size_t largestRecording = 16 << 20; // bytes in a file
 inline constexpr size_t longestLine = 4096;          // bytes in a line, its line break left out
 inline constexpr int64_t mostInputsInFrame = 64;     // items taken in one frame
-inline constexpr int64_t mostFrames = 5'400'000;     // frames: 24 hours at 62.5 a second
+inline constexpr int64_t mostHours = 24;             // of play in one recording
+inline constexpr int64_t mostFrames = mostHours * 3600 * 1000 / frameMs; // 5,400,000 frames
 inline constexpr size_t lineBreakAt = 200; // bytes after which the recorder goes on a new line
+
+// An item's sign, by InputKind: +B held, -B let go, !B pressed. The checker's game keys, which
+// the board keeps for good, are written with the same signs.
+inline constexpr char inputSigns[] = {'+', '-', '!'};
+
+// The first word of the closing line, which no frame line starts with.
+inline constexpr std::string_view closingWord = "end";
 
 // What is wrong with a recording past each limit, as the reader and the recorder say it.
 std::string tooLargeProblem();
@@ -105,7 +114,7 @@ std::string describeDifference(const FinalState &replayed, const FinalState &rec
 // "recorded by version V, this is W; ", or "" for the same version.
 std::string versionNote(std::string_view recorded, std::string_view current);
 
-// The name of a screen in the closing line: intro, menu, play or pause ("?" for others).
+// The name of a screen in the closing line, as the table of screens gives it ("?" for none).
 const char *screenName(int32_t screen);
 
 // The lines the recorder writes, each with its line break.
