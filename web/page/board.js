@@ -5,9 +5,9 @@
 // cannot be sent yet on this device until it can). The line under the picture is about one
 // game at a time: it clears when the next starts. The boards panel is panel.js's.
 // Everything the server or a player wrote is shown as text, never as markup.
-import { sessionRecordingPath } from "./game-constants.js";
+import { sessionRecordingPath, boardWords, runStates } from "./game-constants.js";
 import { all, put, remove } from "./store.js";
-import { nextDaily, when } from "./board-words.js";
+import { boardLabel, nextDaily, when } from "./board-words.js";
 import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
 import { element, focusBackToGame } from "./elements.js";
@@ -68,7 +68,8 @@ async function fetchToken() {
     if (!response.ok) return null;
     const answer = await response.json();
     if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;
-    return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null,
+    return { seed: answer.seed, token: answer.token, board: daily ? boardWords.daily : boardWords.ranked,
+      day: answer.day || null,
       given: Date.now(), timeBox: answer.timeBox || null };
   } catch (error) {
     return null;
@@ -115,20 +116,21 @@ function boardGameStarted() {
 
 // The board this session's games are sent to, in words.
 function sessionBoard() {
-  if (session.board === "daily") return `the daily game of ${session.day}`;
-  return session.token ? "the ranked board" : "the open board";
+  if (session.board === boardWords.daily) return `the daily game of ${session.day}`;
+  return boardLabel(session.token ? boardWords.ranked : boardWords.open);
 }
-const sendWords = (token, board) => board === "daily" ? "Send to the daily board"
-  : token ? "Send to the ranked board" : "Send to the open board";
+const sendWords = (token, board) => "Send to " +
+  boardLabel(board === boardWords.daily ? board : token ? boardWords.ranked : boardWords.open);
 
 // What the session plays for, said before its first game.
 function sessionLine(seedGiven) {
-  if (session.board === "ranked") return "This session plays for the ranked board.";
-  if (session.board === "daily")
+  if (session.board === boardWords.ranked) return `This session plays for ${boardLabel(session.board)}.`;
+  if (session.board === boardWords.daily)
     return `This session plays for the daily game of ${session.day}, a day of the board's clock in UTC; ` +
       `${nextDaily(session.day)}.`;
-  if (seedGiven) return `A game of seed ${session.seed}, chosen in the address: your games can go on the open board.`;
-  return "The board cannot be reached: your games can still go on the open board.";
+  const open = boardLabel(boardWords.open);
+  if (seedGiven) return `A game of seed ${session.seed}, chosen in the address: your games can go on ${open}.`;
+  return `The board cannot be reached: your games can still go on ${open}.`;
 }
 
 function onGameOver(score, level, frame, text) {
@@ -139,8 +141,9 @@ function onGameOver(score, level, frame, text) {
   // A hidden tab plays no frames, so time away shows only as lateness, past the box.
   const box = session.token && session.timeBox;
   if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs)
-    gameOver.textContent += ". Time away has moved this session off the " +
-      (session.board === "daily" ? "daily" : "ranked") + " board: it can count on the open board";
+    gameOver.textContent += ". Time away has moved this session off " +
+      boardLabel(session.board === boardWords.daily ? boardWords.daily : boardWords.ranked) +
+      `: it can count on ${boardLabel(boardWords.open)}`;
   submitButton.textContent = sendWords(session.token, session.board);
   offer.hidden = !text;
   show();
@@ -207,7 +210,7 @@ function offerWhileWatching() {
   const path = params.get("replay");
   const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
   if (!own || own.path !== path) return;
-  submitButton.textContent = "Send to the open board";
+  submitButton.textContent = sendWords(null, boardWords.open);
   offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
   window.addEventListener("replayended", (event) => {
     offer.hidden = !event.detail.matched;
@@ -220,7 +223,7 @@ function offerWhileWatching() {
 function sendOwn(game) {
   offered = { text: game.text, token: null, session: `own-${game.key}`, score: game.score };
   gameOver.textContent = `Your game of ${when(game.date).join(" ")}: score ${game.score}, level ${game.level}`;
-  submitButton.textContent = "Send to the open board";
+  submitButton.textContent = sendWords(null, boardWords.open);
   offer.hidden = false;
   show();
   panelAside();
@@ -232,14 +235,14 @@ function sendOwn(game) {
 }
 
 // ---- Start ---------------------------------------------------------------------------------
-connectPanel({ sessionDay: () => (session.board === "daily" && session.day) || null, sendOwn });
+connectPanel({ sessionDay: () => (session.board === boardWords.daily && session.day) || null, sendOwn });
 submitButton.onclick = submitOffered;
 if (watching) offerWhileWatching();
 // Runs left from an earlier visit: the unsent are sent, the unfinished followed again.
 window.addEventListener("load", async () => {
   try {
     const runs = await all("runs");
-    for (const run of runs) if (run.state === "queued" || run.state === "checking") follow(run);
+    for (const run of runs) if (run.state === runStates.queued || run.state === runStates.checking) follow(run);
     if ((await all("pending")).length) {
       say("Sending the runs kept on this device…");
       sendKept();

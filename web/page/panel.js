@@ -4,6 +4,7 @@
 import { all } from "./store.js";
 import { ask } from "./send.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
+import { boardWords, runStates } from "./game-constants.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
 
@@ -49,8 +50,9 @@ function watchOwn(game) {
 }
 
 const today = () => new Date().toISOString().slice(0, 10);
-const boards = [["ranked", "Ranked"], ["daily", "Daily"], ["open", "Open"], ["mine", "Mine"]];
-let shownBoard = "ranked";
+const boards = [[boardWords.ranked, "Ranked"], [boardWords.daily, "Daily"], [boardWords.open, "Open"],
+  ["mine", "Mine"]];
+let shownBoard = boardWords.ranked;
 for (const [board, label] of boards) {
   const tab = element("button", { type: "button", className: "tab" }, label);
   tab.dataset.board = board;
@@ -79,10 +81,11 @@ async function showBoard(board) {
   if (board === "mine") return showMine();
   const head = element("tr", {}, ...["#", "Name", "Score", "Level", "Date", ""].map((t) => element("th", {}, t)));
   const day = hooks.sessionDay() || today();
-  const path = board === "daily" ? `daily/${day}` : board;
-  boardNote.textContent = board === "open"
+  const path = board === boardWords.daily ? `${board}/${day}` : board;
+  boardNote.textContent = board === boardWords.open
     ? "Any recording that replays to its score; not time-boxed."
-    : board === "ranked" ? "Counted: replays to its score, on a seed nobody knew before, played in about real time."
+    : board === boardWords.ranked
+    ? "Counted: replays to its score, on a seed nobody knew before, played in about real time."
     : `The daily game of ${day}, a day of the board's clock in UTC: one seed for everyone; ${nextDaily(day)}.`;
   let runs;
   try {
@@ -104,7 +107,7 @@ async function showBoard(board) {
 // The run a game of the player's counted in, if any: its session's, sent with this game
 // in it, or the game's own sent alone. A game counts once, wherever.
 function countedIn(game, runs) {
-  return runs.find((run) => run.state === "counted" && run.countedFrame !== undefined &&
+  return runs.find((run) => run.state === runStates.counted && run.countedFrame !== undefined &&
     (run.session === `own-${game.key}` ||
       (game.session !== undefined && run.session === game.session && run.countedFrame >= game.frame)));
 }
@@ -126,7 +129,7 @@ async function showMine() {
     const actions = [button("Watch", () => watchOwn(game))];
     if (counted) actions.push(element("span", { className: "counted" },
       `Counted: ${boardLabel(counted.board).replace(/^the /, "")}, place ${counted.place}`));
-    else actions.push(button("Send to the open board", () => hooks.sendOwn(game)));
+    else actions.push(button(`Send to ${boardLabel(boardWords.open)}`, () => hooks.sendOwn(game)));
     const [date, time] = when(game.date);
     return row([[date, element("br"), time], sent ? sent.name : "—", game.score, game.level], actions, false);
   }));

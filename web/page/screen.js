@@ -5,6 +5,7 @@
 // play comes back paused.
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
+import { buttons } from "./game-constants.js";
 
 const canvas = document.getElementById("canvas");
 
@@ -27,7 +28,7 @@ document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Eve
 // sound waits with it. A game in play is paused for the player: the page presses START as
 // the hidden tab goes, so the first frame back sees it held and pauses before any play,
 // and lets it go once a frame has run. The press is an input like any other, recorded.
-const start = 8; // the console's START
+const start = buttons.Start; // the console's START
 let startHeld = false; // the page holds START for a pause
 document.addEventListener("visibilitychange", () => {
   applySound();
