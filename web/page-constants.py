@@ -128,6 +128,11 @@ def screen_names(source):
     return [ast.literal_eval(row[1]) for row in macro_rows(source, SCREEN_TABLE, "SKYSCREE_SCREENS")]
 
 
+def screens(source):
+    """The screens' names by their states."""
+    return {row[0]: ast.literal_eval(row[1]) for row in macro_rows(source, SCREEN_TABLE, "SKYSCREE_SCREENS")}
+
+
 def refusals(source):
     """The game's refusals of its command line: each code's words."""
     return {row[0]: ast.literal_eval(row[1]) for row in macro_rows(source, REFUSALS, "SKYSCREE_REFUSALS")}
@@ -194,6 +199,7 @@ def main():
         known[name] = read(source, header, name, known)
         export(page_name, known[name], what, header)
     export("screenNames", screen_names(source), "the game's screens' names, by their numbers", SCREEN_TABLE)
+    export("screens", screens(source), "the game's screens' names, by their states", SCREEN_TABLE)
     export("buttons", buttons(source), "the console's buttons by name: the numbers the game takes", BUTTONS)
     export("gameKeys", game_keys(source), "the keys the game takes, as the browser names them", CONTROLS)
     export("refusals", refusals(source), "the game's refusals of its command line, by code", REFUSALS)

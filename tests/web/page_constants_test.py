@@ -22,7 +22,8 @@ SOURCES = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/se
            "src/platform/desktop/controls.cpp", "src/shell/options.h", "server/server_limits.h",
            "server/words.h", "server/words.cpp")
 
-# The source, its line as it is, the line changed, and the page's line that must follow.
+# The source, its line as it is, the line changed, and the page's line (or lines) that must
+# follow: a line the same from its start.
 CHANGES = (
     ("src/core/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
      "export const largestRecording = 8388608;"),
@@ -32,7 +33,8 @@ CHANGES = (
     ("src/shell/session.h", r'replayMatches = " frames, matches";', 'replayMatches = " frames, same";',
      'export const replayMatches = " frames, same";'),
     ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",',
-     'export const screenNames = ["intro", "menu", "play", "paused"];'),
+     ('export const screenNames = ["intro", "menu", "play", "paused"];',
+      'export const screens = {"Intro": "intro", "Menu": "menu", "Play": "play", "Pause": "paused"};')),
     ("src/play/field.h", "screenWidth = 320;", "screenWidth = 400;", "export const screenWidth = 400;"),
     ("src/core/input.h", "ButtonStart = 8,", "ButtonStart = 7,",
      'export const buttons = {"Up": 0, "Left": 2, "Down": 4, "Right": 6, "Start": 7, "Select": 9, '
@@ -70,7 +72,7 @@ BROKEN = (
 )
 
 # The module's tables whose members the page's scripts name as TABLE.member.
-TABLES = ("buttons", "refusals", "boardWords", "boardPeriods", "runStates", "runReasons", "runNotes")
+TABLES = ("screens", "buttons", "refusals", "boardWords", "boardPeriods", "runStates", "runReasons", "runNotes")
 
 
 def generate(generator, source, out):
@@ -149,14 +151,16 @@ def main():
             result = generate(generator, source, out)
             with open(out) as file:
                 after = file.read()
-            name = wanted.split(" = ")[0]
-            lines = [l for l in after.splitlines() if l.startswith(wanted)]
+            wanted = (wanted,) if isinstance(wanted, str) else wanted
             words = changed.split('"')[1] if '"' in changed else None
-            if result.returncode != 0 or not lines or (wanted.endswith("{") and json.dumps(words) not in lines[0]):
-                failures.append(f"{header} changed to {changed!r}: the page's module has no {wanted!r}:\n{after}")
-            # Only that constant changed.
-            others = [l for l in after.splitlines() if not l.startswith(name + " ")]
-            if others != [l for l in before.splitlines() if not l.startswith(name + " ")]:
+            for start in wanted:
+                lines = [l for l in after.splitlines() if l.startswith(start)]
+                if result.returncode != 0 or not lines or (start.endswith("{") and json.dumps(words) not in lines[0]):
+                    failures.append(f"{header} changed to {changed!r}: the page's module has no {start!r}:\n{after}")
+            # Only those constants changed.
+            names = tuple(start.split(" = ")[0] + " " for start in wanted)
+            others = [l for l in after.splitlines() if not l.startswith(names)]
+            if others != [l for l in before.splitlines() if not l.startswith(names)]:
                 failures.append(f"{header} changed to {changed!r}: other constants changed too:\n{after}")
 
         # A constant renamed or of a form the generator cannot read stops the build.

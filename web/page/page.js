@@ -6,7 +6,7 @@ import { game, gameScreen } from "./state.js";
 import { helpLine, showHelp, wantHelp, helpOnScreen } from "./help.js";
 import { applySound, toggleMute } from "./sound.js";
 import { largestRecording, replayVerdict, replayMatches, screenNames, screenWidth, screenHeight,
-  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords } from "./game-constants.js";
+  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
@@ -402,7 +402,7 @@ window.addEventListener("pausedaway", () => {
 // not count): elsewhere the page does not ask in vain.
 window.addEventListener("beforeunload", (event) => {
   const screen = gameScreen();
-  if (screen !== "play" && screen !== "pause" && !unsent) return;
+  if (screen !== screens.Play && screen !== screens.Pause && !unsent) return;
   if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
   event.preventDefault();
   event.returnValue = "";

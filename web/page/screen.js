@@ -5,7 +5,7 @@
 // play comes back paused.
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
-import { buttons } from "./game-constants.js";
+import { buttons, screens } from "./game-constants.js";
 
 const canvas = document.getElementById("canvas");
 
@@ -33,7 +33,7 @@ let startHeld = false; // the page holds START for a pause
 document.addEventListener("visibilitychange", () => {
   applySound();
   if (document.hidden) {
-    if (gameScreen() === "play" && !startHeld) {
+    if (gameScreen() === screens.Play && !startHeld) {
       startHeld = true;
       Module._skyscreeTouch(start, 1);
     }
