@@ -100,17 +100,22 @@ function(add_web_site target dir build_id)
 endfunction()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-# What the page shares with the game (the largest recording, the session's path, the
-# replay's verdict words, the screens' names), written from the game's headers into the page's
-# game-constants.js.
+# What the page shares with the game and the server (the largest recording, the session's
+# path, the replay's verdict words, the picture's size, the screens, buttons and keys, the
+# refusals of the command line, the boards, the run words and limits), written from their
+# sources into the page's game-constants.js.
 set(PAGE_CONSTANTS ${CMAKE_BINARY_DIR}/page/game-constants.js)
 add_custom_command(OUTPUT ${PAGE_CONSTANTS}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}
     ${PAGE_CONSTANTS}
   DEPENDS ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}/src/core/recordtext.h
     ${CMAKE_SOURCE_DIR}/src/platform/web/gameover.h ${CMAKE_SOURCE_DIR}/src/shell/session.h
-    ${CMAKE_SOURCE_DIR}/src/core/screentable.h
-  COMMENT "Writing what the page shares with the game")
+    ${CMAKE_SOURCE_DIR}/src/core/screentable.h ${CMAKE_SOURCE_DIR}/src/play/field.h
+    ${CMAKE_SOURCE_DIR}/src/core/pacing.h ${CMAKE_SOURCE_DIR}/src/core/input.h
+    ${CMAKE_SOURCE_DIR}/src/platform/desktop/controls.cpp ${CMAKE_SOURCE_DIR}/src/shell/options.h
+    ${CMAKE_SOURCE_DIR}/server/server_limits.h ${CMAKE_SOURCE_DIR}/server/words.h
+    ${CMAKE_SOURCE_DIR}/server/words.cpp
+  COMMENT "Writing what the page shares with the game and the server")
 add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})
 list(APPEND PAGE_FILES ${PAGE_CONSTANTS})
 add_web_site(skyscree ${SITE_DIR} release)

@@ -59,8 +59,13 @@ const option longOptions[] = {
     {"resume", required_argument, nullptr, Resume}, {nullptr, 0, nullptr, 0},
 };
 
-int refuse(const char *what, const char *detail) {
-    std::fprintf(stderr, "skyscree: %s%s (see --help)\n", what, detail);
+#define SKYSCREE_REFUSAL_WORDS(code, words) words,
+// Each refusal's words, by its code.
+constexpr const char *refusalWords[] = {SKYSCREE_REFUSALS(SKYSCREE_REFUSAL_WORDS)};
+#undef SKYSCREE_REFUSAL_WORDS
+
+int refuse(Refusal why, const char *detail = "") {
+    std::fprintf(stderr, "%s%s%s%s\n", refusalLead, refusalWords[int(why)], detail, refusalEnd);
     return 2;
 }
 
@@ -88,43 +93,40 @@ int readOptions(int argc, char **argv, Options &options) {
             std::printf("skyscree %s\n", SKYSCREE_VERSION);
             return 0;
         case Seed:
-            if (!parseSeed(optarg, options.seed))
-                return refuse("--seed wants a whole number from 0 to 4294967295, not ", optarg);
+            if (!parseSeed(optarg, options.seed)) return refuse(Refusal::SeedNotNumber, optarg);
             options.seedGiven = true;
             break;
         // An empty name is no file at all, not the absence of the option.
         case Record:
-            if (*optarg == '\0') return refuse("--record wants a file name, not an empty one", "");
+            if (*optarg == '\0') return refuse(Refusal::RecordEmpty);
             options.record = optarg;
             break;
         case Replay:
-            if (*optarg == '\0') return refuse("--replay wants a file name, not an empty one", "");
+            if (*optarg == '\0') return refuse(Refusal::ReplayEmpty);
             options.replay = optarg;
             break;
         case Fast:
             options.fast = true;
             break;
         case Resume:
-            if (*optarg == '\0') return refuse("--resume wants a file name, not an empty one", "");
+            if (*optarg == '\0') return refuse(Refusal::ResumeEmpty);
             options.resume = optarg;
             break;
         case ':':
-            return refuse("option needs a value: ", argv[optind - 1]);
+            return refuse(Refusal::NeedsValue, argv[optind - 1]);
         default:
-            return refuse("unknown option ", argv[optind - 1]);
+            return refuse(Refusal::UnknownOption, argv[optind - 1]);
         }
     }
-    if (optind < argc) return refuse("unexpected argument ", argv[optind]);
+    if (optind < argc) return refuse(Refusal::UnexpectedArgument, argv[optind]);
     if (!options.record.empty() && !options.replay.empty())
-        return refuse("--record and --replay cannot be used together", "");
-    if (options.seedGiven && !options.replay.empty())
-        return refuse("--seed cannot be used with --replay, which takes the recording's seed", "");
-    if (options.fast && options.replay.empty()) return refuse("--fast needs --replay", "");
+        return refuse(Refusal::RecordWithReplay);
+    if (options.seedGiven && !options.replay.empty()) return refuse(Refusal::SeedWithReplay);
+    if (options.fast && options.replay.empty()) return refuse(Refusal::FastWithoutReplay);
     if (!options.resume.empty() && !options.replay.empty())
-        return refuse("--resume and --replay cannot be used together", "");
+        return refuse(Refusal::ResumeWithReplay);
     if (!options.resume.empty() && options.record.empty())
-        return refuse("--resume needs --record, the new file that the game goes on in", "");
-    if (options.seedGiven && !options.resume.empty())
-        return refuse("--seed cannot be used with --resume, which takes the recording's seed", "");
+        return refuse(Refusal::ResumeWithoutRecord);
+    if (options.seedGiven && !options.resume.empty()) return refuse(Refusal::SeedWithResume);
     return -1;
 }

@@ -376,7 +376,8 @@ def check_phone(driver, board, args):
     check(before.startswith(f"This session plays for the daily game of {day}, a day of the board's clock in UTC; ")
           and daily_timing(before, zone, day), f"before the daily game the line says {before!r}")
 
-    score, level = play_to_game_over(driver, lambda: (tap(driver, control(12)), tap(driver, control(12))),
+    action = control("ActionFirst")
+    score, level = play_to_game_over(driver, lambda: (tap(driver, action), tap(driver, action)),
                                      f"the daily game of {day}")
     tap(driver, "#board-name")
     driver.execute_cdp_cmd("Input.insertText", {"text": "Bo"})

@@ -148,15 +148,15 @@ def check_touch(driver, base, args):
     check(driver.execute_script("return !document.getElementById('touch').hidden"),
           "the touch controls are hidden on a touch screen")
     screen(driver, "title", on_title)
-    tap(driver, control(12))
+    tap(driver, control("ActionFirst"))
     screen(driver, "menu (PLAY chosen)", on_menu)
     sound = driver.execute_script("return Module.SDL2.audioContext.state")
     check(sound == "running", f"the sound is {sound!r} after the first tap")
-    tap(driver, control(12))
+    tap(driver, control("ActionFirst"))
     screen(driver, "play", on_play)
-    tap(driver, control(8))
+    tap(driver, control("Start"))
     screen(driver, "pause", on_pause)
-    tap(driver, control(9))
+    tap(driver, control("Select"))
     screen(driver, "menu, back from the pause", on_menu)
     check(driver.execute_script("return window.touches") == [[12, 1], [12, 0]] * 2 + [[8, 1], [8, 0], [9, 1], [9, 0]],
           f"the touches handed to the game: {driver.execute_script('return window.touches')}")
@@ -164,7 +164,7 @@ def check_touch(driver, base, args):
     # A finger slides from left to right; another finger walks while one jumps; opposite
     # directions hold neither.
     driver.execute_script("window.touches = []")
-    left, right, action = (centre_of(driver, control(button)) for button in (2, 6, 12))
+    left, right, action = (centre_of(driver, control(button)) for button in ("Left", "Right", "ActionFirst"))
     touch(driver, "touchStart", [(0, left)])
     touch(driver, "touchMove", [(0, right)])
     touch(driver, "touchStart", [(0, right), (1, action)])
@@ -190,7 +190,7 @@ def check_touch(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
     # Two fingers on the controls play; anywhere else they zoom the page.
-    scales = [pinch(driver, *centre_of(driver, control(12))), pinch(driver, 195, rect(driver, "#canvas")[1] / 2)]
+    scales = [pinch(driver, *centre_of(driver, control("ActionFirst"))), pinch(driver, 195, rect(driver, "#canvas")[1] / 2)]
     check(scales[0] == 1 and scales[1] > 1.5,
           f"the page's zoom after pinching the controls, then above the picture: {scales}")
 
@@ -541,8 +541,9 @@ def check_layout(driver, what, width, height, shot):
             const r = e.getBoundingClientRect();
             return [e.dataset.button, r.left, r.top, r.right, r.bottom];
         });""")
-    buttons = sorted(int(c[0]) for c in controls)
-    check(buttons == [0, 2, 4, 6, 8, 9, 12, 16, 17], f"{what}: the touch controls are {buttons}")
+    buttons = sorted(c[0] for c in controls)
+    wanted = ["Up", "Left", "Down", "Right", "Start", "Select", "ActionFirst", "VolumeUp", "VolumeDown"]
+    check(buttons == sorted(wanted), f"{what}: the touch controls are {buttons}")
     lines = [rect(driver, selector) for selector in ("#lines", "#tools")]
     for button, *box in controls:
         check(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,
@@ -573,8 +574,8 @@ def check_phone(driver, base, args):
     # 1x only would fit at a whole scale: Fit takes the phone's whole width.
     check(picture[2] - picture[0] >= 386, f"the picture is {picture[2] - picture[0]} CSS px wide, not Fit's 390 or so")
     if args.screenshot:
-        tap(driver, control(12))
-        tap(driver, control(12))
+        tap(driver, control("ActionFirst"))
+        tap(driver, control("ActionFirst"))
         time.sleep(1)
     check_layout(driver, "portrait in play", 390, 844, args.screenshot)
 

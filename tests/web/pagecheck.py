@@ -343,7 +343,7 @@ def centre_of(driver, selector):
 
 
 def control(button):
-    """The touch control for one of the game's buttons."""
+    """The touch control for one of the game's buttons, by its name (Up, ActionFirst, Start...)."""
     return f'#touch [data-button="{button}"]'
 
 

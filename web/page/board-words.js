@@ -1,10 +1,22 @@
 // The board's words that the line under the picture, the boards panel and watching share.
-const boardNames = { ranked: "the ranked board", open: "the open board" };
+import { boardWords, boardPeriods } from "./game-constants.js";
 
-// The board of a run, as the server names it ("daily/DAY" for a day's).
+// A board as the server names it ("daily/DAY" for a day's), or a kind of board by its word
+// alone, in words: "the ranked board", "the daily board of DAY".
 export function boardLabel(board) {
-  if (board && board.startsWith("daily/")) return `the daily board of ${board.slice(6)}`;
-  return boardNames[board] || "the board";
+  const [word, period, more] = String(board || "").split("/");
+  const kind = Object.keys(boardWords).find((k) => boardWords[k] === word);
+  if (!kind || more !== undefined || (period !== undefined && boardPeriods[kind] === "none")) return "the board";
+  return period === undefined ? `the ${word} board` : `the ${word} board of ${period}`;
+}
+
+// A span of time in words, in its largest whole unit: "a week", "10 minutes", "an hour".
+export function span(ms) {
+  const units = [["week", 7 * 24 * 3600000], ["day", 24 * 3600000], ["hour", 3600000], ["minute", 60000],
+    ["second", 1000]];
+  const [unit, size] = units.find(([, size]) => ms >= size && ms % size === 0) || ["millisecond", 1];
+  if (ms !== size) return `${ms / size} ${unit}s`;
+  return unit === "hour" ? "an hour" : `a ${unit}`;
 }
 
 // The daily game changes at midnight UTC: when that is from now, and in the player's own time.

@@ -5,9 +5,9 @@
 // cannot be sent yet on this device until it can). The line under the picture is about one
 // game at a time: it clears when the next starts. The boards panel is panel.js's.
 // Everything the server or a player wrote is shown as text, never as markup.
-import { sessionRecordingPath } from "./game-constants.js";
+import { sessionRecordingPath, boardWords, runStates } from "./game-constants.js";
 import { all, put, remove } from "./store.js";
-import { nextDaily, when } from "./board-words.js";
+import { boardLabel, nextDaily, when } from "./board-words.js";
 import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
 import { element, focusBackToGame } from "./elements.js";
@@ -73,8 +73,9 @@ async function fetchToken() {
     if (!response.ok) return null;
     const answer = await response.json();
     if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;
-    return { seed: answer.seed, token: answer.token, board: daily ? "daily" : "ranked", day: answer.day || null,
-      given: Date.now(), timeBox: answer.timeBox || null, outsidePlay: answer.outsidePlay || null };
+    return { seed: answer.seed, token: answer.token, board: daily ? boardWords.daily : boardWords.ranked,
+      day: answer.day || null, given: Date.now(), timeBox: answer.timeBox || null,
+      outsidePlay: answer.outsidePlay || null };
   } catch (error) {
     return null;
   } finally {
@@ -137,21 +138,22 @@ export function boardLeft() {
 
 // The board this session's games count on, in words.
 function sessionBoard() {
-  if (session.left) return "the open board";
-  if (session.board === "daily") return `the daily game of ${session.day}`;
-  return session.token ? "the ranked board" : "the open board";
+  if (session.left) return boardLabel(boardWords.open);
+  if (session.board === boardWords.daily) return `the daily game of ${session.day}`;
+  return boardLabel(session.token ? boardWords.ranked : boardWords.open);
 }
-const sendWords = (token, board, left) => left || !token ? "Send to the open board"
-  : board === "daily" ? "Send to the daily board" : "Send to the ranked board";
+const sendWords = (token, board, left) => "Send to " +
+  boardLabel(left || !token ? boardWords.open : board === boardWords.daily ? board : boardWords.ranked);
 
 // What the session plays for, said before its first game.
 function sessionLine(seedGiven) {
-  if (session.board === "ranked") return "This session plays for the ranked board.";
-  if (session.board === "daily")
+  if (session.board === boardWords.ranked) return `This session plays for ${boardLabel(session.board)}.`;
+  if (session.board === boardWords.daily)
     return `This session plays for the daily game of ${session.day}, a day of the board's clock in UTC; ` +
       `${nextDaily(session.day)}.`;
-  if (seedGiven) return `A game of seed ${session.seed}, chosen in the address: your games can go on the open board.`;
-  return "The board cannot be reached: your games can still go on the open board.";
+  const open = boardLabel(boardWords.open);
+  if (seedGiven) return `A game of seed ${session.seed}, chosen in the address: your games can go on ${open}.`;
+  return `The board cannot be reached: your games can still go on ${open}.`;
 }
 
 function onGameOver(score, level, frame, text) {
@@ -162,7 +164,8 @@ function onGameOver(score, level, frame, text) {
   if (box && Date.now() - session.given > frame * box.frameMs + box.lateMs) leaveBoard("too slow");
   gameOver.textContent = `Game over: score ${score}, level ${level}, for ${sessionBoard()}`;
   if (session.left)
-    gameOver.textContent += ` (this session left the ${session.board === "daily" ? "daily" : "ranked"} board: ` +
+    gameOver.textContent += ` (this session left ` +
+      `${boardLabel(session.board === boardWords.daily ? boardWords.daily : boardWords.ranked)}: ` +
       (session.left === "too slow" ? "time away" : "too long off the play screen") + ")";
   runLine.textContent = "";
   submitButton.textContent = sendWords(session.token, session.board, session.left);
@@ -256,7 +259,7 @@ function offerWhileWatching() {
   const path = params.get("replay");
   const own = JSON.parse(sessionStorage.getItem(watchedKey) || "null");
   if (!own || own.path !== path) return;
-  submitButton.textContent = "Send to the open board";
+  submitButton.textContent = sendWords(null, boardWords.open);
   offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
   window.addEventListener("replayended", (event) => {
     offer.hidden = !event.detail.matched;
@@ -269,7 +272,7 @@ function offerWhileWatching() {
 function sendOwn(game) {
   offered = { text: game.text, token: null, session: `own-${game.key}`, score: game.score };
   gameOver.textContent = `Your game of ${when(game.date).join(" ")}: score ${game.score}, level ${game.level}`;
-  submitButton.textContent = "Send to the open board";
+  submitButton.textContent = sendWords(null, boardWords.open);
   offer.hidden = false;
   show();
   panelAside();
@@ -281,14 +284,14 @@ function sendOwn(game) {
 }
 
 // ---- Start ---------------------------------------------------------------------------------
-connectPanel({ sessionDay: () => (session.board === "daily" && session.day) || null, sendOwn });
+connectPanel({ sessionDay: () => (session.board === boardWords.daily && session.day) || null, sendOwn });
 submitButton.onclick = submitOffered;
 if (watching) offerWhileWatching();
 // Runs left from an earlier visit: the unsent are sent, the unfinished followed again.
 window.addEventListener("load", async () => {
   try {
     const runs = await all("runs");
-    for (const run of runs) if (run.state === "queued" || run.state === "checking") follow(run);
+    for (const run of runs) if (run.state === runStates.queued || run.state === runStates.checking) follow(run);
     if ((await all("pending")).length) {
       say("Sending the runs kept on this device…");
       sendKept();

@@ -1,6 +1,7 @@
 // The help line: how to play, for the controls in use, in #status until the first game
 // starts, then again at the help key or after a while on the title or the menu.
 import { game } from "./state.js";
+import { screens } from "./game-constants.js";
 
 const status = document.getElementById("status");
 let helpWanted = true;
@@ -50,10 +51,10 @@ export function wantHelp(wanted) {
 // a while.
 export function helpOnScreen(screen) {
   clearTimeout(helpTimer);
-  if ((screen === "pause") !== pausing) {
-    pausing = screen === "pause";
+  if ((screen === screens.Pause) !== pausing) {
+    pausing = screen === screens.Pause;
     showHelp();
   }
-  if (game.helping && (screen === "intro" || screen === "menu") && !helpWanted)
+  if (game.helping && (screen === screens.Intro || screen === screens.Menu) && !helpWanted)
     helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
 }

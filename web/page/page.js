@@ -5,7 +5,9 @@
 import { game, gameScreen } from "./state.js";
 import { helpLine, showHelp, wantHelp, helpOnScreen } from "./help.js";
 import { applySound, toggleMute } from "./sound.js";
-import { largestRecording, replayVerdict, replayMatches, screenNames } from "./game-constants.js";
+import { largestRecording, replayVerdict, replayMatches, screenNames, screenWidth, screenHeight,
+  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens } from "./game-constants.js";
+import { boardLabel } from "./board-words.js";
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
@@ -88,16 +90,16 @@ function fitCanvas() {
   // Less the boards panel where it stands beside the picture.
   const width = room - dockedWidth();
   const pixels = window.devicePixelRatio || 1;
-  const largest = Math.min(width / 320, height / 240);
+  const largest = Math.min(width / screenWidth, height / screenHeight);
   const whole = Math.floor(largest * pixels) / pixels;
   const fit = pictureChoice ? pictureChoice === "fit" : whole < 2;
   // Fit: 4 by 3 blocks of whole device pixels, a pixel short of the room, which the
   // layout measures in whole pixels.
   const blocks = Math.floor(Math.min((width - 1) * pixels / 4, (height - 1) * pixels / 3));
-  let scale = fit ? (4 * blocks) / (320 * pixels) : whole;
+  let scale = fit ? (4 * blocks) / (screenWidth * pixels) : whole;
   if (scale < 1 / pixels) scale = Math.max(largest, 0.25);
-  canvas.style.width = 320 * scale + "px";
-  canvas.style.height = 240 * scale + "px";
+  canvas.style.width = screenWidth * scale + "px";
+  canvas.style.height = screenHeight * scale + "px";
   document.documentElement.style.setProperty("--scale", String(scale));
   pictureButton.textContent = fit ? "Picture: Fit" : "Picture: Sharp";
   pictureButton.dataset.fit = fit ? "1" : "";
@@ -115,12 +117,11 @@ fitCanvas();
 
 // The keys the game uses, by what they make, as the game hears them: the right Shift only.
 // Every other key is the browser's: Tab, F5, Ctrl+R, the zoom keys and the rest.
-const gameKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape",
-  "Backspace", " ", "z", "x", "c", "+", "=", "-"]);
+const gameKeys = new Set(keysOfGame);
 
 function gameKey(event) {
   const key = event.key || ""; // none on the keydown that a browser's autofill sends
-  if (key === "Shift") return event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
+  if (key === "Shift") return gameKeys.has(key) && event.location === KeyboardEvent.DOM_KEY_LOCATION_RIGHT;
   return gameKeys.has(key.length === 1 ? key.toLowerCase() : key);
 }
 
@@ -180,18 +181,20 @@ function commandLine(params) {
   return args;
 }
 
-// The game's lines about its command line, as the page's address gives it.
-const addressWords = [
-  [/^skyscree: --seed wants (.*), not (.*)$/, 'seed in the address wants $1, not "$2".'],
-  [/^skyscree: --seed cannot be used with --replay.*$/,
-    "seed cannot be in the address with replay: a replay takes the recording's seed."],
-  [/^skyscree: --fast needs --replay$/, "fast=1 in the address needs a replay beside it."],
-];
+// The game's refusals of a command line that the address can cause, by their codes, in the
+// address's words: each given the value the game refused.
+const addressWords = {
+  SeedNotNumber: (value) => `${refusals.SeedNotNumber.replace("--seed", "seed in the address")}"${value}".`,
+  SeedWithReplay: () => "seed cannot be in the address with replay: a replay takes the recording's seed.",
+  FastWithoutReplay: () => "fast=1 in the address needs a replay beside it.",
+};
 
 function addressLine(text) {
-  const line = text.replace(/ \(see --help\)$/, "");
-  for (const [pattern, words] of addressWords)
-    if (pattern.test(line)) return line.replace(pattern, words);
+  const line = text.endsWith(refusalEnd) ? text.slice(0, -refusalEnd.length) : text;
+  for (const [code, words] of Object.entries(addressWords)) {
+    const said = refusalLead + refusals[code];
+    if (line.startsWith(said)) return words(line.slice(said.length));
+  }
   return line;
 }
 
@@ -349,10 +352,10 @@ window.Module = {
     // SDL shrinks the canvas to nothing when it quits: the game's last picture, black,
     // stays in its place.
     if (wasRunning) {
-      canvas.width = 320;
-      canvas.height = 240;
+      canvas.width = screenWidth;
+      canvas.height = screenHeight;
       const context = canvas.getContext("2d");
-      if (context) context.fillRect(0, 0, 320, 240);
+      if (context) context.fillRect(0, 0, screenWidth, screenHeight);
     }
     if (game.stopped) return;
     if (!wasRunning) return stop(`The game did not start (status ${code}). Reload the page to try again.`, "reload");
@@ -420,9 +423,9 @@ window.addEventListener("pausedaway", () => {
   const box = session && session.token && session.timeBox;
   if (game.stopped || !box) return;
   if (Date.now() - session.given <= Module._skyscreeRecordedFrames() * box.frameMs + box.lateMs) return;
-  const board = session.board === "daily" ? "daily" : "ranked";
-  status.textContent = `The time away has moved this session off the ${board} board: its games can count on ` +
-    "the open board.";
+  const board = boardLabel(session.board === boardWords.daily ? boardWords.daily : boardWords.ranked);
+  status.textContent = `The time away has moved this session off ${board}: its games can count on ` +
+    `${boardLabel(boardWords.open)}.`;
 });
 
 // Leaving asks first while a game is in play or paused, or a finished one is unsent: the
@@ -432,7 +435,7 @@ window.addEventListener("pausedaway", () => {
 // not count): elsewhere the page does not ask in vain.
 window.addEventListener("beforeunload", (event) => {
   const screen = gameScreen();
-  if (screen !== "play" && screen !== "pause" && !unsent) return;
+  if (screen !== screens.Play && screen !== screens.Pause && !unsent) return;
   if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
   event.preventDefault();
   event.returnValue = "";

@@ -4,6 +4,7 @@
 import { all } from "./store.js";
 import { ask, reasonWords } from "./send.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
+import { boardWords, runStates } from "./game-constants.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
 
@@ -49,8 +50,9 @@ function watchOwn(game) {
 }
 
 const today = () => new Date().toISOString().slice(0, 10);
-const boards = [["ranked", "Ranked"], ["daily", "Daily"], ["open", "Open"], ["mine", "Mine"]];
-let shownBoard = "ranked";
+const boards = [[boardWords.ranked, "Ranked"], [boardWords.daily, "Daily"], [boardWords.open, "Open"],
+  ["mine", "Mine"]];
+let shownBoard = boardWords.ranked;
 for (const [board, label] of boards) {
   const tab = element("button", { type: "button", className: "tab" }, label);
   tab.dataset.board = board;
@@ -92,10 +94,11 @@ async function showBoard(board) {
   for (const tab of tabs.children) tab.classList.toggle("chosen", tab.dataset.board === board);
   if (board === "mine") return showMine();
   const day = hooks.sessionDay() || today();
-  const path = board === "daily" ? `daily/${day}` : board;
-  boardNote.textContent = board === "open"
+  const path = board === boardWords.daily ? `${board}/${day}` : board;
+  boardNote.textContent = board === boardWords.open
     ? "Any recording that replays to its score; not time-boxed."
-    : board === "ranked" ? "Counted: replays to its score, on a seed nobody knew before, played in about real time."
+    : board === boardWords.ranked
+    ? "Counted: replays to its score, on a seed nobody knew before, played in about real time."
     : `The daily game of ${day}, a day of the board's clock in UTC: one seed for everyone; ${nextDaily(day)}.`;
   let runs;
   try {
@@ -126,12 +129,12 @@ function sentIn(game, runs) {
 // among the games of the recording that counted.
 function standing(game, games, run, now) {
   if (!now) return "Sent; the board cannot be reached now";
-  if (now.state === "refused") return `Counted on no board: ${reasonWords(now.reason)}`;
-  if (now.state !== "counted") return "Sent, waiting to be checked";
+  if (now.state === runStates.refused) return `Counted on no board: ${reasonWords(now.reason)}`;
+  if (now.state !== runStates.counted) return "Sent, waiting to be checked";
   const within = run.session === `own-${game.key}` || game.frame === undefined ||
     game.frame <= (run.countedFrame ?? run.frame);
   if (!within) {
-    if (now.extension && now.extension.state === "refused")
+    if (now.extension && now.extension.state === runStates.refused)
       return `Counted on no board: ${reasonWords(now.extension.reason)}`;
     return "Sent, waiting to be checked";
   }
@@ -162,7 +165,7 @@ async function showMine() {
     const run = sent.get(game.key);
     const actions = [button("Watch", () => watchOwn(game))];
     if (run) actions.push(element("span", { className: "counted" }, standing(game, games, run, now.get(run.id) || null)));
-    else actions.push(button("Send to the open board", () => hooks.sendOwn(game)));
+    else actions.push(button(`Send to ${boardLabel(boardWords.open)}`, () => hooks.sendOwn(game)));
     const [date, time] = when(game.date);
     return row(mineColumns, [[date, element("br"), time], run ? run.name : "—", game.score], actions, false);
   }));

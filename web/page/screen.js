@@ -5,6 +5,7 @@
 // sound; a game in play comes back paused.
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
+import { buttons, screens } from "./game-constants.js";
 
 function toggleFullScreen() {
   if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
@@ -24,12 +25,12 @@ document.addEventListener("fullscreenchange", () => window.dispatchEvent(new Eve
 // sound waits with it. A game in play is paused for the player: the page presses START as
 // the hidden tab goes, so the first frame back sees it held and pauses before any play,
 // and lets it go once a frame has run. The press is an input like any other, recorded.
-const start = 8; // the console's START
+const start = buttons.Start; // the console's START
 let startHeld = false; // the page holds START for a pause
 document.addEventListener("visibilitychange", () => {
   applySound();
   if (document.hidden) {
-    if (gameScreen() === "play" && !startHeld) {
+    if (gameScreen() === screens.Play && !startHeld) {
       startHeld = true;
       Module._skyscreeTouch(start, 1);
     }

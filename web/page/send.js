@@ -3,7 +3,9 @@
 // asks for, or when the device is back online); each run sent is asked after until the
 // board has decided, and what it decided is told in plain words.
 import { all, put, remove } from "./store.js";
-import { boardLabel } from "./board-words.js";
+import { boardLabel, span } from "./board-words.js";
+import { frameMs, lateBoxMs, maxOutsideStretchFrames, maxOutsideFrames, tokenLifetimeMs, runStates, runReasons,
+  runNotes } from "./game-constants.js";
 
 const pollMs = 700; // between the first questions about a run being checked
 const longestPollMs = 5000; // the longest wait between them, as the wait grows
@@ -15,24 +17,25 @@ let retryTimer = 0;
 // waiting, the reasons for refusing one, and the notes on one counted on the open board
 // instead (which are also the reasons a session's later games may not count).
 const states = {
-  "queued": "Your game waits its turn to be checked…",
-  "checking": "Your game is being replayed and checked…",
+  [runStates.queued]: "Your game waits its turn to be checked…",
+  [runStates.checking]: "Your game is being replayed and checked…",
 };
 const reasons = {
-  "bad token": "its seed token is not one this board gave out, is for another seed, or its " +
+  [runReasons.badToken]: "its seed token is not one this board gave out, is for another seed, or its " +
     "session already sent a recording this one does not go on from",
-  "version": "it was recorded by a version of the game whose rules the board does not check",
-  "differs": "replayed, it does not end as it says it did",
-  "cut short": "the recording stops before its end was written",
-  "no finished game": "it holds no game played to its last life",
-  "too fast": "it holds more play than the time since its seed was given out allows",
-  "copy": "a game in it was counted already, in another run, and a game counts once",
-  "another name": "its session was counted under another name, which its later games keep",
+  [runReasons.version]: "it was recorded by a version of the game whose rules the board does not check",
+  [runReasons.differs]: "replayed, it does not end as it says it did",
+  [runReasons.cutShort]: "the recording stops before its end was written",
+  [runReasons.noFinishedGame]: "it holds no game played to its last life",
+  [runReasons.tooFast]: "it holds more play than the time since its seed was given out allows",
+  [runReasons.copy]: "a game in it was counted already, in another run, and a game counts once",
+  [runReasons.otherName]: "its session was counted under another name, which its later games keep",
 };
 const notes = {
-  "too slow": "it was sent more than 10 minutes after its play could have ended",
-  "outside play": "it spent too long off the play screen (5 minutes at a time or 20 in all)",
-  "expired": "it was sent more than a week after its seed was given out",
+  [runNotes.tooSlow]: `it was sent more than ${span(lateBoxMs)} after its play could have ended`,
+  [runNotes.outsidePlay]: `it spent too long off the play screen (${span(maxOutsideStretchFrames * frameMs)} ` +
+    `at a time or ${span(maxOutsideFrames * frameMs)} in all)`,
+  [runNotes.expired]: `it was sent more than ${span(tokenLifetimeMs)} after its seed was given out`,
 };
 
 // Why a run, or a game in it, counts on no board, in plain words.
@@ -97,7 +100,7 @@ export async function send(run) {
   for (const old of sent.filter((r) => r.session === run.session && r.id !== answer.id))
     await remove("runs", old.id).catch(() => {});
   const before = sent.find((r) => r.id === answer.id);
-  const record = { id: answer.id, session: run.session, name: run.name, state: answer.state || "queued",
+  const record = { id: answer.id, session: run.session, name: run.name, state: answer.state || runStates.queued,
     at: Date.now(), gameScore: run.score, frame: run.frame, page: run.page, game: run.game,
     countedFrame: before ? before.countedFrame : undefined,
     countedBefore: Boolean(before && before.countedFrame !== undefined) };
@@ -138,13 +141,13 @@ export async function follow(record) {
     }
     if (answer && answer.state) {
       Object.assign(record, answer);
-      const extending = answer.extension && answer.extension.state !== "refused";
-      const decided = (answer.state === "counted" || answer.state === "refused") && !extending;
+      const extending = answer.extension && answer.extension.state !== runStates.refused;
+      const decided = (answer.state === runStates.counted || answer.state === runStates.refused) && !extending;
       // The games up to this recording's count once it counts, and stay counted.
-      if (decided && answer.state === "counted" && !answer.extension) record.countedFrame = record.frame;
+      if (decided && answer.state === runStates.counted && !answer.extension) record.countedFrame = record.frame;
       await put("runs", record).catch(() => {});
       if (decided) break;
-      hearer.tell(record, states[extending ? answer.extension.state : answer.state] || states.queued);
+      hearer.tell(record, states[extending ? answer.extension.state : answer.state] || states[runStates.queued]);
     }
     if (Date.now() - began > followMs) {
       hearer.tell(record, "Your game is still waiting to be checked: the page asks again at your next visit.");
@@ -160,11 +163,12 @@ export async function follow(record) {
 // What the board made of a run sent, and which of the session's games counts: the
 // session is one run, with its best game.
 function verdict(run) {
-  if (run.state === "refused") return `Not counted: ${reasons[run.reason] || run.reason || "no reason given"}.`;
-  if (run.state !== "counted") return states[run.state] || states.queued;
+  if (run.state === runStates.refused)
+    return `Not counted: ${reasons[run.reason] || run.reason || "no reason given"}.`;
+  if (run.state !== runStates.counted) return states[run.state] || states[runStates.queued];
   const where = `place ${run.place} on ${boardLabel(run.board)}`;
   const why = notes[run.note] ? ` (${notes[run.note]})` : "";
-  if (run.extension && run.extension.state === "refused") {
+  if (run.extension && run.extension.state === runStates.refused) {
     const no = reasons[run.extension.reason] || notes[run.extension.reason] || run.extension.reason;
     return `Your later games were not counted (${no}): your best this session, ${run.score}, stays at ${where}.`;
   }

@@ -9,6 +9,6 @@ export const game = {
 
 export const gameRunning = () => game.running;
 
-// The screen of the player's own game, by the game's name for it ("intro", "menu", "play" or
-// "pause"); "" while none runs or a recording is replayed.
+// The screen of the player's own game, by the game's name for it (game-constants.js's
+// screens); "" while none runs or a recording is replayed.
 export const gameScreen = () => (game.running && game.helping ? game.screen : "");

@@ -1,14 +1,15 @@
-// The touch controls: each element with data-button stands for that console button. Every
-// finger holds the control under it, sliding included; two fingers on opposite directions
-// hold neither. The game hears them as a pad's buttons. A phone or tablet shows them from
+// The touch controls: each element with data-button stands for that console button, named
+// as in the game's buttons (Up, ActionFirst and the rest). Every finger holds the control
+// under it, sliding included; two fingers on opposite directions hold neither. The game hears them as a pad's buttons. A phone or tablet shows them from
 // the start, a touch laptop at its first touch; a key for the game hides them, as a pad in
 // use does, and the next touch brings them back. Also tells the page's layout how much room
 // the picture has beside them.
 import { gameRunning } from "./state.js";
 import { momentTakesTouch } from "./moment.js";
+import { buttons } from "./game-constants.js";
 
 const controls = document.getElementById("touch");
-const opposites = [[0, 4], [2, 6]]; // up and down, left and right
+const opposites = [[buttons.Up, buttons.Down], [buttons.Left, buttons.Right]];
 
 function shown() {
   return document.body.classList.contains("touch") && !document.body.classList.contains("pad");
@@ -51,7 +52,7 @@ let held = new Set();
 function buttonAt(x, y) {
   const element = document.elementFromPoint(x, y);
   const control = element && element.closest("[data-button]");
-  return control && controls.contains(control) ? Number(control.dataset.button) : null;
+  return control && controls.contains(control) ? buttons[control.dataset.button] : null;
 }
 
 function update() {
@@ -70,7 +71,7 @@ function update() {
     if (!held.has(button) && running && !momentTakesTouch(true)) Module._skyscreeTouch(button, 1);
   held = wanted;
   for (const element of controls.querySelectorAll("[data-button]"))
-    element.classList.toggle("down", held.has(Number(element.dataset.button)));
+    element.classList.toggle("down", held.has(buttons[element.dataset.button]));
 }
 
 function onTouch(event) {

@@ -8,7 +8,7 @@
 // watching; at its end it says whether the game replayed to its score, over its last picture.
 import { game, gameRunning } from "./state.js";
 import { showHelp } from "./help.js";
-import { largestRecording } from "./game-constants.js";
+import { largestRecording, screenWidth, screenHeight } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { element, focusBackToGame } from "./elements.js";
 
@@ -255,9 +255,9 @@ function watchReplay() {
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     const ours = this.canvas === canvas;
     if (ours && (noting || lastShown)) return undefined;
-    if (ours && image.width === 320 && image.height === 240) {
+    if (ours && image.width === screenWidth && image.height === screenHeight) {
       latest ^= 1;
-      if (!pictures[latest]) pictures[latest] = new ImageData(320, 240);
+      if (!pictures[latest]) pictures[latest] = new ImageData(screenWidth, screenHeight);
       pictures[latest].data.set(image.data);
     }
     const put = plainPut.call(this, image, ...rest);
