@@ -66,7 +66,7 @@ BROKEN = (
     ("src/core/screentable.h", "#define SKYSCREE_SCREENS(ROW)", "#define SCREENS(ROW)", "SKYSCREE_SCREENS"),
     ("src/shell/options.h", "#define SKYSCREE_REFUSALS(ROW)", "#define REFUSALS(ROW)", "SKYSCREE_REFUSALS"),
     ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_F1, 13},", "SDLK_F1"),
-    ("server/words.cpp", '"too fast", "copy"}', '"too fast"}', "reasonWords"),
+    ("server/words.cpp", '"another name"}', '}', "reasonWords"),
     ("server/words.h", "inline constexpr BoardKindInfo boardKinds[]", "inline constexpr BoardKindInfo boards[]",
      "boardKinds"),
 )
@@ -87,7 +87,12 @@ def exported(text):
 def page_names_only_what_is_there(root, module, failures):
     scripts = {path: open(path).read() for path in glob.glob(os.path.join(root, "web", "page", "*.js"))}
     for path, text in scripts.items():
-        for table, member in re.findall(rf"\b({'|'.join(TABLES)})\.(\w+)", text):
+        # Only the tables a script takes from the module: another may have a name of its own.
+        imports = re.search(r'^import \{([^}]*)\} from "\./game-constants\.js";', text, re.M)
+        taken = [t for t in TABLES if imports and t in re.findall(r"\w+", imports.group(1))]
+        if not taken:
+            continue
+        for table, member in re.findall(rf"\b({'|'.join(taken)})\.(\w+)", text):
             if member not in module.get(table, {}):
                 failures.append(f"{os.path.basename(path)} names {table}.{member}, which the module has not")
     # The refusals the page says in its address's words, by their codes.
