@@ -77,8 +77,10 @@ shared() {
         fail "cannot build $name (see $work/$name.log)"
 }
 
-# sdl12-compat: SDL 1.2 on top of SDL2, one file; SDL2 is opened when SDL is initialised.
+# sdl12-compat: SDL 1.2 on top of SDL2, one file; SDL2 is opened when SDL is initialised. It
+# is given a fixed build time.
 shared libSDL-1.2.so.0 -I"$sysroot/usr/include/SDL2" -I"$work/sdl12-compat/include" \
+    -Wno-builtin-macro-redefined -include "$root/web/config/fixed-time.h" \
     "$work/sdl12-compat/src/SDL12_compat.c" -ldl
 ln -s libSDL-1.2.so.0 "$lib/libSDL.so"
 cp "$work"/sdl12-compat/include/SDL/*.h "$partial/include/SDL/"

@@ -240,8 +240,8 @@ for h in "$work"/libsdl2/include/*.h; do
     [ "$(basename "$h")" = SDL_config.h ] || cp "$h" "$partial/include/SDL2/"
 done
 
-# sdl12-compat: SDL 1.2 on top of SDL2, one file.
-cflags="-I$partial/include/SDL2"
+# sdl12-compat: SDL 1.2 on top of SDL2, one file, at a fixed build time.
+cflags="-I$partial/include/SDL2 -Wno-builtin-macro-redefined -include $root/web/config/fixed-time.h"
 compile "$work/obj/sdl12-compat" "$work/sdl12-compat-1.2.60/src/SDL12_compat.c"
 archive "$work/obj/sdl12-compat" libSDL.a
 cp "$work"/sdl12-compat-1.2.60/include/SDL/*.h "$partial/include/SDL/"
