@@ -5,8 +5,8 @@
 #
 #   handheld/build.sh BUILD_DIR DOWNLOADS     (DOWNLOADS: the browser libraries' sources)
 #
-# Each architecture has its folder BUILD_DIR/ARCH: sysroot/ (scripts/arm-sysroot.sh),
-# prefix/ (handheld/libs.sh) and game/ (the CMake build, with the tests that make
+# Each architecture has its folder BUILD_DIR/ARCH: sysroot/ (scripts/libs.sh sysroot),
+# prefix/ (scripts/libs.sh handheld) and game/ (the CMake build, with the tests that make
 # test-handheld runs).
 set -eu
 
@@ -22,8 +22,8 @@ for arch in aarch64 armhf; do
     aarch64) debian=arm64 ;;
     armhf) debian=armhf ;;
     esac
-    "$root/scripts/arm-sysroot.sh" "$build/$arch" "$debian" bullseye
-    "$root/handheld/libs.sh" "$build/$arch" "$arch" "$downloads"
+    "$root/scripts/libs.sh" sysroot "$build/$arch" "$debian" bullseye
+    "$root/scripts/libs.sh" handheld "$build/$arch" "$arch" "$downloads"
     cmake -S "$root" -B "$build/$arch/game" -DCMAKE_TOOLCHAIN_FILE="$root/handheld/toolchain.cmake" \
         -DSKYSCREE_HANDHELD_ARCH="$arch" -DSKYSCREE_HANDHELD_ROOT="$build/$arch" \
         -DCMAKE_BUILD_TYPE=Release -DSKYSCREE_TESTS=ON -DSKYSCREE_SERVER=OFF >/dev/null
