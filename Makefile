@@ -166,6 +166,22 @@ handheld: web-libs
 test-handheld: handheld
 	handheld/test.py $(HANDHELD_BUILD)
 
+# 64-bit Windows, cross-built with MinGW-w64: the libraries from the browser version's
+# sources (SDL2.dll, the others linked in) into build-windows/libs/, then in build-windows/
+# skyscree-VERSION-win64.zip (the folder skyscree/: skyscree.exe, skyscree-verify.exe,
+# SDL2.dll, data/ and the licences) and skyscree-VERSION-setup.exe, the installer for all
+# users. make test-windows runs their tests under Wine in build-windows/wine/, a prefix of
+# the build's own.
+.PHONY: windows-libs windows test-windows
+WINDOWS_BUILD := build-windows
+windows-libs: setup
+	JOBS=$(JOBS) scripts/libs.sh windows $(WINDOWS_BUILD)/libs $(WEB_LIBS)/downloads
+windows: windows-libs
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+test-windows: windows
+	JOBS=$(JOBS) tests/windows/run.sh $(WINDOWS_BUILD)
+
 # The browser version: build-web/site/, static files for any web server (the page, the game
 # as skyscree.js and skyscree.wasm, its media in skyscree.data), built with emscripten
 # against the libraries that scripts/libs.sh web builds from source into build-web/libs/.

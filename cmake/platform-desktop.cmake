@@ -11,6 +11,8 @@
 #   PLATFORM_GAME_NAME   the game program's file name
 #   PLATFORM_GAME_LINK   link options of the game's program alone
 #   PLATFORM_GAME_DIR    the runnable game folder, the program beside data/
+#   PLATFORM_TESTS       the folders of the tests built with SKYSCREE_TESTS (the media tool's
+#                        among them)
 #   PLATFORM_PACKAGING   the file that makes what is shipped from the game folder
 set(PLATFORM_LIBRARIES ${CMAKE_SOURCE_DIR}/cmake/sdl-pkgconfig.cmake)
 set(PLATFORM_DEVICES src/platform/desktop/controls.cpp src/platform/desktop/pad.cpp
@@ -24,4 +26,5 @@ set(PLATFORM_OTHERS "")
 set(PLATFORM_GAME_NAME skyscree)
 set(PLATFORM_GAME_LINK "")
 set(PLATFORM_GAME_DIR ${CMAKE_BINARY_DIR}/game)
+set(PLATFORM_TESTS tools tests tests/stress tests/media-faults tests/memcheck)
 set(PLATFORM_PACKAGING ${CMAKE_SOURCE_DIR}/desktop/install.cmake)

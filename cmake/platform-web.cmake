@@ -15,4 +15,5 @@ set(PLATFORM_GAME_NAME skyscree)
 set(PLATFORM_GAME_LINK "")
 # Each site gathers its own media (web-site.cmake): no game folder.
 set(PLATFORM_GAME_DIR "")
+set(PLATFORM_TESTS "")
 set(PLATFORM_PACKAGING ${CMAKE_SOURCE_DIR}/cmake/web-site.cmake)
