@@ -345,11 +345,11 @@ unpack_sources() {
         fail "the sources of sdl12-compat or SDL_ttf differ from the known ones (see" \
             "$work/sums.log): put the right tarballs in $sources"
     fi
-    for lib in sdl2:libsdl2 sdl12-compat:sdl12-compat-1.2.60 freetype:freetype \
+    for tree in sdl2:libsdl2 sdl12-compat:sdl12-compat-1.2.60 freetype:freetype \
         sdl-mixer:sdl-mixer1.2 sdl-ttf:SDL_ttf-2.0.11; do
-        for p in "$patches/${lib%%:*}"-*.patch; do
+        for p in "$patches/${tree%%:*}"-*.patch; do
             [ -f "$p" ] || continue
-            patch -s -p1 -d "$work/${lib#*:}" <"$p" >>"$work/patch.log" 2>&1 ||
+            patch -s -p1 -d "$work/${tree#*:}" <"$p" >>"$work/patch.log" 2>&1 ||
                 fail "$(basename "$p") does not apply (see $work/patch.log)"
         done
     done
@@ -623,7 +623,7 @@ build_windows() {
         -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix \
         -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix -DCMAKE_RC_COMPILER=x86_64-w64-mingw32-windres \
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS=-ffile-prefix-map=$build/=" \
-        "-DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc -Wl,--no-insert-timestamp" \
+        "-DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc -s -Wl,--no-insert-timestamp" \
         -DCMAKE_INSTALL_PREFIX="$work/sdl2-install" -DSDL_SHARED=ON -DSDL_STATIC=OFF \
         -DSDL_TEST=OFF >"$work/sdl2-configure.log" 2>&1 ||
         fail "cannot configure SDL2 (see $work/sdl2-configure.log)"
