@@ -1,8 +1,8 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64, against the libraries that
 # scripts/libs.sh windows builds into SKYSCREE_WINDOWS_LIBS. The -posix compilers: the
 # default ones' win32 threads have no std::mutex. Every program links the C and C++
-# runtimes in (-static), so that it needs no DLL but SDL2.dll, and carries no time stamp
-# and no build paths. Programs built with it run here under Wine, in the build's own prefix
+# runtimes in (-static), so that it needs no DLL but SDL2.dll, is stripped (-s), and carries
+# no time stamp and no build paths. Programs built with it run here under Wine, in the build's own prefix
 # (wine/ in the build folder, never ~/.wine), which ctest uses for the tests.
 #
 #   cmake -S . -B build-x -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -37,7 +37,7 @@ get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${source_dir}/=")
 # GCC 12 warns of overlaps in std::string it cannot have at -O2 (GCC bug 105329).
 set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${source_dir}/= -Wno-restrict")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s -Wl,--no-insert-timestamp")
 
 # The tests' programs run under Wine; tests/windows/wine.sh gives them the build's prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${source_dir}/tests/windows/wine.sh)
