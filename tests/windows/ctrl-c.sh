@@ -36,6 +36,11 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$terminal"
 tail -n 1 "$file" | grep -q '^end ' || { echo "FAIL: no closing line:"; cat "$file"; exit 1; }
+# Written as bytes: lines end as on every other platform, so that any checker reads them.
+if grep -q "$(printf '\r')" "$file"; then
+    echo "FAIL: the recording's lines end with CR LF"
+    exit 1
+fi
 replayed=$("$game" --replay "$file" --fast)
 echo "$replayed"
 checked=$("$verify" "$file")
