@@ -124,15 +124,17 @@ memcheck: build
 # The ARM sysroot: Debian's armel libraries, fetched once into build-arm/ and kept there.
 ARM_BUILD := build-arm
 arm-sysroot: setup
-	scripts/arm-sysroot.sh $(ARM_BUILD)
+	scripts/libs.sh sysroot $(ARM_BUILD)
 
 # The C libraries of the browser version (SDL2, sdl12-compat, FreeType, SDL_mixer, SDL_ttf),
-# built from source with emscripten into build-web/libs/prefix and kept there.
+# built from source with emscripten into build-web/libs/prefix and kept there; their sources
+# are kept in build-web/libs/downloads for every platform that builds them
+# (scripts/libs.sh).
 .PHONY: web-libs web-libs-check
 WEB_BUILD := build-web
 WEB_LIBS := $(WEB_BUILD)/libs
 web-libs: setup
-	scripts/web-libs.sh $(WEB_LIBS)
+	scripts/libs.sh web $(WEB_LIBS)
 
 # A small program on those libraries, run in headless Chromium: its text and picture must
 # equal the desktop's, its sound must play, and the browser's console must stay clean.
@@ -164,9 +166,25 @@ handheld: web-libs
 test-handheld: handheld
 	handheld/test.py $(HANDHELD_BUILD)
 
+# 64-bit Windows, cross-built with MinGW-w64: the libraries from the browser version's
+# sources (SDL2.dll, the others linked in) into build-windows/libs/, then in build-windows/
+# skyscree-VERSION-win64.zip (the folder skyscree/: skyscree.exe, skyscree-verify.exe,
+# SDL2.dll, data/ and the licences) and skyscree-VERSION-setup.exe, the installer for all
+# users. make test-windows runs their tests under Wine in build-windows/wine/, a prefix of
+# the build's own.
+.PHONY: windows-libs windows test-windows
+WINDOWS_BUILD := build-windows
+windows-libs: setup
+	JOBS=$(JOBS) scripts/libs.sh windows $(WINDOWS_BUILD)/libs $(WEB_LIBS)/downloads
+windows: windows-libs
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+test-windows: windows
+	JOBS=$(JOBS) tests/windows/run.sh $(WINDOWS_BUILD)
+
 # The browser version: build-web/site/, static files for any web server (the page, the game
 # as skyscree.js and skyscree.wasm, its media in skyscree.data), built with emscripten
-# against the libraries that scripts/web-libs.sh builds from source into build-web/libs/.
+# against the libraries that scripts/libs.sh web builds from source into build-web/libs/.
 WEB_PORT ?= 8000
 web: web-libs
 	cmake --preset web -DSKYSCREE_WEB_LIBS=$(abspath $(WEB_LIBS))/prefix

@@ -1,5 +1,5 @@
 # Cross-compiles for 32-bit ARM EABI Linux (Debian armel: ARMv5TE, soft float) with Debian's
-# arm-linux-gnueabi-g++, against the sysroot that scripts/arm-sysroot.sh builds. Programs
+# arm-linux-gnueabi-g++, against the sysroot that scripts/libs.sh sysroot builds. Programs
 # built with it run on the build machine under qemu-arm, which ctest uses for the tests.
 #
 #   cmake -S . -B build-x -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake \

@@ -5,8 +5,8 @@
 #
 #   handheld/build.sh BUILD_DIR DOWNLOADS     (DOWNLOADS: the browser libraries' sources)
 #
-# Each architecture has its folder BUILD_DIR/ARCH: sysroot/ (scripts/arm-sysroot.sh),
-# prefix/ (handheld/libs.sh) and game/ (the CMake build, with the tests that make
+# Each architecture has its folder BUILD_DIR/ARCH: sysroot/ (scripts/libs.sh sysroot),
+# prefix/ (scripts/libs.sh handheld) and game/ (the CMake build, with the tests that make
 # test-handheld runs). SKYSCREE_HANDHELD_LIBS names another folder for ARCH/sysroot and
 # ARCH/prefix, which builds from other clones may share: each is built again only when its
 # inputs change.
@@ -27,8 +27,8 @@ for arch in aarch64 armhf; do
     aarch64) debian=arm64 ;;
     armhf) debian=armhf ;;
     esac
-    "$root/scripts/arm-sysroot.sh" "$libs/$arch" "$debian" bullseye
-    "$root/handheld/libs.sh" "$libs/$arch" "$arch" "$downloads"
+    "$root/scripts/libs.sh" sysroot "$libs/$arch" "$debian" bullseye
+    "$root/scripts/libs.sh" handheld "$libs/$arch" "$arch" "$downloads"
     # No run path: the launch script's LD_LIBRARY_PATH is the only one.
     cmake -S "$root" -B "$build/$arch/game" -DCMAKE_TOOLCHAIN_FILE="$root/handheld/toolchain.cmake" \
         -DSKYSCREE_HANDHELD_ARCH="$arch" -DSKYSCREE_HANDHELD_ROOT="$libs/$arch" \

@@ -1,6 +1,6 @@
 # Cross-compiles for a Linux handheld (SKYSCREE_HANDHELD_ARCH: aarch64 or armhf) with clang,
 # against the Debian 11 sysroot and the port's own libraries in SKYSCREE_HANDHELD_ROOT
-# (sysroot/ from scripts/arm-sysroot.sh, prefix/ from handheld/libs.sh). clang takes the
+# (sysroot/ and prefix/ from scripts/libs.sh sysroot and handheld). clang takes the
 # C and C++ runtimes the sysroot holds (glibc 2.31, GCC 10's libstdc++), and libstdc++ and
 # libgcc are linked in, so the game needs no newer C library than the sysroot's. Programs
 # built with it run here under qemu (on a Cortex-A53, or a Cortex-A7 for armhf), with the

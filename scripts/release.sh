@@ -8,7 +8,7 @@
 # what is released is the commit. Everything is built with SOURCE_DATE_EPOCH the commit's
 # time, and packed with sorted members, fixed times and owners, so that two runs from the same
 # commit, in any folders, give the same bytes. The builds are those of make package, console,
-# web and handheld (and make windows, once the Makefile has it), in their own folders; the
+# web, handheld and windows, in their own folders; the
 # Makefile's WEB_LIBS and ARM_BUILD and handheld/build.sh's SKYSCREE_HANDHELD_LIBS may name
 # folders of fetched and built libraries that clones share.
 set -eu
@@ -37,13 +37,7 @@ export SOURCE_DATE_EPOCH
 name=skyscree-$version
 jobs=${JOBS:-4}
 
-# Whether the Makefile has a Windows build yet.
-windows() {
-    make -n windows >/dev/null 2>&1
-}
-
-make JOBS="$jobs" package console web handheld
-if windows; then make JOBS="$jobs" windows; fi
+make JOBS="$jobs" package console web handheld windows
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -64,11 +58,10 @@ tarball() {
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name-source.tar.gz"
 collect "build-package/skyscree_${version}_amd64.deb" "$name-amd64.deb"
 tarball build-web/site "$name-web" "$out/$name-web.tar.gz"
-python3 scripts/zip-folder.py "$out/$name-console.zip" build-console \
-    skyscree/skyscree.gpe skyscree/data skyscree/licenses
+collect build-console/skyscree.zip "$name-console.zip"
 python3 scripts/zip-folder.py "$out/$name-handheld.zip" build-handheld/zip Skyscree.sh skyscree
-if windows; then collect "build-windows/$name-win64.zip" "$name-win64.zip"; fi
-if windows; then collect "build-windows/$name-setup.exe" "$name-setup.exe"; fi
+collect "build-windows/$name-win64.zip" "$name-win64.zip"
+collect "build-windows/$name-setup.exe" "$name-setup.exe"
 
 # The release notes: the changelog's entry for this version, and what the builds were built
 # against (the sysroots and sources as Debian's archive had them, and this machine's tools).

@@ -1,12 +1,12 @@
 // The recording's syncs to the disk on a thread of its own. It shares with the game only
 // what is below, and the file, which the game writes at its end while it is synced.
 #include "platform/device.h"
+#include "platform/os.h"
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -28,7 +28,7 @@ void syncLoop() {
         if (syncer->done) return;
         syncer->due = false;
         hold.unlock();
-        int error = fdatasync(syncer->fd) == 0 ? 0 : errno;
+        int error = syncFileData(syncer->fd) ? 0 : errno;
         hold.lock();
         if (error) {
             syncer->error = error;

@@ -1,9 +1,9 @@
 #include "platform/display.h"
 
 #include "platform/device.h"
+#include "platform/os.h"
 
 #include <SDL.h>
-#include <cstdlib>
 
 SDL_Surface *screen = nullptr;
 
@@ -11,7 +11,7 @@ bool startSdl() {
     // The stop signals are the session's, or left at their default: SDL must not turn
     // them into quit events. SDL 1.2 leaves handlers that are not the default alone; SDL 2,
     // under sdl12-compat, is told.
-    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    setEnvironment("SDL_NO_SIGNAL_HANDLERS", "1", true);
     setDisplayDefaults();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
     SDL_InitSubSystem(SDL_INIT_AUDIO);

@@ -1,15 +1,13 @@
 #include "platform/recording.h"
 
 #include "platform/device.h"
+#include "platform/os.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +31,7 @@ Clock::time_point lastWriteOut; // when the file was last written out
 bool writeLines() {
     size_t done = 0;
     while (done < unwritten.size()) {
-        ssize_t n = write(recordFd, unwritten.data() + done, unwritten.size() - done);
+        int64_t n = writeFile(recordFd, unwritten.data() + done, unwritten.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             int error = n < 0 ? errno : EIO;
@@ -56,8 +54,8 @@ void stopRecording(const std::string &cause) {
     std::fprintf(stderr, "skyscree: %s: recording stopped: %s\n", recordPath.c_str(),
                  cause.c_str());
     stopSyncing();
-    [[maybe_unused]] int cut = ftruncate(recordFd, fileSize);
-    close(recordFd);
+    cutFile(recordFd, fileSize);
+    closeFile(recordFd);
     recordFd = -1;
     recordFailed = true;
     unwritten.clear();
@@ -88,63 +86,52 @@ std::string limitPassed(int64_t frame, size_t inputs) {
     return "";
 }
 
-// The folder that holds path, synced so that the new file's name is on the disk too. A
-// file system that cannot sync a folder (EINVAL) has nothing more to do.
-bool syncFolderOf(const char *path) {
-    std::string folder = path;
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0 || errno == EINVAL;
-    int error = errno;
-    close(fd);
-    errno = error;
-    return synced;
-}
-
-} // namespace
-
-bool readRecordingFile(const std::string &path, std::string &text, std::string &problem) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::string("cannot read: ") + std::strerror(errno);
-        return false;
-    }
+// Reads the open fd into text, as readRecordingFile says; fd is left open.
+bool readRecording(int fd, std::string &text, std::string &problem) {
     // Room for the whole file at once (only what is read takes memory), so that it is never
     // copied while it grows: a file's size when it has one, else one byte past the most the
     // reader takes, which is as far as it is read.
     const size_t most = largestRecording + 1;
-    struct stat status;
-    size_t room = most;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && size_t(status.st_size) < room)
-        room = size_t(status.st_size) + 1;
+    int64_t size = regularFileSize(fd);
+    size_t room = size >= 0 && size_t(size) < most ? size_t(size) + 1 : most;
     text.clear();
     text.reserve(room);
     char piece[1 << 16];
     while (text.size() < most) {
-        ssize_t n = read(fd, piece, std::min(sizeof piece, most - text.size()));
+        int64_t n = readFile(fd, piece, std::min(sizeof piece, most - text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = std::string("cannot read: ") + std::strerror(errno);
-            close(fd);
             return false;
         }
         if (n == 0) break;
         text.append(piece, size_t(n));
     }
-    close(fd);
     return true;
 }
 
-bool recordingPathFree(const char *path, std::string &problem) {
-    struct stat status;
-    if (lstat(path, &status) == 0) {
-        problem = "the file exists, and a recording never overwrites one";
+} // namespace
+
+bool readRecordingFile(const std::string &path, std::string &text, std::string &problem) {
+    int fd = openToRead(path.c_str());
+    if (fd < 0) {
+        problem = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }
-    if (errno == ENOENT) return true;
-    problem = std::strerror(errno);
+    bool read = readRecording(fd, text, problem);
+    closeFile(fd);
+    return read;
+}
+
+bool readRecordingInput(std::string &text, std::string &problem) {
+    return readRecording(standardInput(), text, problem);
+}
+
+bool recordingPathFree(const char *path, std::string &problem) {
+    int taken = pathTaken(path);
+    if (taken == 0) return true;
+    problem =
+        taken > 0 ? "the file exists, and a recording never overwrites one" : std::strerror(errno);
     return false;
 }
 
@@ -155,7 +142,7 @@ bool startRecording(const char *path, uint32_t seed, const char *gameVersion,
 
 bool startRecordingFrom(const char *path, std::string_view played, std::string &problem) {
     // Never over an existing file, nor through a link to one.
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = createNewFile(path);
     if (fd < 0) {
         problem = errno == EEXIST ? "the file exists, and a recording never overwrites one"
                                   : std::strerror(errno);
@@ -169,13 +156,13 @@ bool startRecordingFrom(const char *path, std::string_view played, std::string &
     frameLines.clear();
     unwritten = played;
     const char *failed = !writeLines()         ? "cannot write"
-                         : fdatasync(fd) != 0  ? "cannot write out to the disk"
+                         : !syncFileData(fd)   ? "cannot write out to the disk"
                          : !syncFolderOf(path) ? "cannot sync its folder"
                                                : nullptr;
     if (failed) {
         problem = std::string(failed) + ": " + std::strerror(errno);
-        close(fd);
-        unlink(path);
+        closeFile(fd);
+        removeFile(path);
         recordFd = -1;
         unwritten.clear();
         return false;
@@ -193,10 +180,10 @@ bool finishRecording(const FinalState &state) {
         stopRecording("cannot write out to the disk", error);
     } else if (!writeLines()) {
         stopRecording("cannot write", errno);
-    } else if (fdatasync(recordFd) != 0) {
+    } else if (!syncFileData(recordFd)) {
         stopRecording("cannot write out to the disk", errno);
     } else {
-        if (close(recordFd) != 0) {
+        if (!closeFile(recordFd)) {
             std::fprintf(stderr, "skyscree: %s: recording stopped at its end: cannot close: %s\n",
                          recordPath.c_str(), std::strerror(errno));
             recordFailed = true;

@@ -15,6 +15,9 @@
 // with the reason, when it cannot be read.
 bool readRecordingFile(const std::string &path, std::string &text, std::string &problem);
 
+// The same for the standard input.
+bool readRecordingInput(std::string &text, std::string &problem);
+
 // Whether a new recording may be made at path: false with the reason when something is
 // there already (a recording never overwrites a file) or the path cannot be looked at.
 bool recordingPathFree(const char *path, std::string &problem);

@@ -71,9 +71,10 @@ int main(int argc, char **argv) {
         const char *file = argv[i];
         const bool standardInput = std::strcmp(file, "-") == 0;
         std::string problem;
-        Check check = readRecordingFile(standardInput ? "/dev/stdin" : file, text, problem)
-                          ? checkRecording(file, text, SKYSCREE_VERSION, maxFrames)
-                          : unreadable(file, problem);
+        bool read = standardInput ? readRecordingInput(text, problem)
+                                  : readRecordingFile(file, text, problem);
+        Check check = read ? checkRecording(file, text, SKYSCREE_VERSION, maxFrames)
+                           : unreadable(file, problem);
         std::string line = (json ? jsonLine(check) : plainLine(check)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         status = std::max(status, statusOf(check.verdict));

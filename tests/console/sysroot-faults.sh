@@ -6,7 +6,7 @@
 set -u
 src=$1
 scratch=$2
-script="$src/scripts/arm-sysroot.sh"
+script="$src/scripts/libs.sh"
 rm -rf "$scratch"
 mkdir -p "$scratch/bin" "$scratch/parts"
 failures=0
@@ -16,7 +16,7 @@ failures=0
 expect_stop() {
     name=$1 build=$2 words=$3
     shift 3
-    env "$@" /bin/sh "$script" "$build" >"$scratch/out" 2>"$scratch/err"
+    env "$@" /bin/sh "$script" sysroot "$build" >"$scratch/out" 2>"$scratch/err"
     status=$?
     lines=$(wc -l <"$scratch/err")
     if [ "$status" -ne 1 ] || [ "$lines" -ne 1 ] || ! grep -q "$words" "$scratch/err" ||

@@ -30,8 +30,8 @@ commit=$(git rev-parse HEAD)
 version=$(sed -n 's/^project(skyscree VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 name=skyscree-$version
 
-key=$(cat scripts/web-libs.sh scripts/arm-sysroot.sh handheld/libs.sh web/patches/*.patch \
-    handheld/patches/*.patch web/config/* | sha256sum | cut -c1-16)
+key=$(cat scripts/libs.sh web/patches/*.patch handheld/patches/*.patch windows/patches/*.patch \
+    web/config/* | sha256sum | cut -c1-16)
 cache=$work/cache/$key
 mkdir -p "$cache"
 # The clones look for the browser libraries' tarballs where this tree does.
@@ -78,7 +78,8 @@ echo "ok   a tree with changes not committed is refused"
 listed=$(cut -c67- "$ra/SHA256SUMS" | sort)
 present=$(cd "$ra" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | sort)
 [ "$listed" = "$present" ] || fail "SHA256SUMS names $listed, the release holds $present"
-for kind in source.tar.gz amd64.deb web.tar.gz console.zip handheld.zip notes.txt; do
+for kind in source.tar.gz amd64.deb web.tar.gz console.zip handheld.zip win64.zip setup.exe \
+    notes.txt; do
     echo "$listed" | grep -qxF "$name-$kind" || fail "the release lacks $name-$kind"
 done
 echo "ok   SHA256SUMS: every file with its sum"
@@ -113,13 +114,10 @@ for f in port.json gameinfo.xml cover.png; do
     [ -f "$out/handheld/skyscree/$f" ] || fail "the handheld zip has no skyscree/$f"
 done
 grep -q '^  \* ' "$ra/$name-notes.txt" || fail "the release notes hold no changelog entry"
-# The Windows zip, once there is one, holds the game's licence under whatever name.
-if [ -f "$ra/$name-win64.zip" ]; then
-    mkdir -p "$out/windows"
-    unzip -q "$ra/$name-win64.zip" -d "$out/windows" || fail "the Windows zip does not unpack"
-    find "$out/windows" -type f -exec cmp -s LICENSE {} \; -print | grep -q . ||
-        fail "the Windows zip does not hold the game's licence"
-fi
+mkdir -p "$out/windows"
+unzip -q "$ra/$name-win64.zip" -d "$out/windows" || fail "the Windows zip does not unpack"
+licences "$out/windows/skyscree/licenses" SDL2 sdl12-compat SDL_mixer SDL_ttf FreeType \
+    LiberationSans MinGW-w64 GCC-runtime
 echo "ok   each archive unpacks, with its licence files"
 
 # No file of the builds names a folder of the machine that built them: the clones' and the

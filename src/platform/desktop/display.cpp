@@ -2,6 +2,7 @@
 // standard layout. With no display (SDL's dummy driver, for replays and tests) nobody sees
 // the window, so the screen is not scaled for it.
 #include "platform/device.h"
+#include "platform/os.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -9,9 +10,10 @@
 
 void setDisplayDefaults() {
     const char *driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::strcmp(driver, "dummy") != 0) setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
-    setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
+    if (!driver || std::strcmp(driver, "dummy") != 0)
+        setEnvironment("SDL12COMPAT_WINDOW_SCALING", "3", false);
+    setEnvironment("SDL12COMPAT_SCALE_METHOD", "nearest", false);
+    setEnvironment("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", false);
 }
 
 void toggleFullScreen() {
