@@ -210,8 +210,6 @@ inline constexpr const char *readBoardAfter =
 inline constexpr const char *countWaiting = "SELECT COALESCE(SUM(runs), 0) FROM waiting";
 inline constexpr const char *makeWaiting =
     "CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL)";
-inline constexpr const char *hasWaiting =
-    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'runs_waiting'";
 inline constexpr const char *makeWaitingSlot =
     "INSERT INTO waiting (slot, runs) VALUES ($1, 0) ON CONFLICT (slot) DO NOTHING";
 inline constexpr const char *makeWaitingTriggers[] = {

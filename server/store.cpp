@@ -96,13 +96,13 @@ void makeScores(Database &db) {
 }
 
 // Makes the counts of runs waiting, with the triggers that keep them, and fills them from the
-// runs waiting before, once.
+// runs waiting before: PostgreSQL once, SQLite at every start (a few reads of the queue), so
+// that a start stopped between the triggers and the fill still ends right.
 void makeWaiting(Database &db) {
     if (db.postgres()) {
         if (count(db, sql::hasWaitingPostgres, {}) == 0) execute(db, sql::makeWaitingPostgres, {});
         return;
     }
-    if (count(db, sql::hasWaiting, {}) != 0) return;
     execute(db, sql::makeWaiting, {});
     for (std::int64_t slot = 0; slot < 16; ++slot) execute(db, sql::makeWaitingSlot, {slot});
     for (const char *trigger : sql::makeWaitingTriggers) execute(db, trigger, {});
