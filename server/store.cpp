@@ -104,9 +104,11 @@ void makeWaiting(Database &db) {
         return;
     }
     execute(db, sql::makeWaiting, {});
+    execute(db, sql::makeWaitingFrom, {});
     for (std::int64_t slot = 0; slot < 16; ++slot) execute(db, sql::makeWaitingSlot, {slot});
     for (const char *trigger : sql::makeWaitingTriggers) execute(db, trigger, {});
     execute(db, sql::fillWaiting, {});
+    for (const char *fill : sql::fillWaitingFrom) execute(db, fill, {});
 }
 
 std::vector<BoardEntry> boardEntries(const std::vector<Row> &rows) {
@@ -302,7 +304,7 @@ std::int64_t jobsWaiting(Database &db, std::int64_t atMost) {
 }
 
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost) {
-    return count(db, sql::countWaitingFrom, {address, atMost});
+    return std::min(count(db, sql::countWaitingFrom, {address}), atMost);
 }
 
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,
