@@ -207,8 +207,9 @@ serve-web: web
 # The score server's figures on loopback with wrk (bench/server.py): board reads and runs
 # accepted a second with their 99th percentiles and how soon a counted run shows on the board,
 # with SQLite and with PostgreSQL (two servers, two workers), and ten-minute games checked a
-# second on one core; the servers on one core, the load on the other. Printed and written into
-# bench/RESULTS.md; BENCH_SECONDS=N for each figure's duration.
+# second on one core; the servers on one core, the load on two others and a second load beside
+# it on a fourth (BENCH_CORES=S,L,L,M). Printed and written into bench/RESULTS.md;
+# BENCH_SECONDS=N for each figure's duration.
 BENCH_SECONDS ?= 20
 bench-server: setup
 	cmake --preset test

@@ -6,13 +6,16 @@ workers), and ten-minute games checked a second on one core.
 
   server.py --build DIR --ten-minutes FILE [--duration SECONDS] [--results FILE]
 
-The servers, their checkers and workers (and PostgreSQL) run on core 0; this script, wrk and
-the checker's own figure on core 1. The rate limits are raised out of the way. Everything
-printed is also written into the results file's section on the score server.
+The servers, their checkers and workers (and PostgreSQL) run on core 0; wrk on cores 1 and 2,
+a second wrk beside it on core 3 (to show whether the first was the limit), this script and
+the checker's own figure on core 1 (BENCH_CORES=0,1,2,3 names others). The rate limits are
+raised out of the way. Everything printed is also written into the results file's section on
+the score server.
 """
 
 import argparse
 import collections
+import itertools
 import datetime
 import http.client
 import json
@@ -34,7 +37,11 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-SERVER_CORE, LOAD_CORE = "0", "1"
+# The server's core, the load generator's two (wrk with a thread on each), and a second
+# generator's (which shows whether the first was the limit); BENCH_CORES=S,L,L,M picks others
+# on a shared machine. The checker's own figure and this script run on the first load core.
+SERVER_CORE, *LOAD_CORES, SECOND_LOAD_CORE = os.environ.get("BENCH_CORES", "0,1,2,3").split(",")
+LOAD_CORE = LOAD_CORES[0]
 # Every limit the server keeps for an address, raised: all the load comes from one address,
 # and the figures are the server's, not its refusals.
 RAISED_LIMITS = ["--rate-limit", "100000000", "--read-rate-limit", "100000000",
@@ -44,6 +51,16 @@ SECTION = "## The score server (`make bench-server`)"
 PREFILL_RUNS = 20           # counted runs on the open board before reading it
 SHOW_SAMPLES = 3            # fresh runs timed from 202 to the board under load
 CONNECTIONS = 16            # wrk's open connections, in all
+LIMITED_USE = 0.9           # a generator's core busier than this may be the limit
+SECOND_GAIN = 1.05          # nor may a second generator add more than this to the rate
+ACCEPT_SECONDS = 5          # each figure of runs accepted, so that the queue stays near its depth
+DEEP_QUEUE = 10000          # runs waiting for the figure at depth
+ODD_PAGES = 1000            # pages nobody else reads, read before the panel's page is
+PANEL_PAGE = "/api/boards/open?limit=50"
+TIED_RUNS = 1000000         # counted runs at one score, on a board of their own
+TIED_SCORE = 100
+WAITING_COUNT = "SELECT COUNT(*) FROM runs WHERE state IN ('queued', 'checking')"
+WRK_RUNS = itertools.count()  # wrk processes started so far, for their posts' seeds
 STEADY_RATE = 200           # runs posted a second for the acceptance time's tail
 READS_SECTION = "## Places and deep pages at 1,000,000 runs (`make bench-server`, `--only reads`)"
 READS_RUNS = 1000000        # counted runs on the open board for the place and page figures
@@ -66,7 +83,12 @@ local seed = tonumber(os.getenv("BENCH_SEED_BASE"))
 request = function()
   seed = seed + 1
   local body = template:gsub("^(skyscree%-recording %d+ seed )%d+", "%1" .. seed, 1)
-  return wrk.format("POST", "/api/runs?name=bench", {["Content-Type"] = "text/plain"}, body)
+  -- From many addresses (the server trusts the loopback proxy's X-Real-IP), as a deep queue
+  -- is: one address's runs waiting are bounded, and counted no further than the bound.
+  local address = string.format("10.%d.%d.%d", math.floor(seed / 65536) % 256,
+                                math.floor(seed / 256) % 256, seed % 256)
+  return wrk.format("POST", "/api/runs?name=bench",
+                    {["Content-Type"] = "text/plain", ["X-Real-IP"] = address}, body)
 end
 """
 
@@ -152,17 +174,32 @@ def to_ms(text):
     return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
 
 
-def wrk(ports, path, seconds, script=None, env=None):
-    """wrk on the load core against each port at once, the connections shared out; returns the
-    good answers a second (2xx and 3xx) summed, the worst 99th percentile, every answer a
-    second and the bad answers."""
+def core_times(core):
+    """The core's busy and total time so far, in clock ticks."""
+    for line in open("/proc/stat"):
+        if line.startswith("cpu%s " % core):
+            ticks = [int(n) for n in line.split()[1:]]
+            return sum(ticks) - ticks[3] - ticks[4], sum(ticks)
+    sys.exit("no core %s in /proc/stat" % core)
+
+
+def wrk(ports, path, seconds, script=None, env=None, cores=None):
+    """wrk on the load core (or each of `cores`) against each port at once, the connections
+    shared out; returns the good answers a second (2xx and 3xx) summed, the worst 99th
+    percentile, every answer a second, the bad answers and the busiest load core's use (0 to
+    1) meanwhile."""
+    cores = cores or [LOAD_CORES]
     processes = []
-    for index, port in enumerate(ports):
-        command = ["taskset", "-c", LOAD_CORE, "wrk", "-t1", "-c%d" % (CONNECTIONS // len(ports)),
+    before = {core: core_times(core) for group in cores for core in group}
+    for index, (port, group) in enumerate((p, c) for p in ports for c in cores):
+        command = ["taskset", "-c", ",".join(group), "wrk", "-t%d" % len(group),
+                   "-c%d" % (CONNECTIONS // (len(ports) * len(cores))),
                    "-d%ds" % seconds, "--latency", "--timeout", "5s"]
         if script:
             command += ["-s", script]
-        environment = dict(os.environ, **(env or {}), BENCH_SEED_BASE=str(10**9 + index * 10**8))
+        # Seeds of their own for each wrk (below 2^32, as a header's seed is).
+        environment = dict(os.environ, **(env or {}),
+                           BENCH_SEED_BASE=str(10**9 + next(WRK_RUNS) * 8 * 10**6 + index * 10**6))
         processes.append(subprocess.Popen(command + ["http://127.0.0.1:%d%s" % (port, path)],
                                           stdout=subprocess.PIPE, text=True, env=environment))
     good = total = bad = 0.0
@@ -182,7 +219,25 @@ def wrk(ports, path, seconds, script=None, env=None):
         good += (int(requests) - failed) / took_s
         bad += failed
         p99 = max(p99, to_ms(re.search(r"99%\s+([\d.]+(?:us|ms|s))", out).group(1)))
-    return good, p99, total, int(bad)
+    use = 0.0
+    for core in before:
+        busy, ticks = (after - earlier for after, earlier in zip(core_times(core), before[core]))
+        use = max(use, busy / ticks if ticks else 1.0)
+    return good, p99, total, int(bad), use
+
+
+def generator_checked(ports, path, seconds):
+    """A read rate with one generator, checked against the generator: its core's use, and the
+    rate with a second generator on another core beside it. Returns the rate, its 99th
+    percentile, the bad answers, and why the generator may have been the limit ("" when it
+    was not)."""
+    good, p99, _, bad, use = wrk(ports, path, seconds)
+    two = wrk(ports, path, seconds, cores=[LOAD_CORES, [SECOND_LOAD_CORE]])[0]
+    said = "generator's cores at most %.0f %% busy, %.0f/s with a second generator" % (use * 100,
+                                                                                       two)
+    limited = use > LIMITED_USE or two > good * SECOND_GAIN
+    say("  %s: %.0f/s (%s)" % (path, good, said))
+    return good, p99, bad, said if limited else "", said
 
 
 def time_to_board(port, files, board_ports):
@@ -208,51 +263,87 @@ def time_to_board(port, files, board_ports):
     return took
 
 
+# nginx at its best for a small static file: the file's descriptor and its stat kept open
+# (3 system calls a request instead of 6), no access log, connections kept as long as wrk
+# keeps them; sendfile on and off are both measured and the better taken.
 NGINX_CONFIG = """daemon off; worker_processes 1; pid %(work)s/nginx.pid;
 error_log %(work)s/nginx-error.log;
 events { worker_connections 1024; }
-http { access_log off; server { listen 127.0.0.1:%(port)d; root %(root)s; } }
+http {
+  access_log off; sendfile %(sendfile)s; keepalive_requests 10000000;
+  open_file_cache max=16 inactive=60s; open_file_cache_valid 60s; open_file_cache_errors on;
+  server { listen 127.0.0.1:%(port)d; root %(root)s; }
+}
 """
 
 
 def nginx_rate(work, body, seconds):
-    """nginx's rate for a static file of `body`'s size, one worker on the server's core: what
-    a board page read is held against."""
+    """nginx's best rate for a static file of `body`'s size, one worker on the server's core:
+    what a board page read is held against. Returns the rate, how the generator stood (why
+    it may have been the limit, or "") and the sendfile setting that gave it."""
     root = tempfile.mkdtemp(prefix="skyscree-bench-static-")
     os.chmod(root, 0o755)
     with open(os.path.join(root, "page.json"), "wb") as f:
         f.write(body)
     os.chmod(os.path.join(root, "page.json"), 0o644)
-    held = held_socket()
-    port = held.getsockname()[1]
-    config = os.path.join(work, "nginx.conf")
-    with open(config, "w") as f:
-        f.write(NGINX_CONFIG % {"work": work, "port": port, "root": root})
-    nginx = subprocess.Popen(on_server_core(["nginx", "-p", work, "-c", config,
-                                             "-e", os.path.join(work, "nginx-error.log")]),
-                             pass_fds=[held.fileno()],
-                             env=dict(os.environ, NGINX="%d;" % held.fileno()))
+    best = None
     try:
-        return wrk([port], "/page.json", seconds)[0]
+        for sendfile in ("on", "off"):
+            held = held_socket()
+            port = held.getsockname()[1]
+            config = os.path.join(work, "nginx.conf")
+            with open(config, "w") as f:
+                f.write(NGINX_CONFIG % {"work": work, "port": port, "root": root,
+                                        "sendfile": sendfile})
+            nginx = subprocess.Popen(on_server_core(["nginx", "-p", work, "-c", config,
+                                                     "-e", os.path.join(work, "nginx-error.log")]),
+                                     pass_fds=[held.fileno()],
+                                     env=dict(os.environ, NGINX="%d;" % held.fileno()))
+            try:
+                time.sleep(0.3)
+                rate, _, _, limited, said = generator_checked([port], "/page.json", seconds)
+            finally:
+                nginx.terminate()
+                nginx.wait(timeout=30)
+                held.close()
+            if best is None or rate > best[0]:
+                best = (rate, limited, "sendfile %s; %s" % (sendfile, said))
     finally:
-        nginx.terminate()
-        nginx.wait(timeout=30)
-        held.close()
         shutil.rmtree(root, ignore_errors=True)
+    return best
 
 
 def board_figures(name, ports, build, work, files, seconds, rows):
-    """Board reads beside nginx's static rate, then runs to the board under a read load, then
-    runs accepted."""
+    """Board reads beside nginx's best static rate, the panel's page after many odd pages, then
+    runs to the board under a read load, then runs accepted at a steady rate."""
     board = "/api/boards/open?limit=10"
     page = urllib.request.urlopen("http://127.0.0.1:%d%s" % (ports[0], board)).read()
-    static = nginx_rate(work, page, seconds)
-    good, p99, total, bad = wrk(ports, board, seconds)
-    rows.append((name, "board reads a second (`GET %s`)" % board, good, p99, seconds, bad,
-                 "≥ 5,000/s, p99 < 20 ms", good >= 5000 and p99 < 20))
-    rows.append((name, "the same as a share of nginx's static file of its size on the same "
-                 "core (%.0f/s)" % static, good / static * 100 if static else None, None,
-                 seconds, None, "≥ 75 %", static and good / static >= 0.75))
+    static, static_limited, static_said = nginx_rate(work, page, seconds)
+    good, p99, bad, limited, said = generator_checked(ports, board, seconds)
+    rows.append((name, "board reads a second (`GET %s`; %s)" % (board, said), good, p99,
+                 seconds, bad, "≥ 5,000/s, p99 < 20 ms", good >= 5000 and p99 < 20))
+    if static_limited or limited:
+        rows.append((name, "the same as a share of nginx at its best, a static file of its size "
+                     "on the same core (%.0f/s; %s)" % (static, static_said), None, None,
+                     seconds, None, "≥ 90 %: not reported, the load generator may have been "
+                     "the limit", None))
+    else:
+        rows.append((name, "the same as a share of nginx at its best, a static file of its size "
+                     "on the same core (%.0f/s; %s)" % (static, static_said),
+                     good / static * 100 if static else None, None, seconds, None, "≥ 90 %",
+                     bool(static) and good / static >= 0.9))
+
+    # Pages nobody else wants (other limits and offsets) are read first; the panel's page is
+    # then read as players read it.
+    link = http.client.HTTPConnection("127.0.0.1", ports[0], timeout=30)
+    for n in range(ODD_PAGES):
+        link.request("GET", "/api/boards/open?limit=%d&offset=%d" % (1 + n % 1000, n // 1000))
+        link.getresponse().read()
+    link.close()
+    good, p99, _, bad, _ = wrk(ports, PANEL_PAGE, seconds)
+    rows.append((name, "the panel's page (`GET %s`) a second, after %d odd pages were read"
+                 % (PANEL_PAGE, ODD_PAGES), good, p99, seconds, bad, "≥ 5,000/s, p99 < 20 ms",
+                 good >= 5000 and p99 < 20))
 
     loader = subprocess.Popen([sys.executable, __file__, "--read-load", ",".join(map(str, ports)),
                                "--duration", str(seconds)])
@@ -263,22 +354,39 @@ def board_figures(name, ports, build, work, files, seconds, rows):
                  None, None, None, None,
                  "median %.0f, most %.0f" % (statistics.median(shown), max(shown)), None))
 
-    # The steady rate first, on an empty queue: the flood after it leaves thousands of runs
-    # for the checkers, which would weigh on whatever is measured next.
+    # The steady rate on an empty queue, checked as it comes.
     took, bad = steady_posts(ports, files[0], STEADY_RATE, seconds)
     p99 = percentiles(took)[1] if took else None
     rows.append((name, "runs accepted at a steady %d a second, checked as they come: the 99th "
                  "percentile from each post's planned time to its 202" % STEADY_RATE,
                  len(took) / seconds, p99, seconds, bad, "p99 < 50 ms",
                  p99 is not None and p99 < 50 and not bad))
+
+
+def accept_figures(name, ports, work, recording, waiting, rows):
+    """Runs accepted a second with 16 connections always busy, from many addresses, with
+    nothing checking meanwhile: from an empty queue, then from DEEP_QUEUE runs waiting.
+    `waiting()` counts the runs waiting, straight from the database."""
     script = os.path.join(work, "post.lua")
     with open(script, "w") as f:
         f.write(POST_SCRIPT)
-    good, p99, total, bad = wrk(ports, "/api/runs?name=bench", seconds, script,
-                                {"BENCH_RECORDING": files[0]})
-    rows.append((name, "runs accepted a second at most (`POST /api/runs`, 202, durable; %d "
-                 "connections always busy)" % CONNECTIONS, good, p99, seconds, bad, "≥ 200/s",
-                 good >= 200))
+    env = {"BENCH_RECORDING": recording}
+    for depth in (0, DEEP_QUEUE):
+        if depth:
+            # Filled by the same posts, untimed.
+            while waiting() < depth:
+                wrk(ports, "/api/runs?name=bench", 1, script, env)
+        # Each accept waits for its commit's sync: the disk's earlier writes (the figures
+        # before, other work on the machine) are flushed first.
+        os.sync()
+        at = waiting()
+        good, p99, _, bad, use = wrk(ports, "/api/runs?name=bench", ACCEPT_SECONDS, script, env)
+        rows.append((name, "runs accepted a second (`POST /api/runs`, 202, durable; %d "
+                     "connections always busy; %d waiting at the start, %d at the end; "
+                     "generator's cores at most %.0f %% busy)" % (CONNECTIONS, at, waiting(),
+                                                                 use * 100),
+                     good, p99, ACCEPT_SECONDS, bad, "≥ 1,000/s, p99 < 50 ms",
+                     good >= 1000 and p99 < 50))
 
 
 def steady_posts(ports, recording, rate, seconds):
@@ -416,6 +524,24 @@ def sqlite_figures(build, work, files, fresh, seconds, rows):
     finally:
         server.terminate()
         server.wait(timeout=60)
+    # Runs accepted on a board of their own, by a server that checks none of them.
+    data = os.path.join(work, "sqlite-accept")
+    server, port, _ = start_server([os.path.join(build, "server", "skyscree-server"),
+                                    "--data", data, "--checker", checker(build), "--checkers", "0",
+                                    "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS)
+    path = os.path.join(data, "board.sqlite")
+
+    def waiting():
+        db = sqlite3.connect(path)
+        try:
+            return db.execute(WAITING_COUNT).fetchone()[0]
+        finally:
+            db.close()
+    try:
+        accept_figures("SQLite", [port], work, files[0], waiting, rows)
+    finally:
+        server.terminate()
+        server.wait(timeout=60)
 
 
 def server_core_cluster():
@@ -442,7 +568,8 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
         for index in range(2):
             server, port, _ = start_server(
                 [binary, "--data", os.path.join(work, "pg-%d" % index), "--database", cluster.url,
-                 "--key-file", key, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS)
+                 "--key-file", key, "--checker", checker(build), "--checkers", "0",
+                 "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS)
             processes.append(server)
             ports.append(port)
         for index in range(2):
@@ -451,6 +578,12 @@ def postgres_figures(build, work, files, fresh, seconds, rows):
                  "--checkers", "1"])))
         submit_counted(ports[0], files)
         board_figures("PostgreSQL", ports, build, work, fresh, seconds, rows)
+        # Runs accepted with the workers stopped, so that the queue only grows.
+        for worker in processes[2:]:
+            worker.terminate()
+            worker.wait(timeout=60)
+        accept_figures("PostgreSQL", ports, work, files[0],
+                       lambda: int(cluster.query(WAITING_COUNT)[0][0]), rows)
     finally:
         for process in processes:
             process.terminate()
@@ -466,10 +599,16 @@ def spread(count):
     return [min(int(chance.gammavariate(2.0, 250.0)), 9999) for _ in range(count)]
 
 
-def counted_rows(scores):
+def counted_rows(scores, board="open", first=1):
     """The runs of the board as rows of runs, the n-th one arriving n-th (its seq is n)."""
-    for seq, score in enumerate(scores, 1):
-        yield ("%032x" % seq, "open", 0, 1000 + seq, "bench", "", "counted", score, 1)
+    for seq, score in enumerate(scores, first):
+        yield ("%032x" % seq, board, 0, 1000 + seq, "bench", "", "counted", score, 1)
+
+
+def board_rows(scores):
+    """The open board's runs, then TIED_RUNS runs at one score on the ranked board."""
+    yield from counted_rows(scores)
+    yield from counted_rows([TIED_SCORE] * TIED_RUNS, "ranked", len(scores) + 1)
 
 
 RUN_COLUMNS = "id, board, timed, arrived_ms, name, recording, state, score, level"
@@ -478,13 +617,22 @@ RUN_COLUMNS = "id, board, timed, arrived_ms, name, recording, state, score, leve
 def reads_samples(scores):
     """Runs read first, untimed, runs whose place is read (the lowest hundredth of the board)
     and runs whose next page is read (anywhere in its lower half, as are the first ones), each
-    with its place: (seq, score, place)."""
+    as (seq, score, place, position on the board from 1, the next run's place): tied runs
+    share a place, one more than the runs at higher scores. Then tied runs whose place is
+    read, on the ranked board."""
     order = sorted(range(len(scores)), key=lambda i: (-scores[i], i))
+    above, higher = {}, 0
+    for score, runs in sorted(collections.Counter(scores).items(), reverse=True):
+        above[score] = higher
+        higher += runs
     chance = random.Random(6)
     low = chance.sample(range(len(order) * 99 // 100, len(order)), READS_SAMPLES)
     deep = chance.sample(range(len(order) // 2, len(order) - 1), WARM_UP + READS_SAMPLES)
-    pick = lambda places: [(order[p] + 1, scores[order[p]], p + 1) for p in places]
-    return pick(deep[:WARM_UP]), pick(low), pick(deep[WARM_UP:])
+    tied = chance.sample(range(len(scores) + 1, len(scores) + TIED_RUNS + 1), READS_SAMPLES)
+    place = lambda p: above[scores[order[p]]] + 1
+    pick = lambda places: [(order[p] + 1, scores[order[p]], place(p), p + 1,
+                            place(p + 1) if p + 1 < len(order) else None) for p in places]
+    return pick(deep[:WARM_UP]), pick(low), pick(deep[WARM_UP:]), tied
 
 
 def percentiles(took):
@@ -492,7 +640,7 @@ def percentiles(took):
     return statistics.median(took), took[min(len(took) - 1, int(len(took) * 0.99))]
 
 
-def timed_reads(port, first, low, deep):
+def timed_reads(port, first, low, deep, tied):
     """Each low run's place and each deep run's next page over one kept-alive connection, the
     answers checked, after the reads of the runs in `first`, untimed; the milliseconds each
     took."""
@@ -508,36 +656,43 @@ def timed_reads(port, first, low, deep):
             sys.exit("%s got %d: %s" % (path, response.status, body[:200]))
         return took, json.loads(body)
 
-    for seq, _, _ in first:
+    for seq, *_ in first:
         get("/api/runs/%032x" % seq)
         get("/api/boards/open?after=%032x&limit=100" % seq)
-    place_ms, page_ms = [], []
-    for seq, _, place in low:
+    place_ms, page_ms, tied_ms = [], [], []
+    for seq, _, place, _, _ in low:
         took, answer = get("/api/runs/%032x" % seq)
         if answer.get("place") != place:
             sys.exit("run %d is placed %s, not %d" % (seq, answer.get("place"), place))
         place_ms.append(took)
-    for seq, _, place in deep:
+    for seq, _, _, _, next_place in deep:
         took, answer = get("/api/boards/open?after=%032x&limit=100" % seq)
         runs = answer["runs"]
-        if not runs or runs[0]["place"] != place + 1:
-            sys.exit("the page after run %d does not start at place %d" % (seq, place + 1))
+        if not runs or runs[0]["place"] != next_place:
+            sys.exit("the page after run %d does not start at place %d" % (seq, next_place))
         page_ms.append(took)
+    for seq in tied:
+        took, answer = get("/api/runs/%032x" % seq)
+        if answer.get("place") != 1:
+            sys.exit("tied run %d is placed %s, not 1" % (seq, answer.get("place")))
+        tied_ms.append(took)
     link.close()
-    return place_ms, page_ms
+    return place_ms, page_ms, tied_ms
 
 
-def reads_rows(rows, store, start_s, place_ms, page_ms, old_place, old_page, new_place, new_page):
+def reads_rows(rows, store, start_s, place_ms, page_ms, tied_ms, old_place, old_page, new_place,
+               new_page):
     rows.append((store, "server start on the full board, its counts per score filled from the "
                  "runs", None, start_s, None))
     for figure, took in (("a low run's place, `GET /api/runs/ID` (HTTP)", place_ms),
+                         ("a place among %d runs of one score, `GET /api/runs/ID` (HTTP)"
+                          % TIED_RUNS, tied_ms),
                          ("the next 100 runs after a deep run, `GET /api/boards/open?after=ID&"
                           "limit=100` (HTTP)", page_ms),
                          ("the place's statement before: `COUNT(*)` of the runs above", old_place),
                          ("the page's statement before: `LIMIT 100 OFFSET` the run's place",
                           old_page),
-                         ("the place's statements now: the sum per score above, the ties counted",
-                          new_place),
+                         ("the place's statement now: the sum per score above", new_place),
                          ("the page's statement now: from the run on `runs_board`", new_page)):
         rows.append((store, figure, len(took)) + percentiles(took))
 
@@ -562,8 +717,8 @@ def sqlite_statements(path, low, deep):
         return took
 
     figures = (timed(OLD_COUNT_ABOVE, low[:OLD_SAMPLES], lambda r: ("open", r[1], r[0])),
-               timed(OLD_READ_BOARD, deep[:OLD_SAMPLES], lambda r: ("open", 100, r[2])),
-               timed(new_place, low, lambda r: ("open", r[1], r[0])),
+               timed(OLD_READ_BOARD, deep[:OLD_SAMPLES], lambda r: ("open", 100, r[3])),
+               timed(new_place, low, lambda r: ("open", r[1])),
                timed(new_page, deep, lambda r: ("open", r[1], r[0], 100)))
     db.close()
     return figures
@@ -580,7 +735,7 @@ def new_statements():
     return statement("countAbove"), statement("readBoardAfter")
 
 
-def reads_sqlite(build, work, scores, top, low, deep, rows):
+def reads_sqlite(build, work, scores, top, low, deep, tied, rows):
     data = os.path.join(work, "reads-sqlite")
     path = os.path.join(data, "board.sqlite")
     command = [os.path.join(build, "server", "skyscree-server"), "--data", data,
@@ -592,17 +747,18 @@ def reads_sqlite(build, work, scores, top, low, deep, rows):
     db.execute("DROP TRIGGER IF EXISTS runs_scores")
     db.execute("DROP TABLE IF EXISTS scores")
     db.executemany("INSERT INTO runs (%s) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)" % RUN_COLUMNS,
-                   counted_rows(scores))
+                   board_rows(scores))
     db.commit()
     db.execute("ANALYZE")
     db.close()
     say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
     server, port, start_s = start_server(command)
     try:
-        place_ms, page_ms = timed_reads(port, top, low, deep)
+        place_ms, page_ms, tied_ms = timed_reads(port, top, low, deep, tied)
     finally:
         stop(server)
-    reads_rows(rows, "SQLite", start_s, place_ms, page_ms, *sqlite_statements(path, low, deep))
+    reads_rows(rows, "SQLite", start_s, place_ms, page_ms, tied_ms,
+               *sqlite_statements(path, low, deep))
 
 
 def psql(cluster, script, *options):
@@ -620,12 +776,12 @@ def postgres_statements(cluster, low, deep):
     new_place, new_page = new_statements()
     script = ["PREPARE old_place(text, bigint, bigint) AS %s;" % OLD_COUNT_ABOVE,
               "PREPARE old_page(text, bigint, bigint) AS %s;" % OLD_READ_BOARD,
-              "PREPARE new_place(text, bigint, bigint) AS %s;" % new_place,
+              "PREPARE new_place(text, bigint) AS %s;" % new_place,
               "PREPARE new_page(text, bigint, bigint, bigint) AS %s;" % new_page,
               "\\timing on"]
     calls = ([("old_place", "'open', %d, %d" % (r[1], r[0])) for r in low[:OLD_SAMPLES]] +
-             [("old_page", "'open', 100, %d" % r[2]) for r in deep[:OLD_SAMPLES]] +
-             [("new_place", "'open', %d, %d" % (r[1], r[0])) for r in low] +
+             [("old_page", "'open', 100, %d" % r[3]) for r in deep[:OLD_SAMPLES]] +
+             [("new_place", "'open', %d" % r[1]) for r in low] +
              [("new_page", "'open', %d, %d, 100" % (r[1], r[0])) for r in deep])
     script += ["EXECUTE %s(%s);" % call for call in calls]
     out = psql(cluster, "\n".join(script) + "\n", "-o", "/dev/null")
@@ -639,7 +795,7 @@ def postgres_statements(cluster, low, deep):
     return figures
 
 
-def reads_postgres(build, work, scores, top, low, deep, rows):
+def reads_postgres(build, work, scores, top, low, deep, tied, rows):
     cluster = server_core_cluster()
     from live_test import PG_BIN, write_key
     try:
@@ -649,17 +805,17 @@ def reads_postgres(build, work, scores, top, low, deep, rows):
                    "--key-file", key, "--checker", checker(build), "--checkers", "0"] + RAISED_LIMITS
         stop(start_server(command)[0])  # makes the tables
         start = time.monotonic()
-        rows_text = "".join("\t".join(map(str, row)) + "\n" for row in counted_rows(scores))
+        rows_text = "".join("\t".join(map(str, row)) + "\n" for row in board_rows(scores))
         psql(cluster, "DROP TRIGGER IF EXISTS runs_scores ON runs;\nDROP TABLE IF EXISTS scores;\n"
              "COPY runs (%s) FROM STDIN;\n%s\\.\nVACUUM ANALYZE runs;\n" % (RUN_COLUMNS, rows_text))
         say("  %d runs stored in %.1f s" % (len(scores), time.monotonic() - start))
         server, port, start_s = start_server(command)
         try:
             psql(cluster, "VACUUM ANALYZE scores;\n")
-            place_ms, page_ms = timed_reads(port, top, low, deep)
+            place_ms, page_ms, tied_ms = timed_reads(port, top, low, deep, tied)
         finally:
             stop(server)
-        reads_rows(rows, "PostgreSQL", start_s, place_ms, page_ms,
+        reads_rows(rows, "PostgreSQL", start_s, place_ms, page_ms, tied_ms,
                    *postgres_statements(cluster, low, deep))
     finally:
         cluster.remove()
@@ -668,11 +824,11 @@ def reads_postgres(build, work, scores, top, low, deep, rows):
 def reads_figures(build, work, rows):
     """A run's place and a deep page with 1,000,000 counted runs on the open board."""
     scores = spread(READS_RUNS)
-    top, low, deep = reads_samples(scores)
+    top, low, deep, tied = reads_samples(scores)
     say("places and deep pages at %d runs, SQLite" % READS_RUNS)
-    reads_sqlite(build, work, scores, top, low, deep, rows)
+    reads_sqlite(build, work, scores, top, low, deep, tied, rows)
     say("places and deep pages at %d runs, PostgreSQL" % READS_RUNS)
-    reads_postgres(build, work, scores, top, low, deep, rows)
+    reads_postgres(build, work, scores, top, low, deep, tied, rows)
     runs_at = collections.Counter(scores)
     return "%d distinct scores from %d to %d, at most %d runs at one score" % (
         len(runs_at), min(scores), max(scores), max(runs_at.values()))
@@ -772,16 +928,21 @@ def main():
         "at the end (1, 5 and 15 minutes; the benchmark's own processes count in the end "
         "figure). The servers, their checkers, the workers and PostgreSQL run on core %s (SQLite: "
         "one server checking two runs at once; PostgreSQL: two servers that check nothing and two "
-        "workers, each checking one run at a time), wrk "
-        "and the checker's own figure on core %s; wrk keeps %d connections open in all, over "
-        "loopback HTTP; rate limits and the bound on runs waiting to be checked raised out of "
-        "the way; the checkers run at niceness 10 above the server's. The open board holds %d "
+        "workers, each checking one run at a time), wrk on cores %s (a thread on each) and the "
+        "checker's own figure on core %s; a second wrk on core %s beside the first shows "
+        "whether the first was the limit for each read figure; wrk keeps %d connections open in "
+        "all, over loopback HTTP; rate limits and the bound on runs waiting to be checked "
+        "raised out of the way (posts come from many addresses through X-Real-IP); the "
+        "checkers run at niceness 10 above the server's; runs accepted are measured with "
+        "nothing checking (SQLite: a server of its own with --checkers 0; PostgreSQL: the "
+        "workers stopped). The open board holds %d "
         "counted runs (`make_replay game-over` with seeds 1 to %d) when it is read; each run "
         "posted while "
         "measuring acceptance is `game-over-1.rec` with the next seed in its header, so a new "
         "run each time, which the checkers then refuse (\"differs\") while the load goes on."
         % (started.strftime("%Y-%m-%d %H:%M"), machine(), " ".join(load_before),
-           " ".join(load_after), SERVER_CORE, LOAD_CORE, CONNECTIONS, PREFILL_RUNS, PREFILL_RUNS))
+           " ".join(load_after), SERVER_CORE, " and ".join(LOAD_CORES), LOAD_CORE,
+           SECOND_LOAD_CORE, CONNECTIONS, PREFILL_RUNS, PREFILL_RUNS))
     section = report(rows, conditions)
     say()
     say(section)
@@ -803,12 +964,14 @@ def reads(build, results):
         "start and %s at the end. The open board holds %d counted runs, stored straight into "
         "the database (%s, a seeded gamma spread with a mean of 500) by a server that had no "
         "counts per score yet, so that its next start fills them from the runs, as on a board "
-        "kept before them. The server (checking nothing) and PostgreSQL run on core %s, this "
+        "kept before them; beside it, %d runs at one score (%d) on the ranked board. The "
+        "server (checking nothing) and PostgreSQL run on core %s, this "
         "script on core %s, reading one request at a time over one kept-alive loopback "
         "connection, first the place of %d other runs in the board's lower half and the page "
         "after each, untimed (each of the server's database connections makes its statements on its first "
         "reads, and a PostgreSQL connection fills its caches), then the place of %d runs picked at random among the board's lowest "
-        "hundredth, and the page after %d runs picked at random in its lower half, each answer "
+        "hundredth, the page after %d runs picked at random in its lower half, and the place of "
+        "500 of the tied runs, each answer "
         "checked against the places computed here; each read is of another run, so no page "
         "comes from the server's memory. The statements are timed alone too, bound as the "
         "server binds them (SQLite: Python's sqlite3 on the same file; PostgreSQL: prepared "
@@ -816,7 +979,8 @@ def reads(build, results):
         "and the ones it runs now on all of them. PostgreSQL's tables were vacuumed and "
         "analyzed after the fill, as autovacuum would."
         % (started.strftime("%Y-%m-%d %H:%M"), machine(), " ".join(load_before),
-           " ".join(load_average()), READS_RUNS, spread_text, SERVER_CORE, LOAD_CORE,
+           " ".join(load_average()), READS_RUNS, spread_text, TIED_RUNS, TIED_SCORE,
+           SERVER_CORE, LOAD_CORE,
            WARM_UP, READS_SAMPLES, READS_SAMPLES, OLD_SAMPLES))
     section = reads_report(rows, conditions)
     say()

@@ -47,11 +47,11 @@ inline constexpr const char *makeTurnIndex =
     "CREATE INDEX IF NOT EXISTS runs_turns ON runs (state, turn, seq)";
 inline constexpr const char *makeAddressIndex =
     "CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state)";
-// Counted no further than $2: the answer is compared with a bound, and a long queue would
-// make every submission read all of it.
+// The runs waiting from one address, kept as the runs waiting in all are (below): counting
+// them at each submission costs the whole queue once PostgreSQL's statistics, taken while the
+// queue was empty, send the count through the queue's index.
 inline constexpr const char *countWaitingFrom =
-    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE address = $1 AND state IN ('QUEUED', "
-    "'CHECKING') LIMIT $2) AS waiting";
+    "SELECT COALESCE((SELECT runs FROM waiting_from WHERE address = $1), 0)";
 // Every game a counted run holds, by its key: a game counts once, wherever it is sent. The
 // scheme is that of the checker's keys (gameKeyScheme), so that a server keys anew the runs
 // held under an earlier one. KEYS is the JSON array $1 of keys as rows of one column, key.
@@ -219,11 +219,22 @@ inline constexpr const char *readBoardAfter =
 inline constexpr const char *countWaiting = "SELECT COALESCE(SUM(runs), 0) FROM waiting";
 inline constexpr const char *makeWaiting =
     "CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL)";
-inline constexpr const char *hasWaiting =
-    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'runs_waiting'";
 inline constexpr const char *makeWaitingSlot =
     "INSERT INTO waiting (slot, runs) VALUES ($1, 0) ON CONFLICT (slot) DO NOTHING";
+inline constexpr const char *makeWaitingFrom =
+    "CREATE TABLE IF NOT EXISTS waiting_from (address TEXT PRIMARY KEY, runs BIGINT NOT NULL)";
 inline constexpr const char *makeWaitingTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting_from_new AFTER INSERT ON runs "
+    "WHEN NEW.address IS NOT NULL AND NEW.state IN ('QUEUED', 'CHECKING') BEGIN "
+    "INSERT INTO waiting_from (address, runs) VALUES (NEW.address, 1) "
+    "ON CONFLICT (address) DO UPDATE SET runs = runs + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS runs_waiting_from AFTER UPDATE OF state ON runs "
+    "WHEN NEW.address IS NOT NULL AND (CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 "
+    "ELSE 0 END) <> (CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) BEGIN "
+    "INSERT INTO waiting_from (address, runs) VALUES (NEW.address, "
+    "CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE -1 END) "
+    "ON CONFLICT (address) DO UPDATE SET runs = runs + excluded.runs; "
+    "DELETE FROM waiting_from WHERE address = NEW.address AND runs <= 0; END",
     "CREATE TRIGGER IF NOT EXISTS runs_waiting_new AFTER INSERT ON runs BEGIN "
     "UPDATE waiting SET runs = runs + "
     "(CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END) + "
@@ -241,6 +252,12 @@ inline constexpr const char *fillWaiting =
     "UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND "
     "state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 = "
     "waiting.slot AND ext_state IN ('QUEUED', 'CHECKING'))";
+inline constexpr const char *fillWaitingFrom[] = {
+    "DELETE FROM waiting_from",
+    "INSERT INTO waiting_from (address, runs) SELECT address, COUNT(*) FROM runs "
+    "WHERE address IS NOT NULL AND state IN ('QUEUED', 'CHECKING') GROUP BY address "
+    "ON CONFLICT (address) DO UPDATE SET runs = excluded.runs",
+    "DELETE FROM waiting_from WHERE runs <= 0"};
 // PostgreSQL makes, fills and starts keeping it in one statement, holding off every write to
 // runs meanwhile, as for the scores.
 inline constexpr const char *hasWaitingPostgres =
@@ -251,9 +268,15 @@ LOCK TABLE runs IN SHARE ROW EXCLUSIVE MODE;
 IF to_regclass('waiting') IS NULL THEN
   CREATE TABLE waiting (slot INTEGER PRIMARY KEY, runs BIGINT NOT NULL);
 END IF;
+IF to_regclass('waiting_from') IS NULL THEN
+  CREATE TABLE waiting_from (address TEXT PRIMARY KEY, runs BIGINT NOT NULL);
+END IF;
 IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_waiting'
                AND tgrelid = to_regclass('runs')) THEN
   DELETE FROM waiting;
+  DELETE FROM waiting_from;
+  INSERT INTO waiting_from (address, runs) SELECT address, COUNT(*) FROM runs
+    WHERE address IS NOT NULL AND state IN ('QUEUED', 'CHECKING') GROUP BY address;
   INSERT INTO waiting (slot, runs) SELECT slot, 0 FROM generate_series(0, 15) AS slot;
   UPDATE waiting SET runs = (SELECT COUNT(*) FROM runs WHERE seq % 16 = waiting.slot AND
     state IN ('QUEUED', 'CHECKING')) + (SELECT COUNT(*) FROM runs WHERE seq % 16 =
@@ -269,6 +292,15 @@ IF NOT EXISTS (SELECT FROM pg_trigger WHERE tgname = 'runs_waiting'
     END IF;
     IF change <> 0 THEN
       UPDATE waiting SET runs = runs + change WHERE slot = NEW.seq % 16;
+    END IF;
+    change := (CASE WHEN NEW.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    IF TG_OP = 'UPDATE' THEN
+      change := change - (CASE WHEN OLD.state IN ('QUEUED', 'CHECKING') THEN 1 ELSE 0 END);
+    END IF;
+    IF change <> 0 AND NEW.address IS NOT NULL THEN
+      INSERT INTO waiting_from (address, runs) VALUES (NEW.address, change)
+        ON CONFLICT (address) DO UPDATE SET runs = waiting_from.runs + change;
+      DELETE FROM waiting_from WHERE address = NEW.address AND runs <= 0;
     END IF;
     RETURN NULL;
   END $fn$;

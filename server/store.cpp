@@ -96,17 +96,19 @@ void makeScores(Database &db) {
 }
 
 // Makes the counts of runs waiting, with the triggers that keep them, and fills them from the
-// runs waiting before, once.
+// runs waiting before: PostgreSQL once, SQLite at every start (a few reads of the queue), so
+// that a start stopped between the triggers and the fill still ends right.
 void makeWaiting(Database &db) {
     if (db.postgres()) {
         if (count(db, sql::hasWaitingPostgres, {}) == 0) execute(db, sql::makeWaitingPostgres, {});
         return;
     }
-    if (count(db, sql::hasWaiting, {}) != 0) return;
     execute(db, sql::makeWaiting, {});
+    execute(db, sql::makeWaitingFrom, {});
     for (std::int64_t slot = 0; slot < 16; ++slot) execute(db, sql::makeWaitingSlot, {slot});
     for (const char *trigger : sql::makeWaitingTriggers) execute(db, trigger, {});
     execute(db, sql::fillWaiting, {});
+    for (const char *fill : sql::fillWaitingFrom) execute(db, fill, {});
 }
 
 // Adds the column to a table made before it, unless it is there already.
@@ -308,7 +310,7 @@ std::int64_t jobsWaiting(Database &db, std::int64_t atMost) {
 }
 
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost) {
-    return count(db, sql::countWaitingFrom, {address, atMost});
+    return std::min(count(db, sql::countWaitingFrom, {address}), atMost);
 }
 
 std::optional<Job> claimJob(Database &db, const std::string &worker, std::int64_t nowMs,

@@ -169,8 +169,9 @@ std::vector<BoardEntry> readBoard(Database &db, const BoardName &board, int limi
 // The `limit` counted runs after the counted run `after` on its board, in board order.
 std::vector<BoardEntry> readBoardAfter(Database &db, const RunRecord &after, int limit);
 
-// Runs waiting for a check or being checked, up to `atMost`: in all (kept as runs change, not
-// counted), and those from one address (counted no further than the bound).
+// Runs waiting for a check or being checked, up to `atMost`: in all, and those from one
+// address (an extension waiting counts in all only). Both are kept as runs change, not
+// counted.
 std::int64_t jobsWaiting(Database &db, std::int64_t atMost);
 std::int64_t jobsWaitingFrom(Database &db, const std::string &address, std::int64_t atMost);
 

@@ -355,23 +355,33 @@ TEST_F(SqliteStore, ReadsGoOnWhileWritesWaitAndEachWriteIsAnsweredOnlyOnceCommit
     EXPECT_EQ(jobsWaiting(*db, 4), 4) << "counted no further than the bound asked for";
 }
 
-// The runs waiting are kept by the database as runs arrive, are claimed, decided or given
-// back, and made from the runs on a board kept before the count was.
-TEST_F(SqliteStore, TheRunsWaitingAreKeptAsTheyChange) {
+// The runs waiting, in all and from each address, are kept by the database as runs arrive, are
+// claimed, decided or given back, and made from the runs on a board kept before the counts
+// were.
+TEST_F(SqliteStore, TheRunsWaitingInAllAndFromEachAddressAreKeptAsTheyChange) {
     auto countedNow = [&] {
         return std::stoll(*db->run("SELECT COUNT(*) FROM runs WHERE state IN ('queued', "
                                    "'checking') OR ext_state IN ('queued', 'checking')",
                                    {})[0][0]);
     };
+    auto countedFrom = [&](const std::string &address) {
+        return std::stoll(*db->run("SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN "
+                                   "('queued', 'checking')",
+                                   {address})[0][0]);
+    };
+    const std::string addresses[] = {"a", "b", "c"};
     std::mt19937 random(31);
     std::vector<Job> claimed;
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE(step);
         switch (random() % 4) {
         case 0:
-        case 1:
-            addRun(*db, openRun(input(1000 + step)));
+        case 1: {
+            NewRun run = openRun(input(1000 + step));
+            run.address = addresses[random() % 3];
+            addRun(*db, run);
             break;
+        }
         case 2:
             if (std::optional<Job> job = claimJob(*db, "w", 1000, 100000)) claimed.push_back(*job);
             break;
@@ -384,15 +394,21 @@ TEST_F(SqliteStore, TheRunsWaitingAreKeptAsTheyChange) {
             claimed.pop_back();
         }
         ASSERT_EQ(jobsWaiting(*db, 1000000), countedNow());
+        for (const std::string &address : addresses)
+            ASSERT_EQ(jobsWaitingFrom(*db, address, 1000000), countedFrom(address)) << address;
     }
     ASSERT_GT(countedNow(), 10);
     std::int64_t waiting = countedNow();
     db->run("DROP TRIGGER runs_waiting", {});
     db->run("DROP TRIGGER runs_waiting_new", {});
     db->run("DROP TABLE waiting", {});
+    db->run("DELETE FROM waiting_from", {});
     db.reset();
     db = openSqlite((folder / "board.sqlite").string());
     EXPECT_EQ(jobsWaiting(*db, 1000000), waiting);
+    for (const std::string &address : addresses)
+        EXPECT_EQ(jobsWaitingFrom(*db, address, 1000000), countedFrom(address)) << address;
+    EXPECT_EQ(jobsWaitingFrom(*db, "a", 1), std::min<std::int64_t>(1, countedFrom("a")));
     addRun(*db, openRun(input(5000)));
     EXPECT_EQ(jobsWaiting(*db, 1000000), waiting + 1);
 }
