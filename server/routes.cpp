@@ -366,8 +366,8 @@ Response showBoard(Board &board, const std::string &path, const Request &request
 // A board page from memory alone: the kept page, or a refusal of the query, each past the
 // read limit; nothing when the page must be read from the database.
 std::optional<Response> boardFromMemory(Board &board, const Request &request,
-                                        const std::string &path) {
-    PageAsk ask = readPageAsk(path.substr(12), request.target);
+                                        const std::string &rest) {
+    PageAsk ask = readPageAsk(rest, request.target);
     std::optional<std::string> page;
     if (!ask.refusal) {
         std::optional<std::int64_t> mark = board.db->knownChangeMark();
@@ -407,6 +407,9 @@ struct Route {
     RateLimiter Board::*limit;
     const char *limited;
     Response (*answer)(Board &, const Request &, const std::string &rest);
+    // Its answer from memory alone, or nothing when it needs the database (none: it always
+    // does).
+    std::optional<Response> (*fromMemory)(Board &, const Request &, const std::string &rest);
 };
 
 constexpr const char *tooManySeeds = "too many seeds asked for; try again shortly";
@@ -414,17 +417,19 @@ constexpr const char *tooManyReads = "too many reads; try again shortly";
 
 const Route routes[] = {
     {"/api/seeds", "POST", false, &Board::seedLimits, tooManySeeds,
-     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::ranked); }},
+     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::ranked); },
+     nullptr},
     {"/api/daily", "POST", false, &Board::seedLimits, tooManySeeds,
-     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::daily); }},
+     [](Board &b, const Request &, const std::string &) { return giveSeed(b, BoardKind::daily); },
+     nullptr},
     {"/api/runs", "POST", true, &Board::runLimits, "too many runs sent; try again shortly",
-     [](Board &b, const Request &r, const std::string &) { return takeRun(b, r); }},
+     [](Board &b, const Request &r, const std::string &) { return takeRun(b, r); }, nullptr},
     {"/api/runs/", "GET, HEAD", true, &Board::readLimits, tooManyReads,
-     [](Board &b, const Request &, const std::string &rest) {
-         return showRunOrRecording(b, rest);
-     }},
+     [](Board &b, const Request &, const std::string &rest) { return showRunOrRecording(b, rest); },
+     nullptr},
     {"/api/boards/", "GET, HEAD", true, &Board::readLimits, tooManyReads,
-     [](Board &b, const Request &r, const std::string &rest) { return showBoard(b, rest, r); }},
+     [](Board &b, const Request &r, const std::string &rest) { return showBoard(b, rest, r); },
+     boardFromMemory},
 };
 
 const Route *findRoute(const std::string &path) {
@@ -508,11 +513,13 @@ bool needsDatabase(const Request &request) {
 
 std::optional<Response> answerWithoutDatabase(Board &board, const Request &request) {
     if (!needsDatabase(request)) return handle(board, request);
-    // A board page kept since the last change needs none either: most reads are those.
+    // A route may answer from memory still, as a board page kept since the last change: most
+    // reads are those.
     std::string path = request.target.substr(0, request.target.find('?'));
-    bool reading = request.method == "GET" || request.method == "HEAD";
-    if (!reading || path.rfind("/api/boards/", 0) != 0) return std::nullopt;
-    std::optional<Response> answer = boardFromMemory(board, request, path);
+    const Route *route = findRoute(path);
+    if (!route || !route->fromMemory) return std::nullopt;
+    std::optional<Response> answer =
+        route->fromMemory(board, request, path.substr(std::strlen(route->path)));
     if (answer) addSafetyHeaders(board, *answer);
     return answer;
 }
