@@ -753,7 +753,7 @@ def check_watch(driver, base, args):
     check(re.match(r"^skyscree: notes\.rec:1: \S", text), f"a file that is not a recording: #status says {text!r}")
     press(driver, Keys.ARROW_DOWN)
     screen(driver, "menu (EXIT chosen), after the bad file", lambda p: on_menu(p, 149))
-    check(driver.execute_script("return window.gameRunning()"), "the game stopped after the bad file")
+    check(driver.execute_script("return skyscreeChecks.gameRunning()"), "the game stopped after the bad file")
     check(re.search(PLAYING, status(driver)), f"after the next key #status says {status(driver)!r}")
 
     # A recording chosen during play, then files chosen once the replay has ended and on the
@@ -836,7 +836,7 @@ def check_leave(driver, base, args):
     wait_for(driver, "return !document.getElementById('board-line').hidden", 5)
     check(rect(driver, "#canvas") == picture, f"the picture moved from {picture} to {rect(driver, '#canvas')}")
     kept = driver.execute_async_script(KEPT_UNSENT)
-    seed = driver.execute_script("return window.boardSession().seed")
+    seed = driver.execute_script("return skyscreeChecks.boardSession().seed")
     check(over and kept and len(kept) == 1 and kept[0][:2] == over
           and kept[0][2].startswith(f"skyscree-recording 2 seed {seed} "),
           f"kept unsent on the device after the game over {over} (seed {seed}): {kept}")

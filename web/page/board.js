@@ -13,6 +13,7 @@ import { connectPanel, panelAside, refreshPanel } from "./panel.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
 import { showMoment, endMoment } from "./moment.js";
+import { events, tell, hear } from "./events.js";
 
 const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
 const bestKept = 10; // the player's own best games kept on this device
@@ -37,11 +38,12 @@ nameField.value = localStorage.getItem(nameKey) || "";
 nameField.addEventListener("input", () => localStorage.setItem(nameKey, nameField.value));
 const submitButton = element("button", { id: "board-submit", type: "button" }, "Send to the board");
 const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
-const runLine = element("div", { id: "run-state" });
-const share = element("div", { id: "run-share" }); // Watch and Copy link for a run counted
+const runLine = element("span", { id: "run-state" });
+const share = element("span", { id: "run-share" }); // Watch and Copy link for a run counted
 // Hidden until there is something to say: the board the session plays for, as soon as it
 // is known.
-const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine, share);
+const line = element("div", { id: "board-line", hidden: true }, gameOver, offer,
+  element("div", { id: "run-line" }, runLine, " ", share));
 document.getElementById("status").after(line);
 focusBackToGame(line);
 
@@ -90,13 +92,6 @@ export async function boardArgs(seedGiven) {
   if (token) Object.assign(session, token);
   else session.seed = seedGiven ? params.get("seed") : crypto.getRandomValues(new Uint32Array(1))[0];
   session.key = session.token || `unranked-${Date.now()}-${session.seed}`;
-  Module.onGameOver = onGameOver;
-  // The game's note that a game starts, beside the page's own use of it.
-  const before = Module.onGameStart;
-  Module.onGameStart = (...args) => {
-    if (before) before(...args);
-    boardGameStarted();
-  };
   if (!watching) {
     gameOver.textContent = sessionLine(seedGiven);
     show();
@@ -105,12 +100,14 @@ export async function boardArgs(seedGiven) {
   return seedGiven ? record : ["--seed", String(session.seed), ...record];
 }
 
-// The session and its latest game lost; the browser checks ask it too.
+// The session and its latest game lost; the browser checks ask it too (checks.js).
 export const boardSession = () => ({ ...session, lastGame });
-window.boardSession = boardSession;
 
 // A game starts: the line about the game before goes, its offer with it.
-function boardGameStarted() {
+// Page.js hands on the game's notes of a game started and lost: the board hears them for a
+// session it records (boardArgs), not for a replay.
+export function boardGameStarted() {
+  if (!session.key) return;
   endMoment();
   gamesStarted++;
   offered = null;
@@ -151,7 +148,8 @@ function sessionLine(seedGiven) {
   return "The board cannot be reached: your games can still go on the open board.";
 }
 
-function onGameOver(score, level, frame, text) {
+export function boardGameOver(score, level, frame, text) {
+  if (!session.key) return;
   lastGame = { score, level, frame, text };
   offered = { text, token: session.token, session: session.key, score, frame };
   // A hidden tab plays no frames, so time away shows only as lateness, past the box.
@@ -208,7 +206,7 @@ function submitOffered() {
   say("Sending your game…");
   send(run);
   // The page no longer counts the session's game as unsent: the run is kept until sent.
-  window.dispatchEvent(new CustomEvent("runhanded", { detail: run.session }));
+  tell(events.runHanded, run.session);
 }
 
 // Whether a line about a run sent still belongs under the picture: no game has started
@@ -255,8 +253,8 @@ function offerWhileWatching() {
   if (!own || own.path !== path) return;
   submitButton.textContent = "Send to the open board";
   offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
-  window.addEventListener("replayended", (event) => {
-    offer.hidden = !event.detail.matched;
+  hear(events.replayEnded, ({ matched }) => {
+    offer.hidden = !matched;
     if (!offer.hidden) show();
   });
 }

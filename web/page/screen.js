@@ -5,6 +5,7 @@
 // sound; a game in play comes back paused.
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
+import { events, tell } from "./events.js";
 
 function toggleFullScreen() {
   if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
@@ -42,7 +43,7 @@ document.addEventListener("visibilitychange", () => {
     if (Module._skyscreeFramesRun() === before) return requestAnimationFrame(release);
     startHeld = false;
     Module._skyscreeTouch(start, 0);
-    window.dispatchEvent(new Event("pausedaway"));
+    tell(events.pausedAway);
   };
   requestAnimationFrame(release);
 });

@@ -5,6 +5,7 @@ export const game = {
   stopped: false, // a line about an error or the end is showing: keep it
   helping: false, // the game runs without a replay: #status may show the help line
   screen: "", // the screen the game last said it shows
+  firstFrameAt: undefined, // performance.now() once the game's first picture showed
 };
 
 export const gameRunning = () => game.running;

@@ -6,6 +6,7 @@
 // the picture has beside them.
 import { gameRunning } from "./state.js";
 import { momentTakesTouch } from "./moment.js";
+import { events, hear } from "./events.js";
 
 const controls = document.getElementById("touch");
 const opposites = [[0, 4], [2, 6]]; // up and down, left and right
@@ -43,7 +44,7 @@ function useTouch(on) {
 }
 useTouch(matchMedia("(pointer: coarse)").matches);
 window.addEventListener("touchstart", () => useTouch(true), { capture: true, passive: true });
-window.addEventListener("gamekey", () => useTouch(false));
+hear(events.gameKey, () => useTouch(false));
 
 const fingers = new Map(); // a touch's identifier: the button under it, or null
 let held = new Set();

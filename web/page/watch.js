@@ -11,6 +11,7 @@ import { showHelp } from "./help.js";
 import { largestRecording } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { element, focusBackToGame } from "./elements.js";
+import { events, hear } from "./events.js";
 
 const status = document.getElementById("status");
 const canvas = document.getElementById("canvas");
@@ -292,14 +293,14 @@ function watchReplay() {
   }
 
   // The replay's start, and its end: the game has stopped and the page has said how.
-  window.addEventListener("gamestarted", () => {
+  hear(events.gameStarted, () => {
     started = true;
     line.hidden = false;
     // Through the session's games before the one watched at full speed.
     if (noting || (chosen && chosen.start > 1)) Module._skyscreeWatchSpeed(0);
     else if (speed !== 1) setSpeed(speed);
   });
-  window.addEventListener("replayended", async (event) => {
+  hear(events.replayEnded, async ({ matched }) => {
     if (!started || ended) return;
     if (noting) {
       // The first game of the best score counted; the page loads again to watch it.
@@ -315,7 +316,6 @@ function watchReplay() {
     ended = true;
     showLastPicture();
     speeds.remove();
-    const matched = event.detail.matched;
     const name = whose.charAt(0).toUpperCase() + whose.slice(1);
     who.textContent = matched
       ? `${name} replayed to its score` + (score === null ? "." : `: ${score}.`)
