@@ -662,12 +662,7 @@ LATE_MS = 4000
 
 
 def token(handler):
-    body = json.dumps({"seed": 1, "token": "stand-in", "timeBox": {"frameMs": 16, "lateMs": LATE_MS}}).encode()
-    handler.send_response(200)
-    handler.send_header("Content-Type", "application/json")
-    handler.send_header("Content-Length", str(len(body)))
-    handler.end_headers()
-    handler.wfile.write(body)
+    answer(handler, 200, {"seed": 1, "token": "stand-in", "timeBox": {"frameMs": 16, "lateMs": LATE_MS}})
 
 
 def hide_tab(driver, seconds):
@@ -1167,7 +1162,12 @@ def check_moment(driver, base, args):
     press(driver, Keys.ENTER)
     asked = [text_of(driver, "#run-state"), driver.execute_script("return document.activeElement.id")]
     check(asked == ["Give a name for the board first.", "board-name"], f"Return without a name: {asked}")
-    driver.switch_to.active_element.send_keys("Ann")  # remembered for the pad's send below
+    driver.execute_script("document.activeElement.blur()")
+    # A name typed without clicking the field: its first letter takes the field, none the game.
+    ActionChains(driver).send_keys("Ann").perform()  # remembered for the pad's send below
+    typed = driver.execute_script("const f = document.getElementById('board-name');"
+                                  " return [f.value, document.activeElement === f]")
+    check(typed == ["Ann", True], f"a name typed in the moment: [the field, it has the focus] {typed}")
     driver.execute_script("document.activeElement.blur()")
     press(driver, Keys.ESCAPE)
     below = driver.execute_script("const line = document.getElementById('board-line');"

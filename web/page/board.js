@@ -10,7 +10,7 @@ import { all, put, remove } from "./store.js";
 import { nextDaily, when } from "./board-words.js";
 import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
-import { element, focusBackToGame } from "./elements.js";
+import { element, focusBackToGame, copyLinkButton, runLink } from "./elements.js";
 import { watchedKey } from "./watch.js";
 import { showMoment, endMoment } from "./moment.js";
 import { events, tell, hear } from "./events.js";
@@ -227,22 +227,12 @@ tellRunsTo({
   },
 });
 
-// Watch and Copy link for a counted run; the link shown when it cannot be copied.
+// Watch and Copy link for a counted run.
 function shareButtons(id) {
-  const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(id)}`;
   const note = element("span", { className: "run-link" });
   const watch = element("button", { type: "button", className: "run-watch" }, "Watch");
-  watch.onclick = () => { location.search = "?run=" + encodeURIComponent(id); };
-  const copy = element("button", { type: "button", className: "run-copy" }, "Copy link");
-  copy.onclick = async () => {
-    try {
-      await navigator.clipboard.writeText(link);
-      note.textContent = ` Link copied: ${link}`;
-    } catch (error) {
-      note.textContent = ` The link: ${link}`;
-    }
-  };
-  return [watch, copy, note];
+  watch.onclick = () => { location.href = runLink(id); };
+  return [watch, copyLinkButton(id, note, { className: "run-copy" }), note];
 }
 
 // A file of the player's own (dropped or from this device) may be sent to the open board

@@ -14,7 +14,7 @@ import { boardArgs, boardSession, boardOffer, boardLeft, boardGameStarted, board
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
-import { momentTakesKey } from "./moment.js";
+import { momentTakesKey, momentShown, momentNameField } from "./moment.js";
 import "./checks.js";
 import { offPlayScreen } from "./offplay.js";
 import { events, tell, hear } from "./events.js";
@@ -147,13 +147,15 @@ for (const type of ["keydown", "keypress", "keyup"]) {
 
 focusBackToGame(document.getElementById("tools"));
 
-// The page's own keys, never the game's: M mutes or unmutes, H shows the help line.
+// The page's own keys, never the game's: M mutes or unmutes, H shows the help line. During
+// the game-over moment a letter that is not the game's starts the name instead.
 window.addEventListener("keydown", (event) => {
   const focus = document.activeElement;
   if (event.repeat || event.ctrlKey || event.altKey || event.metaKey ||
       (focus && focus !== document.body && focus !== canvas)) return;
   const key = (event.key || "").toLowerCase();
-  if (key === "m") toggleMute();
+  if (momentShown() && key.length === 1 && !gameKey(event)) momentNameField()?.focus();
+  else if (key === "m") toggleMute();
   else if (key === "h") wantHelp(true);
 }, true);
 

@@ -10,7 +10,7 @@ import { game, gameRunning } from "./state.js";
 import { showHelp } from "./help.js";
 import { largestRecording } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
-import { element, focusBackToGame } from "./elements.js";
+import { element, focusBackToGame, copyLinkButton } from "./elements.js";
 import { events, hear } from "./events.js";
 
 const status = document.getElementById("status");
@@ -159,17 +159,7 @@ function watchReplay() {
   const chosen = kept ? kept.games[kept.chosen] : null; // the game to watch
   let run = null;
   if (runId !== null) {
-    const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(runId)}`;
-    const copy = element("button", { id: "watching-copy", type: "button" }, "Copy link");
-    copy.onclick = async () => {
-      try {
-        await navigator.clipboard.writeText(link);
-        copyNote.textContent = ` Link copied: ${link}`;
-      } catch (error) {
-        copyNote.textContent = ` The link: ${link}`;
-      }
-    };
-    line.append(" ", copy, copyNote);
+    line.append(" ", copyLinkButton(runId, copyNote, { id: "watching-copy" }), copyNote);
     run = tellRun();
   }
   if (noting) {
