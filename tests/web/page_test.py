@@ -63,7 +63,8 @@ CHECK is one of:
             held through it and pressed again, Z, C, an arrow) reach no game; then Space plays
             on, Return without a name asks for one, Escape leaves the offer under the picture;
             with a pad, A in the hold plays no game, B dismisses, Start sends with the name
-            kept, and the line says where the game counted
+            kept, and the line says where the game counted; "Mine" says where each of the
+            session's games stands, asked again each time it shows (the run's place moved)
   session   watching a board's run of three games (stood out here, sent by a stand-in board):
             the games found, those before the one that counted at full speed, that one
             played, paused and going on at Space and the button, stopped at its end over its
@@ -1106,7 +1107,10 @@ def games_started(driver):
 
 
 # A stand-in board taking runs: each is queued, then counted at place 1 on the open board.
-def stand_in_runs(scores):
+def stand_in_runs(scores, place=None):
+    """Runs taken are counted with the score of the recording's last game, at place[0]."""
+    place = place if place is not None else [1]
+
     def take(handler):
         length = int(handler.headers.get("Content-Length") or 0)
         text = handler.rfile.read(length).decode()
@@ -1117,7 +1121,7 @@ def stand_in_runs(scores):
     for number in range(1, 10):
         routes[f"/api/runs/run{number}"] = lambda handler, n=number: answer(handler, 200, {
             "id": f"run{n}", "state": "counted", "board": "open", "name": "Ann", "date": "2027-01-01T00:00:00Z",
-            "score": scores[n - 1], "level": 1, "place": 1})
+            "score": scores[n - 1], "level": 1, "place": place[0]})
 
 
 def answer(handler, code, body):
@@ -1133,8 +1137,8 @@ def check_moment(driver, base, args):
     """The game-over moment with the keyboard, then with a pad: no key or button pressed in
     the first moment after a game over starts a game; then Space (A) plays on, Escape (Back)
     dismisses, Return (Start) sends with the name remembered."""
-    scores = []
-    stand_in_runs(scores)
+    scores, place = [], [1]
+    stand_in_runs(scores, place)
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_GAMES)
     press(driver, Keys.SPACE)
@@ -1198,6 +1202,25 @@ def check_moment(driver, base, args):
     check(over and said == f"Counted: this game, {over[0]}, at place 1 on the open board." and scores[-1] == over[0],
           f"Start sent {scores} and the line says {said!r}")
     check(not moment_shown(driver) and games_started(driver) == 3, "the moment stayed after sending")
+
+    # "Mine" as the board has it now, asked again each time it shows: the session's three
+    # games went in one run, which counts one of them (here the last, at the stand-in's place).
+    def mine():
+        driver.find_element(By.ID, "boards-button").click()
+        driver.execute_script("document.querySelector('#boards .tab[data-board=\"open\"]').click()")
+        driver.execute_script("document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
+        got = wait_for(driver, "const rows = [...document.querySelectorAll('#boards-table tr')].slice(1);"
+                               " return rows.length === 3 && rows.map((r) => [r.cells[2].textContent,"
+                               " r.querySelector('.counted') && r.querySelector('.counted').textContent])", 10)
+        driver.find_element(By.ID, "boards-close").click()
+        return sorted(got or [])
+    others = sorted([str(score), f"Counted on no board: its session counts its best game, {over[0]}"]
+                    for score, _ in driver.execute_script("return window.gamesOver")[:2])
+    for now in (1, 2):
+        place[0] = now
+        standing = mine()
+        wanted = sorted(others + [[str(over[0]), f"On the open board, place {now}"]])
+        check(standing == wanted, f"Mine with the run at place {now}: {standing}, not {wanted}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 
