@@ -68,7 +68,8 @@ CHECK is one of:
   session   watching a board's run of three games (stood out here, sent by a stand-in board):
             the games found, those before the one that counted at full speed, that one
             played, paused and going on at Space and the button, stopped at its end over its
-            own picture; the next or previous game, and back
+            own picture; the next or previous game, and back; the run's recording replaced,
+            its games found again
   countdown a ranked session off the play screen, on a stand-in board's small time box and a
             test clock: how long it keeps its board at a stretch and in all, on the title and
             afresh on the pause, gone in play, with time away when that comes first; the line
@@ -1251,22 +1252,24 @@ def check_session(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_GAMES)
     press(driver, Keys.SPACE)
+    recordings = []  # the session's recording after each game
     for game in range(3):
         press(driver, Keys.SPACE)
         screen(driver, f"play, game {game + 1}", on_play)
         fast_to_game_over(driver)
         wait_for(driver, "return document.getElementById('moment-keys').dataset.holding === ''", 5)
+        recordings.append(driver.execute_script("return window.lastRecording"))
     scores = [score for score, _ in driver.execute_script("return window.gamesOver")]
-    recording = driver.execute_script("return window.lastRecording")
     counted = scores.index(max(scores))
     print(f"the session's games scored {scores}: game {counted + 1} counts", flush=True)
+    served = {"recording": recordings[2], "score": max(scores)}  # what the stand-in board has of the run
 
     def run(handler):
         answer(handler, 200, {"id": "a3", "state": "counted", "board": "ranked", "name": "Ann",
-                              "date": "2027-01-01T00:00:00Z", "score": max(scores), "level": 1, "place": 1})
+                              "date": "2027-01-01T00:00:00Z", "score": served["score"], "level": 1, "place": 1})
 
     def run_recording(handler):
-        body = recording.encode()
+        body = served["recording"].encode()
         handler.send_response(200)
         handler.send_header("Content-Type", "text/plain; charset=utf-8")
         handler.send_header("Content-Length", str(len(body)))
@@ -1308,6 +1311,14 @@ def check_session(driver, base, args):
     driver.find_element(By.XPATH, f"//button[text()='{back}']").click()
     said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
     check(said == f"Game {counted + 1} of 3, the one that counted.", f"{back}: the line says {said!r}")
+
+    # The run now holds another recording (here the session's first two games): its games are
+    # found again, not taken from the notes of the one before.
+    served.update(recording=recordings[1], score=max(scores[:2]))
+    driver.get(base + "site/index.html?run=a3")
+    said = watched_game(driver, r"^Game \d of 2")
+    wanted = f"Game {scores.index(max(scores[:2])) + 1} of 2, the one that counted."
+    check(said == wanted, f"another recording of the run: the line says {said!r}, not {wanted!r}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 

@@ -482,6 +482,7 @@ async function load() {
     };
     Module.preRun = [() => {
       if (replayBytes) placeReplay(replayPath, replayBytes);
+      if (replayBytes) game.replayLength = replayBytes.length;
     }];
     Module.postRun = [() => {
       if (game.stopped) return;

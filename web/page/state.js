@@ -6,6 +6,7 @@ export const game = {
   helping: false, // the game runs without a replay: #status may show the help line
   screen: "", // the screen the game last said it shows
   firstFrameAt: undefined, // performance.now() once the game's first picture showed
+  replayLength: 0, // the bytes of the recording replayed, once it is in place
 };
 
 export const gameRunning = () => game.running;

@@ -88,14 +88,15 @@ export const watchGameOver = (score, level) => heard.over(Module._skyscreeFrames
 // the best score). Watching it first replays the session unpaced and unseen to note where
 // each game it plays to its end begins and ends, then loads again: the games before the one
 // chosen (the one that counted, or the one before or after it) go by at full speed, the
-// chosen one plays and the replay stops at its end. The notes are kept for this tab, by run.
+// chosen one plays and the replay stops at its end. The notes are kept for this tab, by run
+// and by the recording's length: a session's run may be replaced by its longer recording.
 const gamesKey = "skyscree-run-games";
 function keptGames() {
   const kept = JSON.parse(sessionStorage.getItem(gamesKey) || "null");
   return kept && kept.run === runId ? kept : null;
 }
-function keepGames(games, counted, chosen) {
-  sessionStorage.setItem(gamesKey, JSON.stringify({ run: runId, games, counted, chosen }));
+function keepGames(games, counted, chosen, length) {
+  sessionStorage.setItem(gamesKey, JSON.stringify({ run: runId, games, counted, chosen, length }));
 }
 
 if (replayPath !== null) watchReplay();
@@ -191,7 +192,7 @@ function watchReplay() {
   function goTo(label, index) {
     const made = element("button", { type: "button", className: "game" }, label);
     made.onclick = () => {
-      keepGames(kept.games, kept.counted, index);
+      keepGames(kept.games, kept.counted, index, kept.length);
       location.reload();
     };
     return made;
@@ -284,6 +285,11 @@ function watchReplay() {
 
   // The replay's start, and its end: the game has stopped and the page has said how.
   hear(events.gameStarted, () => {
+    // Notes of another recording of this run: found again.
+    if (kept && kept.length !== game.replayLength) {
+      sessionStorage.removeItem(gamesKey);
+      return location.reload();
+    }
     started = true;
     line.hidden = false;
     // Through the session's games before the one watched at full speed.
@@ -298,7 +304,7 @@ function watchReplay() {
       const finished = noting.filter((game) => game.end !== null);
       const best = counted ? finished.findIndex((game) => game.score === counted.score) : -1;
       if (finished.length) {
-        keepGames(finished, best, Math.max(best, 0));
+        keepGames(finished, best, Math.max(best, 0), game.replayLength);
         return location.reload();
       }
       canvas.classList.remove("noting");
