@@ -116,9 +116,9 @@ def first_frames(driver, base, slowed):
     try:
         for _ in range(5):
             driver.get(base + "index.html")
-            if not wait_until(driver, "return window.firstFrameAt !== undefined"):
+            if not wait_until(driver, "return window.skyscreeChecks && skyscreeChecks.firstFrameAt() !== undefined"):
                 return None
-            times.append(driver.execute_script("return window.firstFrameAt"))
+            times.append(driver.execute_script("return skyscreeChecks.firstFrameAt()"))
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
@@ -199,7 +199,7 @@ def main():
 
             # A minute from the start of play: the frame's work and the frame rate.
             driver.get(base + "index.html?seed=1")
-            wait_until(driver, "return window.firstFrameAt !== undefined")
+            wait_until(driver, "return window.skyscreeChecks && skyscreeChecks.firstFrameAt() !== undefined")
             time.sleep(0.5)
             for _ in range(2):
                 ActionChains(driver).key_down(Keys.SPACE).pause(0.1).key_up(Keys.SPACE).perform()

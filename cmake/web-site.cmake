@@ -10,13 +10,13 @@ set(SITE_CSP "${SKYSCREE_CSP}")
 configure_file(${CMAKE_SOURCE_DIR}/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(PAGE_FILES ${CMAKE_BINARY_DIR}/page/index.html)
 # The page's script and its modules: the game's state, the help line, the sound, the
-# elements, the touch controls, pads, full screen, watching a dropped recording, the world
-# board (its line, its words, sending, the panel, the device's store), the game in play kept
-# for a reload, the game-over moment, the time off play, the page's pad; the styles and the
-# app's manifest.
+# elements, the game-over moment, the touch controls, pads, full screen, watching a dropped
+# recording, the world board (its line, its words, time off play, the pad on the page's
+# buttons, the page's events, what the checks read, sending, the panel, the device's store),
+# the game in play kept for a reload; the styles and the app's manifest.
 foreach(name page.js state.js help.js sound.js elements.js moment.js touch.js pads.js screen.js
-    watch.js board.js board-words.js offplay.js padpage.js send.js panel.js store.js resume.js
-    controls.css board.css manifest.webmanifest)
+    watch.js board.js board-words.js offplay.js padpage.js events.js checks.js send.js panel.js
+    store.js resume.js controls.css board.css manifest.webmanifest)
   list(APPEND PAGE_FILES ${CMAKE_SOURCE_DIR}/web/page/${name})
 endforeach()
 set(APP_ICONS ${CMAKE_SOURCE_DIR}/data/skyscree-192.png ${CMAKE_SOURCE_DIR}/data/skyscree-512.png)

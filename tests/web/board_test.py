@@ -160,7 +160,7 @@ def play_to_game_over(driver, begin, board="the ranked board"):
 
 
 def session(driver):
-    return driver.execute_script("return window.boardSession()")
+    return driver.execute_script("return skyscreeChecks.boardSession()")
 
 
 def submit(driver, name):
@@ -227,8 +227,8 @@ def check_play(driver, board, args):
           "the name became markup")
     # Nothing typed reached the game: Space would have started a game, the arrow chosen EXIT.
     screen(driver, "menu (PLAY chosen), after the keys typed into the name", on_menu)
-    recording = driver.execute_script("return window.boardSession().lastGame.text")
-    game_frame = driver.execute_script("return window.boardSession().lastGame.frame")
+    recording = driver.execute_script("return skyscreeChecks.boardSession().lastGame.text")
+    game_frame = driver.execute_script("return skyscreeChecks.boardSession().lastGame.frame")
 
     submit(driver, "Ann")
     runs = counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
@@ -248,7 +248,7 @@ def check_play(driver, board, args):
         check(cleared, f"as the second game starts the line still says {text_of(driver, '#board-line')!r}"
                        f" (after the first: {first_line!r})")
     score2, _ = play_to_game_over(driver, second_game)
-    later = driver.execute_script("return window.boardSession().lastGame")
+    later = driver.execute_script("return skyscreeChecks.boardSession().lastGame")
     check(later["text"].startswith(recording.rsplit("end frames", 1)[0]) and later["frame"] > game_frame,
           "the second game's recording does not extend the first's")
     # Sent with the server stopped: kept on the device, and sent once the server is back.
@@ -365,7 +365,8 @@ def check_phone(driver, board, args):
     # The daily game, from its button in the boards panel.
     tap(driver, "#boards-button")
     tap(driver, "#daily-button")
-    wait_for(driver, "return location.search === '?daily=1' && window.boardSession && window.boardSession().board", 10)
+    wait_for(driver, "return location.search === '?daily=1' && window.skyscreeChecks &&"
+                     " skyscreeChecks.boardSession().board", 10)
     check(re.search(PLAYING, wait_for_status(driver, PLAYING, 20)), "the daily game did not start")
     daily = session(driver)
     day = daily["day"]

@@ -63,11 +63,13 @@ CHECK is one of:
             held through it and pressed again, Z, C, an arrow) reach no game; then Space plays
             on, Return without a name asks for one, Escape leaves the offer under the picture;
             with a pad, A in the hold plays no game, B dismisses, Start sends with the name
-            kept, and the line says where the game counted
+            kept, and the line says where the game counted; "Mine" says where each of the
+            session's games stands, asked again each time it shows (the run's place moved)
   session   watching a board's run of three games (stood out here, sent by a stand-in board):
             the games found, those before the one that counted at full speed, that one
             played, paused and going on at Space and the button, stopped at its end over its
-            own picture; the next or previous game, and back
+            own picture; the next or previous game, and back; the run's recording replaced,
+            its games found again
   countdown a ranked session off the play screen, on a stand-in board's small time box and a
             test clock: how long it keeps its board at a stretch and in all, on the title and
             afresh on the pause, gone in play, with time away when that comes first; the line
@@ -668,12 +670,7 @@ LATE_MS = 4000
 
 
 def token(handler):
-    body = json.dumps({"seed": 1, "token": "stand-in", "timeBox": {"frameMs": 16, "lateMs": LATE_MS}}).encode()
-    handler.send_response(200)
-    handler.send_header("Content-Type", "application/json")
-    handler.send_header("Content-Length", str(len(body)))
-    handler.end_headers()
-    handler.wfile.write(body)
+    answer(handler, 200, {"seed": 1, "token": "stand-in", "timeBox": {"frameMs": 16, "lateMs": LATE_MS}})
 
 
 def hide_tab(driver, seconds):
@@ -759,7 +756,7 @@ def check_watch(driver, base, args):
     check(re.match(r"^skyscree: notes\.rec:1: \S", text), f"a file that is not a recording: #status says {text!r}")
     press(driver, Keys.ARROW_DOWN)
     screen(driver, "menu (EXIT chosen), after the bad file", lambda p: on_menu(p, 149))
-    check(driver.execute_script("return window.gameRunning()"), "the game stopped after the bad file")
+    check(driver.execute_script("return skyscreeChecks.gameRunning()"), "the game stopped after the bad file")
     check(re.search(PLAYING, status(driver)), f"after the next key #status says {status(driver)!r}")
 
     # A recording chosen during play, then files chosen once the replay has ended and on the
@@ -842,7 +839,7 @@ def check_leave(driver, base, args):
     wait_for(driver, "return !document.getElementById('board-line').hidden", 5)
     check(rect(driver, "#canvas") == picture, f"the picture moved from {picture} to {rect(driver, '#canvas')}")
     kept = driver.execute_async_script(KEPT_UNSENT)
-    seed = driver.execute_script("return window.boardSession().seed")
+    seed = driver.execute_script("return skyscreeChecks.boardSession().seed")
     check(over and kept and len(kept) == 1 and kept[0][:2] == over
           and kept[0][2].startswith(f"skyscree-recording 2 seed {seed} "),
           f"kept unsent on the device after the game over {over} (seed {seed}): {kept}")
@@ -1117,7 +1114,10 @@ def games_started(driver):
 
 
 # A stand-in board taking runs: each is queued, then counted at place 1 on the open board.
-def stand_in_runs(scores):
+def stand_in_runs(scores, place=None):
+    """Runs taken are counted with the score of the recording's last game, at place[0]."""
+    place = place if place is not None else [1]
+
     def take(handler):
         length = int(handler.headers.get("Content-Length") or 0)
         text = handler.rfile.read(length).decode()
@@ -1128,7 +1128,7 @@ def stand_in_runs(scores):
     for number in range(1, 10):
         routes[f"/api/runs/run{number}"] = lambda handler, n=number: answer(handler, 200, {
             "id": f"run{n}", "state": "counted", "board": "open", "name": "Ann", "date": "2027-01-01T00:00:00Z",
-            "score": scores[n - 1], "level": 1, "place": 1})
+            "score": scores[n - 1], "level": 1, "place": place[0]})
 
 
 def answer(handler, code, body):
@@ -1144,8 +1144,8 @@ def check_moment(driver, base, args):
     """The game-over moment with the keyboard, then with a pad: no key or button pressed in
     the first moment after a game over starts a game; then Space (A) plays on, Escape (Back)
     dismisses, Return (Start) sends with the name remembered."""
-    scores = []
-    stand_in_runs(scores)
+    scores, place = [], [1]
+    stand_in_runs(scores, place)
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_GAMES)
     press(driver, Keys.SPACE)
@@ -1173,7 +1173,12 @@ def check_moment(driver, base, args):
     press(driver, Keys.ENTER)
     asked = [text_of(driver, "#run-state"), driver.execute_script("return document.activeElement.id")]
     check(asked == ["Give a name for the board first.", "board-name"], f"Return without a name: {asked}")
-    driver.switch_to.active_element.send_keys("Ann")  # remembered for the pad's send below
+    driver.execute_script("document.activeElement.blur()")
+    # A name typed without clicking the field: its first letter takes the field, none the game.
+    ActionChains(driver).send_keys("Ann").perform()  # remembered for the pad's send below
+    typed = driver.execute_script("const f = document.getElementById('board-name');"
+                                  " return [f.value, document.activeElement === f]")
+    check(typed == ["Ann", True], f"a name typed in the moment: [the field, it has the focus] {typed}")
     driver.execute_script("document.activeElement.blur()")
     press(driver, Keys.ESCAPE)
     below = driver.execute_script("const line = document.getElementById('board-line');"
@@ -1204,6 +1209,25 @@ def check_moment(driver, base, args):
     check(over and said == f"Counted: this game, {over[0]}, at place 1 on the open board." and scores[-1] == over[0],
           f"Start sent {scores} and the line says {said!r}")
     check(not moment_shown(driver) and games_started(driver) == 3, "the moment stayed after sending")
+
+    # "Mine" as the board has it now, asked again each time it shows: the session's three
+    # games went in one run, which counts one of them (here the last, at the stand-in's place).
+    def mine():
+        driver.find_element(By.ID, "boards-button").click()
+        driver.execute_script("document.querySelector('#boards .tab[data-board=\"open\"]').click()")
+        driver.execute_script("document.querySelector('#boards .tab[data-board=\"mine\"]').click()")
+        got = wait_for(driver, "const rows = [...document.querySelectorAll('#boards-table tr')].slice(1);"
+                               " return rows.length === 3 && rows.map((r) => [r.cells[2].textContent,"
+                               " r.querySelector('.counted') && r.querySelector('.counted').textContent])", 10)
+        driver.find_element(By.ID, "boards-close").click()
+        return sorted(got or [])
+    others = sorted([str(score), f"Counted on no board: its session counts its best game, {over[0]}"]
+                    for score, _ in driver.execute_script("return window.gamesOver")[:2])
+    for now in (1, 2):
+        place[0] = now
+        standing = mine()
+        wanted = sorted(others + [[str(over[0]), f"On the open board, place {now}"]])
+        check(standing == wanted, f"Mine with the run at place {now}: {standing}, not {wanted}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 
@@ -1234,22 +1258,24 @@ def check_session(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
     driver.execute_script(SPY_GAMES)
     press(driver, Keys.SPACE)
+    recordings = []  # the session's recording after each game
     for game in range(3):
         press(driver, Keys.SPACE)
         screen(driver, f"play, game {game + 1}", on_play)
         fast_to_game_over(driver)
         wait_for(driver, "return document.getElementById('moment-keys').dataset.holding === ''", 5)
+        recordings.append(driver.execute_script("return window.lastRecording"))
     scores = [score for score, _ in driver.execute_script("return window.gamesOver")]
-    recording = driver.execute_script("return window.lastRecording")
     counted = scores.index(max(scores))
     print(f"the session's games scored {scores}: game {counted + 1} counts", flush=True)
+    served = {"recording": recordings[2], "score": max(scores)}  # what the stand-in board has of the run
 
     def run(handler):
         answer(handler, 200, {"id": "a3", "state": "counted", "board": "ranked", "name": "Ann",
-                              "date": "2027-01-01T00:00:00Z", "score": max(scores), "level": 1, "place": 1})
+                              "date": "2027-01-01T00:00:00Z", "score": served["score"], "level": 1, "place": 1})
 
     def run_recording(handler):
-        body = recording.encode()
+        body = served["recording"].encode()
         handler.send_response(200)
         handler.send_header("Content-Type", "text/plain; charset=utf-8")
         handler.send_header("Content-Length", str(len(body)))
@@ -1291,6 +1317,14 @@ def check_session(driver, base, args):
     driver.find_element(By.XPATH, f"//button[text()='{back}']").click()
     said = watched_game(driver, WATCHED.replace("(Going to game|Game)", "Game"))
     check(said == f"Game {counted + 1} of 3, the one that counted.", f"{back}: the line says {said!r}")
+
+    # The run now holds another recording (here the session's first two games): its games are
+    # found again, not taken from the notes of the one before.
+    served.update(recording=recordings[1], score=max(scores[:2]))
+    driver.get(base + "site/index.html?run=a3")
+    said = watched_game(driver, r"^Game \d of 2")
+    wanted = f"Game {scores.index(max(scores[:2])) + 1} of 2, the one that counted."
+    check(said == wanted, f"another recording of the run: the line says {said!r}, not {wanted!r}")
     errors = console_errors(driver)
     check(not errors, f"console errors: {errors}")
 

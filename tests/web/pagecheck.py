@@ -287,13 +287,14 @@ def screen(driver, what, test, timeout=5):
 # frames it ran, or null when it runs none (not started, ended, or stalled for 5 s).
 AFTER_FRAMES = """
     const [count, done] = arguments;
-    if (!window.Module || !Module._skyscreeFramesRun || !(window.gameRunning && gameRunning())) return done(null);
+    const checks = window.skyscreeChecks;
+    if (!window.Module || !Module._skyscreeFramesRun || !(checks && checks.gameRunning())) return done(null);
     const from = Module._skyscreeFramesRun();
     const until = performance.now() + 5000;
     const look = () => {
         const ran = Module._skyscreeFramesRun() - from;
         if (ran >= count) return done(ran);
-        if (performance.now() > until || !gameRunning()) return done(null);
+        if (performance.now() > until || !checks.gameRunning()) return done(null);
         requestAnimationFrame(look);
     };
     requestAnimationFrame(look);

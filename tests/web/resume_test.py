@@ -129,7 +129,7 @@ def take_up(driver, kept):
     driver.execute_script("window.before = true")
     driver.find_element(By.CSS_SELECTOR, "#resume-line button").click()
     wait_for(driver, "return window.before !== true", 10)
-    return wait_for(driver, "return window.gameRunning && gameRunning() && "
+    return wait_for(driver, "return window.skyscreeChecks && skyscreeChecks.gameRunning() && "
                             "document.getElementById('resume-line').textContent", 20)
 
 
@@ -143,7 +143,7 @@ def check_resume(driver, base, args):
     # Left held as the reload comes: the recording leaves it held.
     ActionChains(driver).key_down(Keys.ARROW_LEFT).perform()
     after_frames(driver, 90)
-    session = driver.execute_script("return window.boardSession()")
+    session = driver.execute_script("return skyscreeChecks.boardSession()")
     kept = reload_in_play(driver)
     ActionChains(driver).key_up(Keys.ARROW_LEFT).perform()
     check(kept and played(kept["text"]).endswith(" +2\n") and kept["session"]["token"] == "stand-in",
@@ -157,7 +157,7 @@ def check_resume(driver, base, args):
     screen(driver, "play, held", on_play)
     time.sleep(0.5)  # the time frames would run in is what is tried
     check(driver.execute_script("return Module._skyscreeFramesRun()") == 0, "frames ran before the first key")
-    now = driver.execute_script("return window.boardSession()")
+    now = driver.execute_script("return skyscreeChecks.boardSession()")
     check([now[k] for k in ("token", "key", "seed")] == [session[k] for k in ("token", "key", "seed")],
           f"taken up in session {now}, kept from {session}")
     press(driver, Keys.ARROW_RIGHT, 10)
@@ -227,7 +227,7 @@ def check_board(driver, board, args):
     score, level = play_to_game_over(driver, lambda: (press(driver, Keys.SPACE), press(driver, Keys.SPACE)))
     submit(driver, "Ann")
     counted_alone(driver, board, "ranked", "the ranked board", ["Ann", score, level])
-    sent = driver.execute_script("return window.boardSession()")
+    sent = driver.execute_script("return skyscreeChecks.boardSession()")
 
     press(driver, Keys.SPACE)
     screen(driver, "play, the second game", on_play)

@@ -10,9 +10,10 @@ import { all, put, remove } from "./store.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
 import { send, sendKept, follow, tellRunsTo } from "./send.js";
 import { connectPanel, panelAside, refreshPanel } from "./panel.js";
-import { element, focusBackToGame } from "./elements.js";
+import { element, focusBackToGame, copyLinkButton, runLink } from "./elements.js";
 import { watchedKey } from "./watch.js";
 import { showMoment, endMoment } from "./moment.js";
+import { events, tell, hear } from "./events.js";
 
 const tokenWaitMs = 2500; // how long the game's start waits for a seed token at most
 const bestKept = 10; // the player's own best games kept on this device
@@ -37,11 +38,12 @@ nameField.value = localStorage.getItem(nameKey) || "";
 nameField.addEventListener("input", () => localStorage.setItem(nameKey, nameField.value));
 const submitButton = element("button", { id: "board-submit", type: "button" }, "Send to the board");
 const offer = element("span", { id: "board-offer", hidden: true }, nameField, submitButton);
-const runLine = element("div", { id: "run-state" });
-const share = element("div", { id: "run-share" }); // Watch and Copy link for a run counted
+const runLine = element("span", { id: "run-state" });
+const share = element("span", { id: "run-share" }); // Watch and Copy link for a run counted
 // Hidden until there is something to say: the board the session plays for, as soon as it
 // is known.
-const line = element("div", { id: "board-line", hidden: true }, gameOver, offer, runLine, share);
+const line = element("div", { id: "board-line", hidden: true }, gameOver, offer,
+  element("div", { id: "run-line" }, runLine, " ", share));
 document.getElementById("status").after(line);
 focusBackToGame(line);
 
@@ -93,13 +95,6 @@ export async function boardArgs(seedGiven, kept) {
   else if (token) Object.assign(session, token);
   else session.seed = seedGiven ? params.get("seed") : crypto.getRandomValues(new Uint32Array(1))[0];
   session.key = session.key || session.token || `unranked-${Date.now()}-${session.seed}`;
-  Module.onGameOver = onGameOver;
-  // The game's note that a game starts, beside the page's own use of it.
-  const before = Module.onGameStart;
-  Module.onGameStart = (...args) => {
-    if (before) before(...args);
-    boardGameStarted();
-  };
   if (!watching) {
     gameOver.textContent = sessionLine(seedGiven);
     show();
@@ -109,12 +104,14 @@ export async function boardArgs(seedGiven, kept) {
   return seedGiven ? record : ["--seed", String(session.seed), ...record];
 }
 
-// The session and its latest game lost; the browser checks ask it too.
+// The session and its latest game lost; the browser checks ask it too (checks.js).
 export const boardSession = () => ({ ...session, lastGame });
-window.boardSession = boardSession;
 
 // A game starts: the line about the game before goes, its offer with it.
-function boardGameStarted() {
+// Page.js hands on the game's notes of a game started and lost: the board hears them for a
+// session it records (boardArgs), not for a replay.
+export function boardGameStarted() {
+  if (!session.key) return;
   endMoment();
   gamesStarted++;
   offered = null;
@@ -156,7 +153,8 @@ function sessionLine(seedGiven) {
   return `The board cannot be reached: your games can still go on ${open}.`;
 }
 
-function onGameOver(score, level, frame, text) {
+export function boardGameOver(score, level, frame, text) {
+  if (!session.key) return;
   lastGame = { score, level, frame, text };
   offered = { text, token: session.token, session: session.key, score, frame };
   // A hidden tab plays no frames, so time away shows only as lateness, past the box.
@@ -214,7 +212,7 @@ function submitOffered() {
   say("Sending your game…");
   send(run);
   // The page no longer counts the session's game as unsent: the run is kept until sent.
-  window.dispatchEvent(new CustomEvent("runhanded", { detail: run.session }));
+  tell(events.runHanded, run.session);
 }
 
 // Whether a line about a run sent still belongs under the picture: no game has started
@@ -235,22 +233,12 @@ tellRunsTo({
   },
 });
 
-// Watch and Copy link for a counted run; the link shown when it cannot be copied.
+// Watch and Copy link for a counted run.
 function shareButtons(id) {
-  const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(id)}`;
   const note = element("span", { className: "run-link" });
   const watch = element("button", { type: "button", className: "run-watch" }, "Watch");
-  watch.onclick = () => { location.search = "?run=" + encodeURIComponent(id); };
-  const copy = element("button", { type: "button", className: "run-copy" }, "Copy link");
-  copy.onclick = async () => {
-    try {
-      await navigator.clipboard.writeText(link);
-      note.textContent = ` Link copied: ${link}`;
-    } catch (error) {
-      note.textContent = ` The link: ${link}`;
-    }
-  };
-  return [watch, copy, note];
+  watch.onclick = () => { location.href = runLink(id); };
+  return [watch, copyLinkButton(id, note, { className: "run-copy" }), note];
 }
 
 // A file of the player's own (dropped or from this device) may be sent to the open board
@@ -261,8 +249,8 @@ function offerWhileWatching() {
   if (!own || own.path !== path) return;
   submitButton.textContent = sendWords(null, boardWords.open);
   offered = { text: own.text, token: null, session: own.session || `watched-${Date.now()}` };
-  window.addEventListener("replayended", (event) => {
-    offer.hidden = !event.detail.matched;
+  hear(events.replayEnded, ({ matched }) => {
+    offer.hidden = !matched;
     if (!offer.hidden) show();
   });
 }

@@ -16,3 +16,22 @@ export function focusBackToGame(area) {
     if (button && event.detail > 0) button.blur();
   });
 }
+
+// A board's run's own address, for watching it.
+export const runLink = (id) => `${location.origin}${location.pathname}?run=${encodeURIComponent(id)}`;
+
+// "Copy link" for a run's address: note then says it was copied, or gives the link to copy
+// by hand where the browser will not.
+export function copyLinkButton(id, note, attributes) {
+  const link = runLink(id);
+  const copy = element("button", { type: "button", ...attributes }, "Copy link");
+  copy.onclick = async () => {
+    try {
+      await navigator.clipboard.writeText(link);
+      note.textContent = ` Link copied: ${link}`;
+    } catch (error) {
+      note.textContent = ` The link: ${link}`;
+    }
+  };
+  return copy;
+}

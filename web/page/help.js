@@ -48,7 +48,7 @@ export function wantHelp(wanted) {
 }
 
 // The game shows another screen: back on the title or the menu, the help comes again after
-// a while.
+// a while, unless the board's line tells of the game just lost.
 export function helpOnScreen(screen) {
   clearTimeout(helpTimer);
   if ((screen === screens.Pause) !== pausing) {
@@ -56,5 +56,14 @@ export function helpOnScreen(screen) {
     showHelp();
   }
   if (game.helping && (screen === screens.Intro || screen === screens.Menu) && !helpWanted)
-    helpTimer = setTimeout(() => wantHelp(true), helpAgainMs);
+    helpTimer = setTimeout(() => {
+      if (!gameOverSaid()) wantHelp(true);
+    }, helpAgainMs);
+}
+
+// The board's line tells of a game just lost, and what became of it: the player is not idle,
+// and the lines keep their room for that.
+function gameOverSaid() {
+  const over = document.getElementById("game-over");
+  return Boolean(over && over.textContent);
 }

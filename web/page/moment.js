@@ -53,6 +53,8 @@ export function endMoment() {
 }
 
 export const momentShown = () => shown !== null;
+// The name field of the line shown (board.js's).
+export const momentNameField = () => moment.querySelector("input");
 export const momentHolds = () => shown !== null && performance.now() < holdUntil;
 
 function dismiss() {

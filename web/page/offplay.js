@@ -7,6 +7,7 @@
 // board's own numbers from the seed's answer; once past one, the session counts on the open
 // board and the line says so at once.
 import { boardSession, leaveBoard } from "./board.js";
+import { screens } from "./game-constants.js";
 
 const countdown = document.getElementById("countdown");
 const tickMs = 250;
@@ -62,11 +63,11 @@ function tick() {
 // The game shows another screen (page.js hears it from the game).
 export function offPlayScreen(screen) {
   const now = frames();
-  if (screen === "play" && stretchFrom !== null) {
+  if (screen === screens.Play && stretchFrom !== null) {
     longest = Math.max(longest, now - stretchFrom);
     before += now - stretchFrom;
     stretchFrom = null;
-  } else if (screen !== "play" && stretchFrom === null) {
+  } else if (screen !== screens.Play && stretchFrom === null) {
     stretchFrom = now;
   }
   tick();

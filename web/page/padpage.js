@@ -4,6 +4,7 @@
 // the page), A presses the one chosen, B or Back hands the pad back to the game. The pad's
 // buttons in the standard mapping: A 0, B 1, Back 8, d-pad 12 to 15.
 import { game, gameScreen } from "./state.js";
+import { screens } from "./game-constants.js";
 
 let active = false; // the pad moves between the page's buttons, not the game's
 let chosen = null; // the page's button it is on
@@ -43,10 +44,10 @@ function leave() {
 export function padTakesForPage(button, down) {
   if (!down) return false;
   const screen = gameScreen();
-  if (active && screen === "play") leave();
+  if (active && screen === screens.Play) leave();
   const ended = game.stopped || !game.running;
   if (!active) {
-    if (!(ended || (button === 8 && (screen === "intro" || screen === "menu")))) return false;
+    if (!(ended || (button === 8 && (screen === screens.Intro || screen === screens.Menu)))) return false;
     active = true;
     move(0);
     if (button === 8 || !ended) return true;

@@ -12,13 +12,15 @@ import { pictureRoom } from "./touch.js";
 import "./pads.js";
 import "./screen.js";
 import { droppedRecording, watchGameStarted, watchGameOver } from "./watch.js";
-import { boardArgs, boardSession, boardOffer, boardLeft } from "./board.js";
+import { boardArgs, boardSession, boardOffer, boardLeft, boardGameStarted, boardGameOver } from "./board.js";
 import { takeUpKept, takingUp, placeTakenUp } from "./resume.js";
 import { dockedWidth } from "./panel.js";
 import { unsentStore } from "./store.js";
 import { focusBackToGame } from "./elements.js";
-import { momentTakesKey } from "./moment.js";
+import { momentTakesKey, momentShown, momentNameField } from "./moment.js";
+import "./checks.js";
 import { offPlayScreen } from "./offplay.js";
+import { events, tell, hear } from "./events.js";
 
 const canvas = document.getElementById("canvas");
 const status = document.getElementById("status");
@@ -141,19 +143,21 @@ for (const type of ["keydown", "keypress", "keyup"]) {
   document.documentElement.addEventListener(type, (event) => {
     if (type === "keyup" ? !gameKey(event) : !forGame(event)) event.stopImmediatePropagation();
     else if (momentTakesKey(event, type)) event.stopImmediatePropagation();
-    else if (type === "keydown") window.dispatchEvent(new Event("gamekey"));
+    else if (type === "keydown") tell(events.gameKey);
   });
 }
 
 focusBackToGame(document.getElementById("tools"));
 
-// The page's own keys, never the game's: M mutes or unmutes, H shows the help line.
+// The page's own keys, never the game's: M mutes or unmutes, H shows the help line. During
+// the game-over moment a letter that is not the game's starts the name instead.
 window.addEventListener("keydown", (event) => {
   const focus = document.activeElement;
   if (event.repeat || event.ctrlKey || event.altKey || event.metaKey ||
       (focus && focus !== document.body && focus !== canvas)) return;
   const key = (event.key || "").toLowerCase();
-  if (key === "m") toggleMute();
+  if (momentShown() && key.length === 1 && !gameKey(event)) momentNameField()?.focus();
+  else if (key === "m") toggleMute();
   else if (key === "h") wantHelp(true);
 }, true);
 
@@ -366,10 +370,11 @@ window.Module = {
     if (!replay) boardLeft();
     offerAgain(replay ? verdict + "The replay has ended." : "You have left the game.", replay);
     if (replay)
-      window.dispatchEvent(new CustomEvent("replayended", { detail: { matched: replayMatched } }));
+      tell(events.replayEnded, { matched: replayMatched });
   },
   onAbort: failed,
-  // The game's own notes: which screen shows, and a game started.
+  // The game's own notes: which screen shows, a game started and one lost. Page.js alone
+  // hears them, and hands them on to the modules that care.
   onScreen(shown) {
     game.screen = screenNames[shown] || "";
     helpOnScreen(game.screen);
@@ -378,11 +383,16 @@ window.Module = {
   onGameStart() {
     if (game.helping) wantHelp(false);
     watchGameStarted();
+    boardGameStarted();
+  },
+  // A game lost, with the session's recording closed at its frame.
+  onGameOver(score, level, frame, text) {
+    watchGameOver(score, level);
+    keepUnsent(score, level, frame, text);
+    boardGameOver(score, level, frame, text);
   },
 };
 
-// The browser checks ask whether the game runs.
-window.gameRunning = () => game.running;
 
 // ---- No game lost --------------------------------------------------------------------
 // The closed recording of each game over is kept on this device at once, until it is
@@ -398,9 +408,9 @@ function keepUnsent(score, level, frame, text) {
 }
 
 // The board has taken a game's run (sent, or kept to be sent): it is no longer unsent.
-window.addEventListener("runhanded", (event) => {
-  if (unsent && unsent.session === event.detail) unsent = null;
-  unsentStore((s) => s.delete(event.detail)).catch(() => {});
+hear(events.runHanded, (session) => {
+  if (unsent && unsent.session === session) unsent = null;
+  unsentStore((s) => s.delete(session)).catch(() => {});
 });
 
 async function offerKept() {
@@ -418,7 +428,7 @@ async function offerKept() {
 // Back from a hidden tab to the pause (screen.js): the line says when the time away has
 // moved the session off its board, by the board's lateness rule (the time since the seed
 // was given against the frames recorded, with the board's allowance).
-window.addEventListener("pausedaway", () => {
+hear(events.pausedAway, () => {
   const session = boardSession();
   const box = session && session.token && session.timeBox;
   if (game.stopped || !box) return;
@@ -467,12 +477,6 @@ async function load() {
     const board = replay === null ? takeUpKept().then((kept) => boardArgs(params.has("seed"), kept)) : [];
     const [replayBytes, module, dataBytes, recordArgs] = await Promise.all([replay, compiled, data, board]);
     Module.arguments = takingUp() ? recordArgs : args.concat(recordArgs);
-    const boardGameOver = Module.onGameOver;
-    Module.onGameOver = (score, level, frame, text) => {
-      watchGameOver(score, level);
-      keepUnsent(score, level, frame, text);
-      if (boardGameOver) boardGameOver(score, level, frame, text);
-    };
     Module.getPreloadedPackage = () => dataBytes;
     Module.instantiateWasm = (imports, done) => {
       WebAssembly.instantiate(module, imports).then((instance) => done(instance, module),
@@ -483,12 +487,13 @@ async function load() {
     Module.preRun = [() => {
       if (replayBytes) placeReplay(replayPath, replayBytes);
       placeTakenUp();
+      if (replayBytes) game.replayLength = replayBytes.length;
     }];
     Module.postRun = [() => {
       if (game.stopped) return;
       game.running = true;
       progress.hidden = true;
-      window.dispatchEvent(new Event("gamestarted"));
+      tell(events.gameStarted);
       game.helping = replayPath === null;
       say(game.helping ? helpLine() : watchingRun ? "Replaying the board's recording of the run…"
         : `Replaying ${replayPath}…`);
@@ -497,7 +502,7 @@ async function load() {
       const audio = Module.SDL2 && Module.SDL2.audioContext;
       if (audio) audio.addEventListener("statechange", applySound);
       // Runs after the game's own first frame: the moment the first picture is there.
-      requestAnimationFrame(() => { window.firstFrameAt = performance.now(); });
+      requestAnimationFrame(() => { game.firstFrameAt = performance.now(); });
     }];
   } catch (error) {
     if (error instanceof LoadError) return stop(error.message, "reload");
@@ -516,11 +521,12 @@ async function load() {
 load();
 
 // Once the game runs, its site's files are kept for playing without a network.
-window.addEventListener("gamestarted", () => {
+hear(events.gameStarted, () => {
   if (!("serviceWorker" in navigator)) return;
   // The worker keeps this page's build while the page is open.
-  const tell = () => navigator.serviceWorker.controller && navigator.serviceWorker.controller.postMessage({ build });
-  navigator.serviceWorker.addEventListener("controllerchange", tell);
-  tell();
+  const tellWorker = () => navigator.serviceWorker.controller &&
+    navigator.serviceWorker.controller.postMessage({ build });
+  navigator.serviceWorker.addEventListener("controllerchange", tellWorker);
+  tellWorker();
   navigator.serviceWorker.register("sw.js").catch(() => {});
 });

@@ -9,6 +9,8 @@ import { gameScreen } from "./state.js";
 import { boardSession } from "./board.js";
 import { wantHelp } from "./help.js";
 import { element, focusBackToGame } from "./elements.js";
+import { events, hear } from "./events.js";
+import { screens } from "./game-constants.js";
 
 const keepEveryMs = 1000; // how often the game in play is kept
 const lookEveryMs = 250; // how often the page looks whether a game is in play
@@ -86,7 +88,7 @@ let offered = false; // the line offers a kept game
 // Keeps the game in play, once a second or atOnce, or forgets it once the game is over.
 function keepPlaying(atOnce) {
   const screen = gameScreen();
-  if (screen === "play" || screen === "pause") {
+  if (screen === screens.Play || screen === screens.Pause) {
     // This page's own game replaces one an earlier visit kept.
     if (offered) {
       offered = false;
@@ -179,7 +181,7 @@ async function offerKept() {
   } catch (error) {
     return; // no store on this device (a private window, say): nothing was kept
   }
-  if (!game || (await anotherTabPlays()) || gameScreen() === "play" || gameScreen() === "pause") return;
+  if (!game || (await anotherTabPlays()) || gameScreen() === screens.Play || gameScreen() === screens.Pause) return;
   if (game.build !== build) {
     forgetKept();
     return show("A game in play was kept by another version of the game, which this one cannot go on with.");
@@ -193,7 +195,7 @@ async function offerKept() {
   show(button);
 }
 
-window.addEventListener("gamestarted", () => {
+hear(events.gameStarted, () => {
   if (watching) return;
   if (takenUp) goOn();
   else offerKept();

@@ -6,6 +6,7 @@
 import { gameScreen } from "./state.js";
 import { applySound } from "./sound.js";
 import { buttons, screens } from "./game-constants.js";
+import { events, tell } from "./events.js";
 
 function toggleFullScreen() {
   if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
@@ -43,7 +44,7 @@ document.addEventListener("visibilitychange", () => {
     if (Module._skyscreeFramesRun() === before) return requestAnimationFrame(release);
     startHeld = false;
     Module._skyscreeTouch(start, 0);
-    window.dispatchEvent(new Event("pausedaway"));
+    tell(events.pausedAway);
   };
   requestAnimationFrame(release);
 });

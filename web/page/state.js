@@ -5,6 +5,8 @@ export const game = {
   stopped: false, // a line about an error or the end is showing: keep it
   helping: false, // the game runs without a replay: #status may show the help line
   screen: "", // the screen the game last said it shows
+  firstFrameAt: undefined, // performance.now() once the game's first picture showed
+  replayLength: 0, // the bytes of the recording replayed, once it is in place
 };
 
 export const gameRunning = () => game.running;

@@ -7,6 +7,7 @@
 import { gameRunning } from "./state.js";
 import { momentTakesTouch } from "./moment.js";
 import { buttons } from "./game-constants.js";
+import { events, hear } from "./events.js";
 
 const controls = document.getElementById("touch");
 const opposites = [[buttons.Up, buttons.Down], [buttons.Left, buttons.Right]];
@@ -44,7 +45,7 @@ function useTouch(on) {
 }
 useTouch(matchMedia("(pointer: coarse)").matches);
 window.addEventListener("touchstart", () => useTouch(true), { capture: true, passive: true });
-window.addEventListener("gamekey", () => useTouch(false));
+hear(events.gameKey, () => useTouch(false));
 
 const fingers = new Map(); // a touch's identifier: the button under it, or null
 let held = new Set();

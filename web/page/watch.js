@@ -10,7 +10,8 @@ import { game, gameRunning } from "./state.js";
 import { showHelp } from "./help.js";
 import { largestRecording, screenWidth, screenHeight } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
-import { element, focusBackToGame } from "./elements.js";
+import { element, focusBackToGame, copyLinkButton } from "./elements.js";
+import { events, hear } from "./events.js";
 
 const status = document.getElementById("status");
 const canvas = document.getElementById("canvas");
@@ -87,14 +88,15 @@ export const watchGameOver = (score, level) => heard.over(Module._skyscreeFrames
 // the best score). Watching it first replays the session unpaced and unseen to note where
 // each game it plays to its end begins and ends, then loads again: the games before the one
 // chosen (the one that counted, or the one before or after it) go by at full speed, the
-// chosen one plays and the replay stops at its end. The notes are kept for this tab, by run.
+// chosen one plays and the replay stops at its end. The notes are kept for this tab, by run
+// and by the recording's length: a session's run may be replaced by its longer recording.
 const gamesKey = "skyscree-run-games";
 function keptGames() {
   const kept = JSON.parse(sessionStorage.getItem(gamesKey) || "null");
   return kept && kept.run === runId ? kept : null;
 }
-function keepGames(games, counted, chosen) {
-  sessionStorage.setItem(gamesKey, JSON.stringify({ run: runId, games, counted, chosen }));
+function keepGames(games, counted, chosen, length) {
+  sessionStorage.setItem(gamesKey, JSON.stringify({ run: runId, games, counted, chosen, length }));
 }
 
 if (replayPath !== null) watchReplay();
@@ -158,17 +160,7 @@ function watchReplay() {
   const chosen = kept ? kept.games[kept.chosen] : null; // the game to watch
   let run = null;
   if (runId !== null) {
-    const link = `${location.origin}${location.pathname}?run=${encodeURIComponent(runId)}`;
-    const copy = element("button", { id: "watching-copy", type: "button" }, "Copy link");
-    copy.onclick = async () => {
-      try {
-        await navigator.clipboard.writeText(link);
-        copyNote.textContent = ` Link copied: ${link}`;
-      } catch (error) {
-        copyNote.textContent = ` The link: ${link}`;
-      }
-    };
-    line.append(" ", copy, copyNote);
+    line.append(" ", copyLinkButton(runId, copyNote, { id: "watching-copy" }), copyNote);
     run = tellRun();
   }
   if (noting) {
@@ -200,7 +192,7 @@ function watchReplay() {
   function goTo(label, index) {
     const made = element("button", { type: "button", className: "game" }, label);
     made.onclick = () => {
-      keepGames(kept.games, kept.counted, index);
+      keepGames(kept.games, kept.counted, index, kept.length);
       location.reload();
     };
     return made;
@@ -292,14 +284,19 @@ function watchReplay() {
   }
 
   // The replay's start, and its end: the game has stopped and the page has said how.
-  window.addEventListener("gamestarted", () => {
+  hear(events.gameStarted, () => {
+    // Notes of another recording of this run: found again.
+    if (kept && kept.length !== game.replayLength) {
+      sessionStorage.removeItem(gamesKey);
+      return location.reload();
+    }
     started = true;
     line.hidden = false;
     // Through the session's games before the one watched at full speed.
     if (noting || (chosen && chosen.start > 1)) Module._skyscreeWatchSpeed(0);
     else if (speed !== 1) setSpeed(speed);
   });
-  window.addEventListener("replayended", async (event) => {
+  hear(events.replayEnded, async ({ matched }) => {
     if (!started || ended) return;
     if (noting) {
       // The first game of the best score counted; the page loads again to watch it.
@@ -307,7 +304,7 @@ function watchReplay() {
       const finished = noting.filter((game) => game.end !== null);
       const best = counted ? finished.findIndex((game) => game.score === counted.score) : -1;
       if (finished.length) {
-        keepGames(finished, best, Math.max(best, 0));
+        keepGames(finished, best, Math.max(best, 0), game.replayLength);
         return location.reload();
       }
       canvas.classList.remove("noting");
@@ -315,7 +312,6 @@ function watchReplay() {
     ended = true;
     showLastPicture();
     speeds.remove();
-    const matched = event.detail.matched;
     const name = whose.charAt(0).toUpperCase() + whose.slice(1);
     who.textContent = matched
       ? `${name} replayed to its score` + (score === null ? "." : `: ${score}.`)
