@@ -5,6 +5,7 @@ write the changed value into the page's module, and must stop on a constant it c
 
     page_constants_test.py SOURCE_DIR
 """
+import json
 import os
 import re
 import shutil
@@ -15,7 +16,24 @@ import tempfile
 HEADERS = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h",
            "src/core/screentable.h")
 
-# The header, its line as it is, the line changed, and the page's line that must follow.
+
+def renamed_pause(before):
+    """The page's screens as the game's own table gave them, the pause screen's name alone
+    changed: a new screen is a row of the table, not a change to this test."""
+    names = next(l for l in before.splitlines() if l.startswith("export const screenNames = "))
+    if '"pause"' not in names:
+        return "(the page's module names no pause screen)"
+    return names.split(" //")[0].replace('"pause"', '"paused"')
+
+
+def page_screens(module):
+    """The screens' names in the page's module."""
+    names = next(l for l in module.splitlines() if l.startswith("export const screenNames = "))
+    return json.loads(names.split(" = ", 1)[1].split("; //")[0])
+
+
+# The header, its line as it is, the line changed, and the page's line that must follow (or
+# how to make it from the page's module before the change).
 CHANGES = (
     ("src/core/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
      "export const largestRecording = 8388608;"),
@@ -24,8 +42,7 @@ CHANGES = (
      'export const sessionRecordingPath = "/games/run \\"2\\".rec";'),
     ("src/shell/session.h", r'replayMatches = " frames, matches";', 'replayMatches = " frames, same";',
      'export const replayMatches = " frames, same";'),
-    ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",',
-     'export const screenNames = ["intro", "menu", "play", "paused"];'),
+    ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",', renamed_pause),
 )
 
 
@@ -53,8 +70,14 @@ def main():
             sys.exit(f"the generator failed on the game's own headers: {plain.stderr}")
         with open(out) as file:
             before = file.read()
+        with open(os.path.join(root, "src/core/screentable.h")) as file:
+            rows = re.findall(r'^\s+ROW\((\w+), "(\w+)"', file.read(), re.M)
+        if page_screens(before) != [name for _, name in rows]:
+            failures.append(f"the page's screens {page_screens(before)} are not the table's rows {rows}")
 
         for header, line, changed, wanted in CHANGES:
+            if callable(wanted):
+                wanted = wanted(before)
             source = copy_headers()
             path = os.path.join(source, header)
             with open(path) as file:
