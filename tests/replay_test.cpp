@@ -1,5 +1,6 @@
 // Recordings: what the recorder writes for the input the game takes, and the real game's
 // --record and --replay, with every kind of bad file it must refuse.
+#include "core/recordtext.h"
 #include "core/state.h"
 #include "platform/controls.h"
 #include "platform/recording.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-const std::string header = "skyscree-recording 2 seed 5 version " SKYSCREE_VERSION "\n";
+// The header this game writes today; the V1 one is of the first format, which it still reads.
+const std::string header = headerLine(5, SKYSCREE_VERSION);
 const std::string headerV1 = "skyscree-recording 1 seed 5 version " SKYSCREE_VERSION "\n";
 const std::string defaultsEnd =
     "end frames 3 screen menu level 1 lives 3 score 0 volume 120 highscores 1000 800 600 400 "
@@ -114,7 +116,7 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
         const char *name;
         std::string text;
         int line;
-        const char *problem;
+        std::string problem;
     };
     std::string manyItems = "1";
     for (int i = 0; i < 65; i++) manyItems += " !1";
@@ -129,8 +131,12 @@ TEST(Replay, RefusesABadFileWithOneLineNamingTheLine) {
         {"bad header", "skyscree-recording one seed 5 version 1.0.0\n", 1, "malformed header"},
         {"seed out of range", "skyscree-recording 2 seed 4294967296 version 1.0.0\n", 1,
          "malformed header"},
-        {"newer format", "skyscree-recording 3 seed 5 version 9.0.0\n" + defaultsEnd, 1,
-         "format version 3 is newer than this game reads (2)"},
+        {"newer format",
+         "skyscree-recording " + std::to_string(recordingFormat + 1) + " seed 5 version 9.0.0\n" +
+             defaultsEnd,
+         1,
+         "format version " + std::to_string(recordingFormat + 1) +
+             " is newer than this game reads (" + std::to_string(recordingFormat) + ")"},
         {"line too long", header + "1 +12\n" + std::string(5000, '7') + "\n", 3,
          "line longer than 4096 bytes"},
         {"frame zero", header + "0 +12\n", 2, "frame number '0' is not from 1"},
@@ -433,7 +439,7 @@ TEST(Record, TerminateClosesTheRecordingWhichThenReplays) {
         ASSERT_TRUE(running) << "the game showed no title screen";
         EXPECT_EQ(status, 128 + signal);
         std::string text = readFile(path);
-        EXPECT_EQ(text.rfind("skyscree-recording 2 seed 42 version " SKYSCREE_VERSION "\n", 0), 0u);
+        EXPECT_EQ(text.rfind(headerLine(42, SKYSCREE_VERSION), 0), 0u);
         EXPECT_NE(text.find("\nend frames "), std::string::npos) << text;
         GameRun replay = runGame("--replay " + path + " --fast");
         EXPECT_EQ(replay.status, 0) << replay.errors;
@@ -462,11 +468,11 @@ TEST_F(GameTest, RecordsWhatTheGameTookNotTheKeys) {
     drainEvents();
     endFrame();
     EXPECT_TRUE(finishRecording({3, Menu, 1, 3, 0, 120, {5, 4, 3, 2, 1}, 0xdeadbeef}));
-    EXPECT_EQ(readFile(path), "skyscree-recording 2 seed 9 version test\n"
-                              "1 +8 !8 !8\n"
-                              "3 +2 -8 -2\n"
-                              "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
-                              "highscores 5 4 3 2 1 checksum 00000000deadbeef\n");
+    EXPECT_EQ(readFile(path), headerLine(9, "test") +
+                                  "1 +8 !8 !8\n"
+                                  "3 +2 -8 -2\n"
+                                  "end frames 3 screen menu level 1 lives 3 score 0 volume 120 "
+                                  "highscores 5 4 3 2 1 checksum 00000000deadbeef\n");
     std::remove(path.c_str());
 }
 
@@ -608,7 +614,7 @@ TEST(Resume, RefusesAnotherVersionAndNeverOverwrites) {
     std::string old = freshPath("old.rec"), other = freshPath("other.rec"),
                 kept = freshPath("kept.rec"), fresh = freshPath("fresh.rec");
     writeFile(old, header + playedLines);
-    writeFile(other, "skyscree-recording 2 seed 5 version 0.9.0\n" + playedLines);
+    writeFile(other, headerLine(5, "0.9.0") + playedLines);
     writeFile(kept, "precious");
     struct Case {
         std::string resume, record, message;

@@ -8,6 +8,7 @@ PostgreSQL cluster that this file starts itself (never the machine's own cluster
 """
 import argparse
 import http.client
+import importlib.util
 import json
 import os
 import pwd
@@ -240,7 +241,18 @@ def rows(data, sql):
         db.close()
 
 
-SCREENS = {0: "title", 1: "menu", 2: "play", 3: "pause"}  # the closing line's screen names
+def screen_names():
+    """The closing line's screen names by their numbers, read from the table of screens by
+    the page's own generator (web/page-constants.py)."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    spec = importlib.util.spec_from_file_location("page_constants",
+                                                  os.path.join(root, "web", "page-constants.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.screen_names(root)
+
+
+SCREENS = screen_names()
 GAMES = {}  # a recording to the other games another_game made from it
 
 

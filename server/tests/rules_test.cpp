@@ -14,7 +14,7 @@ CheckerReport matching(std::vector<FinishedGame> games, std::int64_t frames = 60
     CheckerReport report;
     report.verdict = "matches";
     report.seed = 7;
-    report.version = "1.1.0";
+    report.version = SKYSCREE_VERSION; // this build's, which the checker replays
     report.frames = frames;
     report.games = std::move(games);
     for (FinishedGame &game : report.games)

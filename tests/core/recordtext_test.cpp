@@ -123,6 +123,9 @@ TEST(RecordingText, HandsOutEachFramesItemsInOrderOverItsLines) {
 
 // The recorder's lines, with the most items a frame may have, read back as written.
 TEST(RecordingText, WhatTheRecorderWritesReadsBack) {
+    // The one place the written header is typed out: the other tests write theirs with
+    // headerLine, so that a new format changes this line and not theirs.
+    EXPECT_EQ(headerLine(9, "test"), "skyscree-recording 2 seed 9 version test\n");
     std::vector<TakenInput> written;
     std::string lines;
     for (int i = 0; i < mostInputsInFrame; i++) {

@@ -22,8 +22,26 @@ SOURCES = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/se
            "src/platform/desktop/controls.cpp", "src/shell/options.h", "server/server_limits.h",
            "server/words.h", "server/words.cpp")
 
+
+def renamed_pause(before):
+    """The page's screens as the game's own table gave them, the pause screen's name alone
+    changed: a new screen is a row of the table, not a change to this test."""
+    starts = ("export const screenNames = ", "export const screens = ")
+    lines = [next(l for l in before.splitlines() if l.startswith(start)) for start in starts]
+    if any('"pause"' not in line for line in lines):
+        return ("(the page's module names no pause screen)",)
+    return tuple(line.split(" //")[0].replace('"pause"', '"paused"') for line in lines)
+
+
+def page_screens(module):
+    """The screens' names in the page's module."""
+    names = next(l for l in module.splitlines() if l.startswith("export const screenNames = "))
+    return json.loads(names.split(" = ", 1)[1].split("; //")[0])
+
+
 # The source, its line as it is, the line changed, and the page's line (or lines) that must
-# follow: a line the same from its start.
+# follow, a line the same from its start (or how to make them from the page's module before
+# the change).
 CHANGES = (
     ("src/core/recordtext.h", r"largestRecording = 16 << 20;", "largestRecording = 8 << 20;",
      "export const largestRecording = 8388608;"),
@@ -32,9 +50,7 @@ CHANGES = (
      'export const sessionRecordingPath = "/games/run \\"2\\".rec";'),
     ("src/shell/session.h", r'replayMatches = " frames, matches";', 'replayMatches = " frames, same";',
      'export const replayMatches = " frames, same";'),
-    ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",',
-     ('export const screenNames = ["intro", "menu", "play", "paused"];',
-      'export const screens = {"Intro": "intro", "Menu": "menu", "Play": "play", "Pause": "paused"};')),
+    ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",', renamed_pause),
     ("src/play/field.h", "screenWidth = 320;", "screenWidth = 400;", "export const screenWidth = 400;"),
     ("src/core/input.h", "ButtonStart = 8,", "ButtonStart = 7,",
      'export const buttons = {"Up": 0, "Left": 2, "Down": 4, "Right": 6, "Start": 7, "Select": 9, '
@@ -148,6 +164,10 @@ def main():
         with open(out) as file:
             before = file.read()
         page_names_only_what_is_there(root, exported(before), failures)
+        with open(os.path.join(root, "src/core/screentable.h")) as file:
+            rows = [name for _, name in re.findall(r'^\s+ROW\((\w+), "(\w+)"', file.read(), re.M)]
+        if page_screens(before) != rows:
+            failures.append(f"the page's screens {page_screens(before)} are not the table's rows {rows}")
 
         for header, line, changed, wanted in CHANGES:
             source = changed_copy(header, line, changed)
@@ -156,6 +176,8 @@ def main():
             result = generate(generator, source, out)
             with open(out) as file:
                 after = file.read()
+            if callable(wanted):
+                wanted = wanted(before)
             wanted = (wanted,) if isinstance(wanted, str) else wanted
             words = changed.split('"')[1] if '"' in changed else None
             for start in wanted:
