@@ -612,9 +612,11 @@ TEST(Resume, LetsGoOfWhatTheRecordingHeldAndPlaysOnLive) {
 // each refusal is one line, before any file is made, and leaves both files as they were.
 TEST(Resume, RefusesAnotherVersionAndNeverOverwrites) {
     std::string old = freshPath("old.rec"), other = freshPath("other.rec"),
-                kept = freshPath("kept.rec"), fresh = freshPath("fresh.rec");
+                older = freshPath("older.rec"), kept = freshPath("kept.rec"),
+                fresh = freshPath("fresh.rec");
     writeFile(old, header + playedLines);
     writeFile(other, headerLine(5, "0.9.0") + playedLines);
+    writeFile(older, "skyscree-recording 1 seed 5 version " SKYSCREE_VERSION "\n" + playedLines);
     writeFile(kept, "precious");
     struct Case {
         std::string resume, record, message;
@@ -623,6 +625,9 @@ TEST(Resume, RefusesAnotherVersionAndNeverOverwrites) {
         {other, fresh,
          ": not resumed: recorded by version 0.9.0, this is " SKYSCREE_VERSION
          "; a game goes on only in the version that began it\n"},
+        {older, fresh,
+         ": not resumed: written in format 1, and this version writes format 2; a game goes on "
+         "only as it began\n"},
         {old, kept, ": not recorded: the file exists, and a recording never overwrites one\n"},
         {old, old, ": not recorded: the file exists, and a recording never overwrites one\n"},
         {fresh, kept, ": cannot read: No such file or directory\n"},
@@ -638,5 +643,5 @@ TEST(Resume, RefusesAnotherVersionAndNeverOverwrites) {
         EXPECT_EQ(readFile(kept), "precious");
         EXPECT_FALSE(std::ifstream(fresh).good()) << "a file was made";
     }
-    for (const std::string &path : {old, other, kept}) std::remove(path.c_str());
+    for (const std::string &path : {old, other, older, kept}) std::remove(path.c_str());
 }

@@ -61,11 +61,19 @@ int loadResumed(const std::string &path) {
     resumed = {};
     if (int status = loadReplay(path, resumeText, resumed.recording); status >= 0) return status;
     const Recording &recording = resumed.recording;
-    if (recording.gameVersion != SKYSCREE_VERSION || recording.format != recordingFormat) {
+    if (recording.gameVersion != SKYSCREE_VERSION) {
         std::fprintf(stderr,
                      "skyscree: %s: not resumed: recorded by version %s, this is %s; a game "
                      "goes on only in the version that began it\n",
                      path.c_str(), recording.gameVersion.c_str(), SKYSCREE_VERSION);
+        return 2;
+    }
+    // The same version writes one format: another came from elsewhere than this game.
+    if (recording.format != recordingFormat) {
+        std::fprintf(stderr,
+                     "skyscree: %s: not resumed: written in format %d, and this version writes "
+                     "format %d; a game goes on only as it began\n",
+                     path.c_str(), int(recording.format), int(recordingFormat));
         return 2;
     }
     resumed.text = resumeText;
