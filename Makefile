@@ -174,10 +174,11 @@ test-handheld: handheld
 # the build's own.
 .PHONY: windows-libs windows test-windows
 WINDOWS_BUILD := build-windows
+WINDOWS_LIBS := $(WINDOWS_BUILD)/libs
 windows-libs: setup
-	JOBS=$(JOBS) scripts/libs.sh windows $(WINDOWS_BUILD)/libs $(WEB_LIBS)/downloads
+	JOBS=$(JOBS) scripts/libs.sh windows $(WINDOWS_LIBS) $(WEB_LIBS)/downloads
 windows: windows-libs
-	cmake --preset windows
+	cmake --preset windows -DSKYSCREE_WINDOWS_LIBS=$(abspath $(WINDOWS_LIBS))/prefix
 	cmake --build --preset windows -j $(JOBS)
 test-windows: windows
 	JOBS=$(JOBS) tests/windows/run.sh $(WINDOWS_BUILD)

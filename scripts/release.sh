@@ -8,9 +8,9 @@
 # what is released is the commit. Everything is built with SOURCE_DATE_EPOCH the commit's
 # time, and packed with sorted members, fixed times and owners, so that two runs from the same
 # commit, in any folders, give the same bytes. The builds are those of make package, console,
-# web, handheld and windows, in their own folders; the
-# Makefile's WEB_LIBS and ARM_BUILD and handheld/build.sh's SKYSCREE_HANDHELD_LIBS may name
-# folders of fetched and built libraries that clones share.
+# web, handheld and windows, in their own folders; the Makefile's WEB_LIBS, ARM_BUILD and
+# WINDOWS_LIBS and handheld/build.sh's SKYSCREE_HANDHELD_LIBS may name folders of fetched and
+# built libraries that clones share.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)

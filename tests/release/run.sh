@@ -46,7 +46,8 @@ release() {
     git clone -q --shared "$root" "$1"
     git -C "$1" checkout -q "$commit"
     (cd "$1" && make release JOBS="$jobs" WEB_LIBS="$cache/web-libs" ARM_BUILD="$cache/arm" \
-        SKYSCREE_HANDHELD_LIBS="$cache/handheld") >"$1.log" 2>&1 ||
+        SKYSCREE_HANDHELD_LIBS="$cache/handheld" WINDOWS_LIBS="$cache/windows-libs") \
+        >"$1.log" 2>&1 ||
         fail "make release in $1 (see $1.log)"
     echo "ok   the release made in $1 ($(($(date +%s) - started)) s so far)"
 }
