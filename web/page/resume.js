@@ -10,6 +10,7 @@ import { boardSession } from "./board.js";
 import { wantHelp } from "./help.js";
 import { element, focusBackToGame } from "./elements.js";
 import { events, hear } from "./events.js";
+import { oneStore } from "./store.js";
 import { screens } from "./game-constants.js";
 
 const keepEveryMs = 1000; // how often the game in play is kept
@@ -32,23 +33,7 @@ function show(...children) {
 }
 
 // The device's store: the one game in play kept, under "game".
-let opened = null;
-function stored(change) {
-  if (!opened) {
-    opened = new Promise((resolve, reject) => {
-      const request = indexedDB.open("skyscree-resume", 1);
-      request.onupgradeneeded = () => request.result.createObjectStore("playing");
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-  }
-  return opened.then((db) => new Promise((resolve, reject) => {
-    const transaction = db.transaction("playing", "readwrite");
-    const request = change(transaction.objectStore("playing"));
-    transaction.oncomplete = () => resolve(request.result);
-    transaction.onerror = () => reject(transaction.error);
-  }));
-}
+const stored = oneStore("skyscree-resume", "playing");
 const keptGame = () => stored((s) => s.get("game"));
 const forgetKept = () => stored((s) => s.delete("game")).catch(() => {});
 

@@ -36,22 +36,28 @@ export const all = (name) => kept(name, null);
 export const put = (name, value) => kept(name, (s) => s.put(value));
 export const remove = (name, key) => kept(name, (s) => s.delete(key));
 
-// The page's: each session's latest finished game not yet handed to the board, by session.
-// change is given the store and returns its request, whose result this gives.
-let keptStore = null;
-export function unsentStore(change) {
-  if (!keptStore) {
-    keptStore = new Promise((resolve, reject) => {
-      const request = indexedDB.open("skyscree-page", 1);
-      request.onupgradeneeded = () => request.result.createObjectStore("unsent", { keyPath: "session" });
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-  }
-  return keptStore.then((db) => new Promise((resolve, reject) => {
-    const transaction = db.transaction("unsent", "readwrite");
-    const request = change(transaction.objectStore("unsent"));
-    transaction.oncomplete = () => resolve(request.result);
-    transaction.onerror = () => reject(transaction.error);
-  }));
+// The one object store NAME of the device's database DATABASE (made with OPTIONS the first
+// time), as a function: given change(store), which returns its request, it gives that
+// request's result once the change is written.
+export function oneStore(database, name, options) {
+  let opened = null;
+  return (change) => {
+    if (!opened) {
+      opened = new Promise((resolve, reject) => {
+        const request = indexedDB.open(database, 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(name, options);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    }
+    return opened.then((db) => new Promise((resolve, reject) => {
+      const transaction = db.transaction(name, "readwrite");
+      const request = change(transaction.objectStore(name));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+    }));
+  };
 }
+
+// The page's: each session's latest finished game not yet handed to the board, by session.
+export const unsentStore = oneStore("skyscree-page", "unsent", { keyPath: "session" });
