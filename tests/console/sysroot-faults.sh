@@ -52,7 +52,9 @@ if cmake -S "$scratch" -B "$scratch/cmake" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/ar
     -DSKYSCREE_ARM_SYSROOT="$scratch/half/sysroot" >"$scratch/out" 2>&1; then
     echo "FAIL toolchain file: took a sysroot without its stamp"
     failures=$((failures + 1))
-elif ! grep -q "no complete ARM sysroot" "$scratch/out" || ! grep -q "run make" "$scratch/out"; then
+# CMake wraps its messages where the line grows long (a long path does that), so the words
+# are looked for with the lines joined.
+elif ! tr -s ' \n' '  ' <"$scratch/out" | grep -q "no complete ARM sysroot in .*: run make arm-sysroot"; then
     echo "FAIL toolchain file: not the line that says what to do:"
     cat "$scratch/out"
     failures=$((failures + 1))
