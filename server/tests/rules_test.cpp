@@ -76,19 +76,33 @@ TEST(Recordings, HeaderAndText) {
     EXPECT_EQ(read->gameVersion, "1.1.0");
     EXPECT_TRUE(readHeader("skyscree-recording 1 seed 4294967295 version 1.0.0", problem))
         << "a first line without its line break is still the first line";
-    // The game's own reader: what the checker would not read is refused on arrival.
-    for (std::string bad : {"", "hello\n", "skyscree-recording 2 seed x version 1\n",
-                            "skyscree-recording 2 seed -1 version 1.1.0\n",
-                            "skyscree-recording 2 seed 4294967296 version 1.1.0\n",
-                            "skyscree-recording 2 seeds 1 version 1.1.0\n",
-                            "skyscree-recording 3 seed 1 version 1.1.0\n",
-                            "skyscree-recording 0 seed 1 version 1.1.0\n",
-                            "skyscree-recording 2 seed 1 version 1.1.0 more\n",
-                            "skyscree-recording  2 seed 1 version 1.1.0\n"}) {
-        SCOPED_TRACE(bad);
+    // The game's own reader: what the checker would not read is refused on arrival, and the
+    // refusal says why. A future format's header is one as this game writes it, with the
+    // format, its second word, one newer than the game reads.
+    std::string future = headerLine(1, "1.1.0");
+    const std::string format = std::to_string(recordingFormat);
+    future.replace(future.find(' ') + 1, format.size(), std::to_string(recordingFormat + 1));
+    const std::string malformed = "malformed header";
+    struct Case {
+        std::string text;
+        std::string problemStart;
+    } cases[] = {
+        {"", "not a SKYSCREE recording"},
+        {"hello\n", "not a SKYSCREE recording"},
+        {future, "format version " + std::to_string(recordingFormat + 1) + " is newer"},
+        {"skyscree-recording 0 seed 1 version 1.1.0\n", "format version 0 does not exist"},
+        {"skyscree-recording 2 seed x version 1\n", malformed},
+        {"skyscree-recording 2 seed -1 version 1.1.0\n", malformed},
+        {"skyscree-recording 2 seed 4294967296 version 1.1.0\n", malformed},
+        {"skyscree-recording 2 seeds 1 version 1.1.0\n", malformed},
+        {"skyscree-recording 2 seed 1 version 1.1.0 more\n", malformed},
+        {"skyscree-recording  2 seed 1 version 1.1.0\n", malformed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         problem.clear();
-        EXPECT_FALSE(readHeader(bad, problem));
-        EXPECT_NE(problem, "") << "says what is wrong";
+        EXPECT_FALSE(readHeader(c.text, problem));
+        EXPECT_TRUE(problem.starts_with(c.problemStart)) << problem;
     }
     EXPECT_TRUE(isRecordingText(header + "1 +1\r\n\tend é\n"));
     EXPECT_FALSE(isRecordingText(header + std::string("1 \0+1\n", 6)));
