@@ -1,16 +1,16 @@
 #!/bin/sh
 # A golden replay played back by the game and checked by skyscree-verify: both must say that
-# it matches, after the same number of frames. With - for GAME the checker alone replays it
-# and must say that it matches.
+# it matches, after the same number of frames. With - for GAME the checker alone replays it,
+# with - for VERIFY the game alone (built for another machine), and it must say that it
+# matches.
 #
 #   both.sh GAME VERIFY FILE        (from the game folder, so that the game finds data/)
 set -u
-# A golden replay that no longer ends as recorded means that a rule of the game changed.
+# A golden replay that no longer ends as recorded: what that means, in the words of every
+# test that plays them.
 rules_moved() {
     echo "FAIL: $1"
-    echo "A rule changed how this game plays: the rules' version (rulesVersion in"
-    echo "src/play/rulesversion.h) must move with it, with a row in rulesOfGames for the game"
-    echo "version that plays the new rules; then remake the golden replays (tests/replays/remake.sh)."
+    cat "$(dirname "$0")/rules-moved.txt"
     exit 1
 }
 if [ "$1" = - ]; then
@@ -25,6 +25,10 @@ fi
 game=$("$1" --replay "$3" --fast)
 played=$?
 echo "$game"
+if [ "$2" = - ]; then
+    [ $played -eq 0 ] && exit 0
+    rules_moved "the game's replay ended with status $played"
+fi
 checked=$("$2" "$3")
 verdict=$?
 echo "$checked"

@@ -16,15 +16,25 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+std::string fileText(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream read;
+    read << file.rdbuf();
+    return read.str();
+}
+
+} // namespace
+
 TEST(LongReplays, SeeEveryRockKindEveryDoorColumnAndTheDoorRowExplosion) {
     std::set<int32_t> doorColumns, rockKinds;
     int64_t exploded = 0, replays = 0;
     for (const auto &entry : std::filesystem::directory_iterator(LONG_REPLAYS)) {
+        // The recordings alone, as the build finds them: not one remake.sh is making.
+        if (entry.path().extension() != ".rec") continue;
         SCOPED_TRACE(entry.path().string());
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream read;
-        read << file.rdbuf();
-        const std::string text = read.str();
+        const std::string text = fileText(entry.path());
         Replay replay;
         replay.text = text;
         int64_t badLine = 0;
@@ -40,8 +50,8 @@ TEST(LongReplays, SeeEveryRockKindEveryDoorColumnAndTheDoorRowExplosion) {
             rockKinds.insert(rockKind);
             if (explosions.size() > explosionsBefore) exploded++;
         }
-        EXPECT_EQ(finalStateAt(replay.given), replay.recording.end);
-        EXPECT_GE(level, 21);
+        EXPECT_EQ(finalStateAt(replay.given), replay.recording.end) << fileText(RULES_MOVED);
+        EXPECT_GE(level, 21) << fileText(RULES_MOVED);
     }
     EXPECT_GE(replays, 1);
     EXPECT_EQ(doorColumns.size(), size_t(columnCount));

@@ -211,7 +211,9 @@ def check_replays(driver, base, args):
         logged = [entry["message"] for entry in driver.get_log("browser")]
         verdict = re.match(r"replay \.\./replays/" + re.escape(name) + r": \d+ frames, matches", text)
         print(f"{name}: {text} ({time.monotonic() - started:.1f} s)", flush=True)
-        check(verdict, f"{name}: #status says {text!r}")
+        if not check(verdict, f"{name}: #status says {text!r}"):
+            with open(os.path.join(args.replays, "rules-moved.txt")) as words:
+                print(words.read(), end="")
         check(verdict and any(verdict.group(0) in message for message in logged),
               f"{name}: the verdict is not on the console: {logged}")
         check(not [m for m in logged if "SEVERE" in m], f"{name}: console errors")
