@@ -96,9 +96,10 @@ def golden_replays(arch):
         run = subprocess.run(emulated(arch, "./skyscree." + arch, "--replay", replay, "--fast"),
                              cwd=GAME, env=dummy_env(), capture_output=True, text=True)
         verdict = run.stdout.strip()
-        if not check(run.returncode == 0 and verdict.startswith(f"replay {replay}: ")
-                     and verdict.endswith(" frames, matches"),
-                     f"{arch}: {os.path.relpath(replay, replays)}: {verdict or run.stderr.strip()}"):
+        matches = (run.returncode == 0 and verdict.startswith(f"replay {replay}: ")
+                   and verdict.endswith(" frames, matches"))
+        if not check(matches, f"{arch}: {os.path.relpath(replay, replays)}: "
+                              f"{verdict or run.stderr.strip()}"):
             with open(os.path.join(replays, "rules-moved.txt")) as words:
                 print(words.read(), end="")
 
