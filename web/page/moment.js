@@ -6,6 +6,7 @@
 // offer. The game's rules know nothing of it: only the page's filter holds input back. Then
 // Space (A) plays on; Return (Start) sends and Escape (Back or B) dismisses at any time.
 import { element } from "./elements.js";
+import { padLayout } from "./game-constants.js";
 
 const holdMs = 1500; // how long after a game over no input reaches the game
 const moment = document.getElementById("moment");
@@ -87,7 +88,7 @@ export function momentTakesKey(event, type) {
   return false;
 }
 
-// The same for a pad's button in the standard mapping (A 0, B 1, Back 8, Start 9).
+// The same for a pad's button, by its number in the pad layout.
 export function momentTakesPad(button, down) {
   const name = "pad " + button;
   if (!down) {
@@ -95,11 +96,11 @@ export function momentTakesPad(button, down) {
     return false;
   }
   if (!shown) return false;
-  if (button === 9) {
+  if (button === padLayout.Start) {
     actions.send();
     return true;
   }
-  if (button === 8 || button === 1) {
+  if (button === padLayout.Back || button === padLayout.B) {
     dismiss();
     return true;
   }
