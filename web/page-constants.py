@@ -7,9 +7,10 @@ sources, as a module.
 Each constant is read from its `inline constexpr` line in its header under SOURCE_DIR: a
 string literal, or a whole number written with digits, <<, *, /, + and parentheses and the
 constants read before it. The tables come from their rows: the screens' names in the order of
-their numbers, the console's buttons, the keys the game takes and their words, the desktop
-pad's layout, the game's refusals of its command line, the boards, the server's words for a run and the paths of its API. A constant or a table that is
-missing or of another form stops the build, so the page never keeps an old copy.
+their numbers, the console's buttons, the keys the game takes and the help's words for them,
+the pad's layout and its buttons' roles, the game's refusals of its command line, the boards,
+the server's words for a run and the paths of its API. A constant or a table that is missing
+or of another form stops the build, so the page never keeps an old copy.
 """
 import ast
 import json
@@ -48,7 +49,7 @@ SCREEN_TABLE = "src/core/screentable.h"
 # The console's buttons: enum Button's ButtonName = number lines.
 BUTTONS = "src/core/input.h"
 # The keys the game takes: keyMap's {SDLK_name, button} rows; the pad's layout: enum
-# PadLayout's PadName = number lines.
+# PadLayout's PadName = number lines, and its buttons' roles: padMap's {PadName, button} rows.
 CONTROLS = "src/platform/desktop/controls.cpp"
 # The game's refusals of its command line: each ROW(code, "words") in SKYSCREE_REFUSALS.
 REFUSALS = "src/shell/options.h"
@@ -162,9 +163,13 @@ def buttons(source):
 def button_rows(source, table, prefix):
     """The rows {PREFIXname, button} of a table of controls.cpp: each name, less the prefix,
     and the number of its console button."""
-    rows = re.findall(rf"\{{{prefix}(\w+), (\w+)\}}", block(source, CONTROLS, rf"constexpr \w+ {table}\[\]"))
+    rows = re.findall(r"\{([^{}]*)\}", block(source, CONTROLS, rf"constexpr \w+ {table}\[\]"))
     if not rows:
         sys.exit(f"page-constants: {CONTROLS}: {table} has no rows")
+    odd = [row for row in rows if not re.fullmatch(rf"{prefix}\w+, \w+", row)]
+    if odd:
+        sys.exit(f"page-constants: {CONTROLS}: {table}'s row {{{odd[0]}}} is not {{{prefix}name, button}}")
+    rows = [re.fullmatch(rf"{prefix}(\w+), (\w+)", row).groups() for row in rows]
     named = {f"Button{name}": number for name, number in buttons(source).items()}
     for name, button in rows:
         if button not in named and not button.isdigit():
@@ -237,11 +242,14 @@ def run_words(source, enum, array):
 def api_paths(source):
     """The API's root, and its routes' paths by their names past it: those of one path, and
     those of every path under theirs."""
-    paths = re.findall(rf'^\s*\{{({STRING}), {STRING}, (?:true|false),',
-                       block(source, ROUTES, r"const Route routes\[\] = \{"), re.M)
-    paths = [ast.literal_eval(path) for path in paths]
-    if not paths:
+    rows = re.findall(r"^\s*\{(.*)$", block(source, ROUTES, r"const Route routes\[\] = \{"), re.M)
+    if not rows:
         sys.exit(f"page-constants: {ROUTES}: routes has no routes")
+    paths = [re.match(rf"({STRING}), {STRING}, (?:true|false),", row) for row in rows]
+    if not all(paths):
+        odd = rows[paths.index(None)]
+        sys.exit(f"page-constants: {ROUTES}: the route {{{odd} does not start with its path, methods and database")
+    paths = [ast.literal_eval(path.group(1)) for path in paths]
     root = re.match(r"/\w+/", paths[0])
     root = root.group(0) if root else paths[0]
     exact, under = {}, {}

@@ -110,10 +110,12 @@ BROKEN = (
     ("server/words.h", "inline constexpr BoardKindInfo boardKinds[]", "inline constexpr BoardKindInfo boards[]",
      "boardKinds"),
     ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_z, ButtonJump},", "ButtonJump"),
+    ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_z, ButtonActionFirst + 1},", "SDLK_z"),
     ("src/platform/desktop/controls.cpp", "enum PadLayout : int", "enum PadButtons : int", "PadLayout"),
     ("src/platform/desktop/controls.cpp", "{PadY, 15},", "{PadZ, 15},", "PadZ"),
     ("server/routes.cpp", "const Route routes[] = {", "const Route table[] = {", "routes"),
     ("server/routes.cpp", '{"/api/daily", "POST",', '{"/daily", "POST",', "/daily"),
+    ("server/routes.cpp", '{"/api/daily", "POST",', '{dailyPath, "POST",', "dailyPath"),
     ("server/routes.cpp", '{"/api/daily", "POST",', '{"/api/runs", "POST",', "/api/runs"),
 )
 
@@ -157,14 +159,15 @@ def page_names_only_what_is_there(root, module, failures):
         if name not in module.get("buttons", {}):
             failures.append(f"index.html has a touch control for button {name!r}, which the game has not")
     # The help names each console button by its first key or pad button: it must have one.
-    helper = scripts[os.path.join(root, "web", "page", "help.js")]
-    named = re.findall(r"\b(key|pad)\(buttons\.(\w+)\)", helper)
-    if not named:
+    named = [(os.path.basename(path), *name) for path, text in scripts.items()
+             for name in re.findall(r"\b(key|pad)Name\(buttons\.(\w+)\)", text)]
+    if not any(script == "help.js" for script, _, _ in named):
         failures.append("help.js names no console button by its key or pad button")
-    for table, button in named:
+    for script, table, button in named:
         words = module.get(f"{table}Words", {})
         if str(module.get("buttons", {}).get(button)) not in words:
-            failures.append(f"help.js names the {table} of button {button}, which the game has none of")
+            failures.append(f"{script} names the {table} of button {button}, which the game has none of")
+    helper = scripts[os.path.join(root, "web", "page", "help.js")]
     # The page's own keys are never the game's.
     own = re.search(r"^export const pageKeys = \{([^}]*)\};", helper, re.M)
     own = re.findall(r'"([^"]*)"', own.group(1)) if own else []

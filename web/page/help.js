@@ -11,13 +11,13 @@ let helpTimer = 0;
 // The page's own keys (KeyboardEvent.key in lower case), which the game never hears.
 export const pageKeys = { mute: "m", help: "h" };
 
-// The first key, and the first pad button, of a console button, as the help names them.
-const key = (button) => keyWords[button][0];
-const pad = (button) => padWords[button][0];
+// The first key, and the first pad button, of a console button, as the page names them.
+export const keyName = (button) => keyWords[button][0];
+export const padName = (button) => padWords[button][0];
 
 // How the keys move the hero: the arrows, or the four keys by name.
 function keysMove() {
-  const moves = [buttons.Up, buttons.Down, buttons.Left, buttons.Right].map(key);
+  const moves = [buttons.Up, buttons.Down, buttons.Left, buttons.Right].map(keyName);
   return moves.join() === "Up,Down,Left,Right" ? "The arrows move" : `${moves.join(", ")} move`;
 }
 
@@ -27,23 +27,24 @@ const controls = () => (document.body.classList.contains("pad") ? "pad"
 
 // How to play, for the controls in use.
 export function helpLine() {
+  const [padJump, keyJump] = [padName(buttons.ActionFirst), keyName(buttons.ActionFirst)];
   return {
-    pad: `Press ${pad(buttons.ActionFirst)} to start. The d-pad or the stick moves, ${pad(buttons.ActionFirst)} ` +
-      `jumps, ${pad(buttons.Start)} pauses, ${pad(buttons.Select)} leaves a paused game.`,
+    pad: `Press ${padJump} to start. The d-pad or the stick moves, ${padJump} jumps, ` +
+      `${padName(buttons.Start)} pauses, ${padName(buttons.Select)} leaves a paused game.`,
     touch: "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
       "Sound starts at your first touch.",
-    keys: `Press ${key(buttons.ActionFirst)} to start. ${keysMove()}, ${key(buttons.ActionFirst)} jumps, ` +
-      `${key(buttons.Start)} pauses, ${key(buttons.Select)} leaves a paused game, ` +
-      `${pageKeys.mute.toUpperCase()} mutes, ${pageKeys.help.toUpperCase()} shows this help.`,
+    keys: `Press ${keyJump} to start. ${keysMove()}, ${keyJump} jumps, ${keyName(buttons.Start)} pauses, ` +
+      `${keyName(buttons.Select)} leaves a paused game, ${pageKeys.mute.toUpperCase()} mutes, ` +
+      `${pageKeys.help.toUpperCase()} shows this help.`,
   }[controls()];
 }
 
 // The pause screen's words name the console's START and SELECT: its keys on these controls.
 function pauseLine() {
   return {
-    pad: `Paused: ${pad(buttons.Start)} goes on, ${pad(buttons.Select)} leaves the game.`,
+    pad: `Paused: ${padName(buttons.Start)} goes on, ${padName(buttons.Select)} leaves the game.`,
     touch: "Paused: START goes on, SELECT leaves the game.",
-    keys: `Paused: ${key(buttons.Start)} goes on, ${key(buttons.Select)} leaves the game.`,
+    keys: `Paused: ${keyName(buttons.Start)} goes on, ${keyName(buttons.Select)} leaves the game.`,
   }[controls()];
 }
 let pausing = false; // #status shows the pause's keys
