@@ -115,7 +115,8 @@ add_custom_command(OUTPUT ${PAGE_CONSTANTS}
     ${CMAKE_SOURCE_DIR}/src/core/pacing.h ${CMAKE_SOURCE_DIR}/src/core/input.h
     ${CMAKE_SOURCE_DIR}/src/platform/desktop/controls.cpp ${CMAKE_SOURCE_DIR}/src/shell/options.h
     ${CMAKE_SOURCE_DIR}/server/server_limits.h ${CMAKE_SOURCE_DIR}/server/words.h
-    ${CMAKE_SOURCE_DIR}/server/words.cpp ${CMAKE_SOURCE_DIR}/server/routes.cpp
+    ${CMAKE_SOURCE_DIR}/server/words.cpp ${CMAKE_SOURCE_DIR}/server/routes.h
+    ${CMAKE_SOURCE_DIR}/server/routes.cpp
   COMMENT "Writing what the page shares with the game and the server")
 add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})
 list(APPEND PAGE_FILES ${PAGE_CONSTANTS})

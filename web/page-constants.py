@@ -42,6 +42,8 @@ CONSTANTS = (
      "a ranked run's frames off the play screen in all"),
     ("tokenLifetimeMs", "server/server_limits.h", "tokenLifetimeMs",
      "how long a seed token counts on its board, in milliseconds"),
+    ("recordingEnd", "server/routes.h", "recordingEnd",
+     "how a run's address ends to ask the API for its recording"),
 )
 
 # The table of screens: each ROW(state, "name", update, picture, play) in SKYSCREE_SCREENS.

@@ -23,7 +23,7 @@ import tempfile
 SOURCES = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h",
            "src/core/screentable.h", "src/play/field.h", "src/core/pacing.h", "src/core/input.h",
            "src/platform/desktop/controls.cpp", "src/shell/options.h", "server/server_limits.h",
-           "server/words.h", "server/words.cpp", "server/routes.cpp")
+           "server/words.h", "server/words.cpp", "server/routes.h", "server/routes.cpp")
 
 
 def renamed_pause(before):
@@ -75,6 +75,8 @@ CHANGES = (
     ("src/platform/desktop/controls.cpp", "{PadBack, ButtonSelect},", "{PadGuide, ButtonSelect},",
      'export const padWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "12": ["A"], '
      '"13": ["B"], "14": ["X"], "15": ["Y"], "8": ["Start"], "9": ["Guide"],'),
+    ("server/routes.h", 'recordingEnd = ".rec";', 'recordingEnd = "/recording";',
+     'export const recordingEnd = "/recording";'),
     ("server/routes.cpp", '{"/api/daily", "POST",', '{"/api/day", "POST",',
      'export const apiPaths = {"seeds": "/api/seeds", "day": "/api/day", "runs": "/api/runs"};'),
     ("server/routes.cpp", '{"/api/boards/", "GET, HEAD",', '{"/api/tables/", "GET, HEAD",',

@@ -6,7 +6,7 @@ import { game, gameScreen } from "./state.js";
 import { helpLine, showHelp, wantHelp, helpOnScreen, pageKeys } from "./help.js";
 import { applySound, toggleMute } from "./sound.js";
 import { largestRecording, replayVerdict, replayMatches, screenNames, screenWidth, screenHeight,
-  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens, apiUnder } from "./game-constants.js";
+  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens, apiUnder, recordingEnd } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
@@ -163,7 +163,7 @@ window.addEventListener("keydown", (event) => {
 
 // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
 // ?daily=1 asks the board for the day's seed; ?run=ID replays the board's run ID.
-const runPath = (id) => `${apiUnder.runs}${id}.rec`;
+const runPath = (id) => apiUnder.runs + id + recordingEnd;
 function commandLine(params) {
   const args = [];
   for (const [name, value] of params) {
