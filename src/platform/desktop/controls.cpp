@@ -46,8 +46,8 @@ constexpr KeyButton keyMap[] = {
     {SDLK_KP_MINUS, ButtonVolumeDown},
 };
 
-// A pad's buttons by their numbers in the standard layout, as SDL gives a pad's and the
-// browser's page hands its pads' on.
+// A pad's buttons by their numbers in the standard layout, in which SDL reports a pad's
+// buttons and the browser's page hands on those of its pads.
 enum PadLayout : int {
     PadA = 0,
     PadB = 1,
