@@ -101,9 +101,10 @@ endfunction()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # What the page shares with the game and the server (the largest recording, the session's
-# path, the replay's verdict words, the picture's size, the screens, buttons and keys, the
-# refusals of the command line, the boards, the run words and limits), written from their
-# sources into the page's game-constants.js.
+# path, the replay's verdict words, the picture's size, the screens, buttons, keys and the
+# pad's layout, the refusals of the command line, the boards, the run words and limits, the
+# API's paths), written from their sources into the page's game-constants.js; the site's
+# stamp sizes the page's canvas and gives its worker the API's root from it.
 set(PAGE_CONSTANTS ${CMAKE_BINARY_DIR}/page/game-constants.js)
 add_custom_command(OUTPUT ${PAGE_CONSTANTS}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page-constants.py ${CMAKE_SOURCE_DIR}
@@ -114,7 +115,8 @@ add_custom_command(OUTPUT ${PAGE_CONSTANTS}
     ${CMAKE_SOURCE_DIR}/src/core/pacing.h ${CMAKE_SOURCE_DIR}/src/core/input.h
     ${CMAKE_SOURCE_DIR}/src/platform/desktop/controls.cpp ${CMAKE_SOURCE_DIR}/src/shell/options.h
     ${CMAKE_SOURCE_DIR}/server/server_limits.h ${CMAKE_SOURCE_DIR}/server/words.h
-    ${CMAKE_SOURCE_DIR}/server/words.cpp
+    ${CMAKE_SOURCE_DIR}/server/words.cpp ${CMAKE_SOURCE_DIR}/server/routes.h
+    ${CMAKE_SOURCE_DIR}/server/routes.cpp
   COMMENT "Writing what the page shares with the game and the server")
 add_custom_target(page_constants DEPENDS ${PAGE_CONSTANTS})
 list(APPEND PAGE_FILES ${PAGE_CONSTANTS})

@@ -390,8 +390,10 @@ Response wrongMethod(const std::string &allowed) {
 // A run's answer, or its recording's (ID.rec).
 Response showRunOrRecording(Board &board, const std::string &rest) {
     std::string id = rest;
-    bool recording = id.size() > 4 && id.substr(id.size() - 4) == ".rec";
-    if (recording) id.resize(id.size() - 4);
+    const std::string_view end = recordingEnd;
+    bool recording =
+        id.size() > end.size() && id.compare(id.size() - end.size(), end.size(), end) == 0;
+    if (recording) id.resize(id.size() - end.size());
     if (!isHex(id)) return errorResponse(404, "there is no such run");
     return recording ? showRecording(board, id) : showRun(board, id);
 }

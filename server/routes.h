@@ -13,6 +13,9 @@
 
 namespace server {
 
+// How a run's address ends to ask for its recording instead of the run (/api/runs/ID.rec).
+inline constexpr const char *recordingEnd = ".rec";
+
 // A board page as last answered.
 struct KeptPage {
     std::string json;

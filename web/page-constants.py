@@ -7,9 +7,10 @@ sources, as a module.
 Each constant is read from its `inline constexpr` line in its header under SOURCE_DIR: a
 string literal, or a whole number written with digits, <<, *, /, + and parentheses and the
 constants read before it. The tables come from their rows: the screens' names in the order of
-their numbers, the console's buttons, the keys the game takes, the game's refusals of its
-command line, the boards and the server's words for a run. A constant or a table that is
-missing or of another form stops the build, so the page never keeps an old copy.
+their numbers, the console's buttons, the keys the game takes and the help's words for them,
+the pad's layout and its buttons' roles, the game's refusals of its command line, the boards,
+the server's words for a run and the paths of its API. A constant or a table that is missing
+or of another form stops the build, so the page never keeps an old copy.
 """
 import ast
 import json
@@ -41,13 +42,16 @@ CONSTANTS = (
      "a ranked run's frames off the play screen in all"),
     ("tokenLifetimeMs", "server/server_limits.h", "tokenLifetimeMs",
      "how long a seed token counts on its board, in milliseconds"),
+    ("recordingEnd", "server/routes.h", "recordingEnd",
+     "how a run's address ends to ask the API for its recording"),
 )
 
 # The table of screens: each ROW(state, "name", update, picture, play) in SKYSCREE_SCREENS.
 SCREEN_TABLE = "src/core/screentable.h"
 # The console's buttons: enum Button's ButtonName = number lines.
 BUTTONS = "src/core/input.h"
-# The keys the game takes: keyMap's {SDLK_name, button} rows.
+# The keys the game takes: keyMap's {SDLK_name, button} rows; the pad's layout: enum
+# PadLayout's PadName = number lines, and its buttons' roles: padMap's {PadName, button} rows.
 CONTROLS = "src/platform/desktop/controls.cpp"
 # The game's refusals of its command line: each ROW(code, "words") in SKYSCREE_REFUSALS.
 REFUSALS = "src/shell/options.h"
@@ -55,19 +59,23 @@ REFUSALS = "src/shell/options.h"
 # server's words for a run, by the enums' names there and the words' arrays in words.cpp.
 BOARD_WORDS = "server/words.h"
 RUN_WORDS = "server/words.cpp"
+# The score server's API: each route's row {"path", "methods", ...} in routes[], every path
+# under one root; a path ending in '/' is a route for every path under it.
+ROUTES = "server/routes.cpp"
 RUN_WORD_TABLES = (("runStates", "RunState", "stateWords", "a run's states"),
                    ("runReasons", "Reason", "reasonWords", "why a run was refused"),
                    ("runNotes", "Note", "noteWords", "why a counted run is where it is"))
 
-# SDL's keys by what the browser names them (KeyboardEvent.key, letters in lower case); the
-# right Shift is the page's Shift on its right side. Another key in keyMap stops the build
-# until it is named here.
-BROWSER_KEYS = {"UP": "ArrowUp", "DOWN": "ArrowDown", "LEFT": "ArrowLeft", "RIGHT": "ArrowRight",
-                "RETURN": "Enter", "ESCAPE": "Escape", "BACKSPACE": "Backspace", "SPACE": " ",
-                "RSHIFT": "Shift", "PLUS": "+", "KP_PLUS": "+", "EQUALS": "=", "MINUS": "-",
-                "KP_MINUS": "-"}
-BROWSER_KEYS.update({chr(c): chr(c) for c in range(ord("a"), ord("z") + 1)})
-BROWSER_KEYS.update({str(d): str(d) for d in range(10)})
+# SDL's keys by what the browser names them (KeyboardEvent.key, letters in lower case), and
+# the words the page's help says for them; the right Shift is the page's Shift on its right
+# side. Another key in keyMap stops the build until it is named here.
+KEYS = {"UP": ("ArrowUp", "Up"), "DOWN": ("ArrowDown", "Down"), "LEFT": ("ArrowLeft", "Left"),
+        "RIGHT": ("ArrowRight", "Right"), "RETURN": ("Enter", "Return"), "ESCAPE": ("Escape", "Escape"),
+        "BACKSPACE": ("Backspace", "Backspace"), "SPACE": (" ", "Space"), "RSHIFT": ("Shift", "right Shift"),
+        "PLUS": ("+", "+"), "KP_PLUS": ("+", "keypad +"), "EQUALS": ("=", "="), "MINUS": ("-", "-"),
+        "KP_MINUS": ("-", "keypad -")}
+KEYS.update({chr(c): (chr(c), chr(c).upper()) for c in range(ord("a"), ord("z") + 1)})
+KEYS.update({str(d): (str(d), str(d)) for d in range(10)})
 
 STRING = r'"(?:[^"\\]|\\.)*"'
 
@@ -154,15 +162,62 @@ def buttons(source):
     return {name: int(number) for name, number in rows}
 
 
+def button_rows(source, table, prefix):
+    """The rows {PREFIXname, button} of a table of controls.cpp: each name, less the prefix,
+    and the number of its console button."""
+    rows = re.findall(r"\{([^{}]*)\}", block(source, CONTROLS, rf"constexpr \w+ {table}\[\]"))
+    if not rows:
+        sys.exit(f"page-constants: {CONTROLS}: {table} has no rows")
+    odd = [row for row in rows if not re.fullmatch(rf"{prefix}\w+, \w+", row)]
+    if odd:
+        sys.exit(f"page-constants: {CONTROLS}: {table}'s row {{{odd[0]}}} is not {{{prefix}name, button}}")
+    rows = [re.fullmatch(rf"{prefix}(\w+), (\w+)", row).groups() for row in rows]
+    named = {f"Button{name}": number for name, number in buttons(source).items()}
+    for name, button in rows:
+        if button not in named and not button.isdigit():
+            sys.exit(f"page-constants: {CONTROLS}: {table} gives {prefix}{name} to {button}, which is no button")
+    return [(name, named[button] if button in named else int(button)) for name, button in rows]
+
+
+def key_rows(source):
+    """keyMap's rows: each key's SDL name and the number of its console button."""
+    rows = button_rows(source, "keyMap", "SDLK_")
+    for key, _ in rows:
+        if key not in KEYS:
+            sys.exit(f"page-constants: {CONTROLS}: keyMap has SDLK_{key}, which the page has no name for")
+    return rows
+
+
 def game_keys(source):
     """The keys the game takes, as the browser names them, in keyMap's order."""
-    keys = re.findall(r"\{SDLK_(\w+),", block(source, CONTROLS, r"constexpr KeyButton keyMap\[\]"))
-    if not keys:
-        sys.exit(f"page-constants: {CONTROLS}: keyMap has no keys")
-    unnamed = [key for key in keys if key not in BROWSER_KEYS]
-    if unnamed:
-        sys.exit(f"page-constants: {CONTROLS}: keyMap has SDLK_{unnamed[0]}, which the page has no name for")
-    return list(dict.fromkeys(BROWSER_KEYS[key] for key in keys))
+    return list(dict.fromkeys(KEYS[key][0] for key, _ in key_rows(source)))
+
+
+def key_words(source):
+    """The help's words for the keys of each console button, by its number, in keyMap's order."""
+    words = {}
+    for key, button in key_rows(source):
+        words.setdefault(button, []).append(KEYS[key][1])
+    return words
+
+
+def pad_words(source):
+    """The names of the pad's buttons on each console button, by its number, in padMap's order."""
+    layout = pad_layout(source)
+    words = {}
+    for name, button in button_rows(source, "padMap", "Pad"):
+        if name not in layout:
+            sys.exit(f"page-constants: {CONTROLS}: padMap has Pad{name}, which PadLayout has not")
+        words.setdefault(button, []).append(name)
+    return words
+
+
+def pad_layout(source):
+    """The desktop pad's buttons by their names in enum PadLayout, less the prefix."""
+    rows = re.findall(r"^\s*Pad(\w+) = (\d+),", block(source, CONTROLS, r"enum PadLayout\b"), re.M)
+    if not rows:
+        sys.exit(f"page-constants: {CONTROLS}: enum PadLayout has no buttons")
+    return {name: int(number) for name, number in rows}
 
 
 def boards(source):
@@ -186,6 +241,31 @@ def run_words(source, enum, array):
     return dict(zip(names, words))
 
 
+def api_paths(source):
+    """The API's root, and its routes' paths by their names past it: those of one path, and
+    those of every path under theirs."""
+    rows = re.findall(r"^\s*\{(.*)$", block(source, ROUTES, r"const Route routes\[\] = \{"), re.M)
+    if not rows:
+        sys.exit(f"page-constants: {ROUTES}: routes has no routes")
+    paths = [re.match(rf"({STRING}), {STRING}, (?:true|false),", row) for row in rows]
+    if not all(paths):
+        odd = rows[paths.index(None)]
+        sys.exit(f"page-constants: {ROUTES}: the route {{{odd} does not start with its path, methods and database")
+    paths = [ast.literal_eval(path.group(1)) for path in paths]
+    root = re.match(r"/\w+/", paths[0])
+    root = root.group(0) if root else paths[0]
+    exact, under = {}, {}
+    for path in paths:
+        name = re.fullmatch(rf"{re.escape(root)}(\w+)(/?)", path)
+        if not name:
+            sys.exit(f"page-constants: {ROUTES}: the route {path} is not one word under the API's root {root}")
+        table = under if name.group(2) else exact
+        if name.group(1) in table:
+            sys.exit(f"page-constants: {ROUTES}: the route {path} is there twice")
+        table[name.group(1)] = path
+    return root, exact, under
+
+
 def main():
     source, out = sys.argv[1], sys.argv[2]
     lines = ["// What the page shares with the game and the score server, written by the build from",
@@ -202,12 +282,21 @@ def main():
     export("screens", screens(source), "the game's screens' names, by their states", SCREEN_TABLE)
     export("buttons", buttons(source), "the console's buttons by name: the numbers the game takes", BUTTONS)
     export("gameKeys", game_keys(source), "the keys the game takes, as the browser names them", CONTROLS)
+    export("keyWords", key_words(source), "the help's words for each console button's keys, by its number",
+           CONTROLS)
+    export("padLayout", pad_layout(source), "the pad's buttons by name: their numbers the game takes", CONTROLS)
+    export("padWords", pad_words(source), "the names of each console button's pad buttons, by its number",
+           CONTROLS)
     export("refusals", refusals(source), "the game's refusals of its command line, by code", REFUSALS)
     words, periods = boards(source)
     export("boardWords", words, "each board's word, by its kind", BOARD_WORDS)
     export("boardPeriods", periods, "the period a board's name carries, by its kind", BOARD_WORDS)
     for page_name, enum, array, what in RUN_WORD_TABLES:
         export(page_name, run_words(source, enum, array), f"the server's words for {what}", RUN_WORDS)
+    root, exact, under = api_paths(source)
+    export("apiRoot", root, "where the score server's API starts", ROUTES)
+    export("apiPaths", exact, "the API's routes of one path, by their names", ROUTES)
+    export("apiUnder", under, "the API's routes for every path under theirs, by their names", ROUTES)
     with open(out, "w") as file:
         file.write("\n".join(lines) + "\n")
 

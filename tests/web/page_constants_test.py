@@ -2,9 +2,12 @@
 """What the page shares with the game and the score server comes from their sources: the
 build's generator (web/page-constants.py) run on copies of the sources, one constant or row
 changed at a time, must write the changed value into the page's module, and must stop on a
-constant or table it cannot read. The page itself names only what the module has: every
-member of the module's tables that the page's scripts use, every button its touch controls
-name, and words for every reason and note the server may give a run.
+constant or table it cannot read; the site's stamp (web/stamp-site.py) gives the page's
+canvas the module's picture size and its worker the module's API root. The page itself names
+only what the module has: every member of the module's tables that the page's scripts use,
+every button its touch controls name, a key and a pad button for every console button its
+help names, and words for every reason and note the server may give a run; it types no path
+of the API itself, and its own keys are none of the game's.
 
     page_constants_test.py SOURCE_DIR
 """
@@ -20,7 +23,7 @@ import tempfile
 SOURCES = ("src/core/recordtext.h", "src/platform/web/gameover.h", "src/shell/session.h",
            "src/core/screentable.h", "src/play/field.h", "src/core/pacing.h", "src/core/input.h",
            "src/platform/desktop/controls.cpp", "src/shell/options.h", "server/server_limits.h",
-           "server/words.h", "server/words.cpp")
+           "server/words.h", "server/words.cpp", "server/routes.h", "server/routes.cpp")
 
 
 def renamed_pause(before):
@@ -53,11 +56,34 @@ CHANGES = (
     ("src/core/screentable.h", 'ROW(Pause, "pause",', 'ROW(Pause, "paused",', renamed_pause),
     ("src/play/field.h", "screenWidth = 320;", "screenWidth = 400;", "export const screenWidth = 400;"),
     ("src/core/input.h", "ButtonStart = 8,", "ButtonStart = 7,",
-     'export const buttons = {"Up": 0, "Left": 2, "Down": 4, "Right": 6, "Start": 7, "Select": 9, '
-     '"ActionFirst": 12, "ActionLast": 15, "VolumeUp": 16, "VolumeDown": 17};'),
+     ('export const buttons = {"Up": 0, "Left": 2, "Down": 4, "Right": 6, "Start": 7, "Select": 9, '
+      '"ActionFirst": 12, "ActionLast": 15, "VolumeUp": 16, "VolumeDown": 17};',
+      'export const keyWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "7": ["Return", '
+      '"Escape"],',
+      'export const padWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "12": ["A"], '
+      '"13": ["B"], "14": ["X"], "15": ["Y"], "7": ["Start"],')),
     ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_a, 13},",
-     'export const gameKeys = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape", '
-     '"Backspace", "Shift", " ", "a", "x", "c", "+", "=", "-"];'),
+     ('export const gameKeys = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape", '
+      '"Backspace", "Shift", " ", "a", "x", "c", "+", "=", "-"];',
+      'export const keyWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "8": ["Return", '
+      '"Escape"], "9": ["Backspace", "right Shift"], "12": ["Space"], "13": ["A"], "14": ["X"],')),
+    ("src/platform/desktop/controls.cpp", "{SDLK_RETURN, ButtonStart},", "{SDLK_p, ButtonStart},",
+     ('export const gameKeys = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "p", "Escape", ',
+      'export const keyWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "8": ["P", "Escape"],')),
+    ("src/platform/desktop/controls.cpp", "PadStart = 6,", "PadStart = 15,",
+     'export const padLayout = {"A": 0, "B": 1, "X": 2, "Y": 3, "Back": 4, "Guide": 5, "Start": 15, '),
+    ("src/platform/desktop/controls.cpp", "{PadBack, ButtonSelect},", "{PadGuide, ButtonSelect},",
+     'export const padWords = {"0": ["Up"], "4": ["Down"], "2": ["Left"], "6": ["Right"], "12": ["A"], '
+     '"13": ["B"], "14": ["X"], "15": ["Y"], "8": ["Start"], "9": ["Guide"],'),
+    ("server/routes.h", 'recordingEnd = ".rec";', 'recordingEnd = "/recording";',
+     'export const recordingEnd = "/recording";'),
+    ("server/routes.cpp", '{"/api/daily", "POST",', '{"/api/day", "POST",',
+     'export const apiPaths = {"seeds": "/api/seeds", "day": "/api/day", "runs": "/api/runs"};'),
+    ("server/routes.cpp", '{"/api/boards/", "GET, HEAD",', '{"/api/tables/", "GET, HEAD",',
+     'export const apiUnder = {"runs": "/api/runs/", "tables": "/api/tables/"};'),
+    ("server/routes.cpp", '"/api/', '"/v2/',
+     ('export const apiRoot = "/v2/";', 'export const apiPaths = {"seeds": "/v2/seeds", "daily": "/v2/daily", '
+      '"runs": "/v2/runs"};', 'export const apiUnder = {"runs": "/v2/runs/", "boards": "/v2/boards/"};')),
     ("src/shell/options.h", 'ROW(FastWithoutReplay, "--fast needs --replay")',
      'ROW(FastWithoutReplay, "--fast goes with --replay")', 'export const refusals = {'),
     ("server/server_limits.h", "lateBoxMs = 10 * 60 * 1000;", "lateBoxMs = 15 * 60 * 1000;",
@@ -85,10 +111,19 @@ BROKEN = (
     ("server/words.cpp", '"another name"}', '}', "reasonWords"),
     ("server/words.h", "inline constexpr BoardKindInfo boardKinds[]", "inline constexpr BoardKindInfo boards[]",
      "boardKinds"),
+    ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_z, ButtonJump},", "ButtonJump"),
+    ("src/platform/desktop/controls.cpp", "{SDLK_z, 13},", "{SDLK_z, ButtonActionFirst + 1},", "SDLK_z"),
+    ("src/platform/desktop/controls.cpp", "enum PadLayout : int", "enum PadButtons : int", "PadLayout"),
+    ("src/platform/desktop/controls.cpp", "{PadY, 15},", "{PadZ, 15},", "PadZ"),
+    ("server/routes.cpp", "const Route routes[] = {", "const Route table[] = {", "routes"),
+    ("server/routes.cpp", '{"/api/daily", "POST",', '{"/daily", "POST",', "/daily"),
+    ("server/routes.cpp", '{"/api/daily", "POST",', '{dailyPath, "POST",', "dailyPath"),
+    ("server/routes.cpp", '{"/api/daily", "POST",', '{"/api/runs", "POST",', "/api/runs"),
 )
 
 # The module's tables whose members the page's scripts name as TABLE.member.
-TABLES = ("screens", "buttons", "refusals", "boardWords", "boardPeriods", "runStates", "runReasons", "runNotes")
+TABLES = ("screens", "buttons", "refusals", "boardWords", "boardPeriods", "runStates", "runReasons", "runNotes",
+          "apiPaths", "apiUnder", "padLayout")
 
 
 def generate(generator, source, out):
@@ -125,11 +160,84 @@ def page_names_only_what_is_there(root, module, failures):
     for name in named or ["(none)"]:
         if name not in module.get("buttons", {}):
             failures.append(f"index.html has a touch control for button {name!r}, which the game has not")
+    # The help names each console button by its first key or pad button: it must have one.
+    named = [(os.path.basename(path), *name) for path, text in scripts.items()
+             for name in re.findall(r"\b(key|pad)Name\(buttons\.(\w+)\)", text)]
+    if not any(script == "help.js" for script, _, _ in named):
+        failures.append("help.js names no console button by its key or pad button")
+    for script, table, button in named:
+        words = module.get(f"{table}Words", {})
+        if str(module.get("buttons", {}).get(button)) not in words:
+            failures.append(f"{script} names the {table} of button {button}, which the game has none of")
+    helper = scripts[os.path.join(root, "web", "page", "help.js")]
+    # The page's own keys are never the game's.
+    own = re.search(r"^export const pageKeys = \{([^}]*)\};", helper, re.M)
+    own = re.findall(r'"([^"]*)"', own.group(1)) if own else []
+    if not own:
+        failures.append("help.js has no pageKeys")
+    for key in own:
+        if key in module.get("gameKeys", []):
+            failures.append(f"the page's own key {key!r} is one of the game's")
+    # The API's paths come from the module: no script types one.
+    root_word = module.get("apiRoot", "/api/").rstrip("/")
+    for path, text in scripts.items():
+        for typed in re.findall(rf"""["'`]{re.escape(root_word)}\b[^"'`]*""", text):
+            failures.append(f"{os.path.basename(path)} types the API's path {typed[1:]!r}")
     send = scripts[os.path.join(root, "web", "page", "send.js")]
     for table in ("runReasons", "runNotes"):
         for member in module.get(table, {}):
             if f"[{table}.{member}]:" not in send:
                 failures.append(f"send.js has no words for the server's {table}.{member}")
+
+
+def stamp(root, work, module, page):
+    """The site's stamp run on a small site of the page `page` and the module `module`: its
+    result, and the page and the worker it wrote."""
+    site = os.path.join(work, "site")
+    shutil.rmtree(site, ignore_errors=True)
+    os.makedirs(site)
+    files = {"skyscree.js": '{"package_uuid":"00000000-0000-0000-0000-000000000000"}', "skyscree.wasm": "wasm",
+             "skyscree.data": "data", "index.html": page, "game-constants.js": module}
+    for name, text in files.items():
+        with open(os.path.join(site, name), "w") as file:
+            file.write(text)
+    result = subprocess.run([sys.executable, os.path.join(root, "web", "stamp-site.py"), site,
+                             os.path.join(root, "web", "page", "sw.js")], capture_output=True, text=True)
+    written = []
+    for name in ("index.html", "sw.js"):
+        path = os.path.join(site, name)
+        written.append(open(path).read() if os.path.exists(path) else "")
+    return result, *written
+
+
+def check_stamp(root, work, source, out, failures):
+    """The page's canvas and its worker's API root follow the sources through the module."""
+    for header, line, changed in (("src/play/field.h", "screenWidth = 320;", "screenWidth = 400;"),
+                                  ("server/routes.cpp", '"/api/', '"/v2/')):
+        path = os.path.join(source, header)
+        with open(path) as file:
+            text = file.read()
+        with open(path, "w") as file:
+            file.write(text.replace(line, changed))
+    generate(os.path.join(root, "web", "page-constants.py"), source, out)
+    with open(out) as file:
+        module = file.read()
+    with open(os.path.join(root, "web", "page", "index.html")) as file:
+        page = file.read()
+    result, stamped, worker = stamp(root, work, module, page)
+    canvas = re.search(r'<canvas id="canvas" width="(\d+)" height="(\d+)"', stamped)
+    if result.returncode != 0 or not canvas or canvas.groups() != ("400", "240"):
+        failures.append(f"a 400 px wide picture: the stamped page's canvas is "
+                        f"{canvas.groups() if canvas else None} ({result.stderr!r})")
+    if 'const apiRoot = "/v2/";' not in worker:
+        failures.append("the API under /v2/: the stamped worker does not say so")
+    # A page whose canvas has no size to write, or a module without the picture's size, stops it.
+    for broken_page, broken_module, named in ((re.sub(r'(<canvas id="canvas") width="" height=""', r"\1", page),
+                                               module, "canvas"),
+                                              (page, module.replace("screenHeight", "pictureHeight"), "screenHeight")):
+        result, _, _ = stamp(root, work, broken_module, broken_page)
+        if result.returncode == 0 or named not in result.stderr:
+            failures.append(f"the stamp went on without the {named} or did not say why ({result.stderr!r})")
 
 
 def main():
@@ -190,6 +298,8 @@ def main():
             if others != [l for l in before.splitlines() if not l.startswith(names)]:
                 failures.append(f"{header} changed to {changed!r}: other constants changed too:\n{after}")
 
+        check_stamp(root, work, copy_sources(), out, failures)
+
         # A constant renamed or of a form the generator cannot read stops the build.
         for header, line, broken, named in BROKEN:
             source = changed_copy(header, line, broken)
@@ -205,7 +315,7 @@ def main():
     if failures:
         sys.exit(1)
     print(f"{len(CHANGES)} changed constants reached the page's module; {len(BROKEN)} broken ones stopped it; "
-          "the page names only what the module has")
+          "the stamp took the picture's size and the API's root from it; the page names only what the module has")
 
 
 if __name__ == "__main__":

@@ -37,7 +37,9 @@ CHECK is one of:
             the game takes no button from them; there the picture takes the layout's scale
             (4:3) above its lines, and a game lost shows its game-over moment over it, the
             name field in reach (a screenshot to --shots)
-  loading   on a slow network the loading bar fills, then hides when the game starts
+  loading   on a slow network the loading bar fills, then hides when the game starts; the
+            canvas has the game's picture's size in the page as served, while the game loads
+            and once it runs, and its box keeps its size when the game starts
   watch     a chosen file that is not a recording gets the reader's line until the next key,
             and the game goes on; a dropped one too large for the reader is refused by its size;
             a recording chosen is replayed with its verdict; once it
@@ -898,6 +900,10 @@ HELP_AGAIN_S = 10  # the page's wait on the title or the menu before the help li
 
 def check_help(driver, base, args):
     start(driver, base + "site/index.html?seed=1")
+    # The keys' help, word for word, as the game's keys give it.
+    keys = ("Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused game, "
+            "M mutes, H shows this help.")
+    check(status(driver) == keys, f"the keys' help says {status(driver)!r}")
     press(driver, Keys.SPACE)
     check(re.search(PLAYING, status(driver)), f"on the menu #status says {status(driver)!r}")
     press(driver, Keys.SPACE)
@@ -1441,12 +1447,26 @@ def check_fullscreen(driver, base, args):
     check(not errors, f"console errors: {errors}")
 
 
+# The canvas's size and its box on the page.
+CANVAS_SIZE = """const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return [[c.width, c.height], [r.left, r.top, r.width, r.height]]"""
+
+
 def check_loading(driver, base, args):
+    with open(os.path.join(args.site, "game-constants.js")) as file:
+        module = file.read()
+    picture = [int(re.search(rf"^export const {name} = (\d+);", module, re.M).group(1))
+               for name in ("screenWidth", "screenHeight")]
+    with open(os.path.join(args.site, "index.html")) as file:
+        served = re.search(r'<canvas id="canvas" width="(\d+)" height="(\d+)"', file.read())
+    check(served and [int(n) for n in served.groups()] == picture,
+          f"the page as served sizes its canvas {served and served.groups()}, not {picture}")
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": 20, "downloadThroughput": 1000000, "uploadThroughput": -1})
     driver.get(base + "site/index.html")
     seen = []
+    loading = driver.execute_script(CANVAS_SIZE)
     for _ in range(200):
         bar = driver.execute_script(
             "const p = document.getElementById('progress'); return [p.hidden, p.value, p.max]")
@@ -1459,6 +1479,13 @@ def check_loading(driver, base, args):
     check(partway, f"the loading bar was never seen part way: {seen[:3]}...")
     check(seen[-1][0] and seen[-1][1] == seen[-1][2], f"the bar at the end: {seen[-1]}")
     check(re.search(PLAYING, status(driver)), f"after loading #status says {status(driver)!r}")
+    running = driver.execute_script(CANVAS_SIZE)
+    print(f"the canvas while loading {loading}, once the game runs {running}", flush=True)
+    check(loading[0] == picture and running[0] == picture,
+          f"the canvas is {loading[0]} while loading and {running[0]} in the game, not {picture}")
+    # The loading bar goes when the game starts, and the page's middle with it: the box keeps its size.
+    check(loading[1][2:] == running[1][2:],
+          f"the canvas's box changed size when the game started: {loading[1]} -> {running[1]}")
 
 
 CSP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "csp.txt")

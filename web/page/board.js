@@ -5,7 +5,7 @@
 // cannot be sent yet on this device until it can). The line under the picture is about one
 // game at a time: it clears when the next starts. The boards panel is panel.js's.
 // Everything the server or a player wrote is shown as text, never as markup.
-import { sessionRecordingPath, boardWords, runStates } from "./game-constants.js";
+import { sessionRecordingPath, boardWords, runStates, apiPaths } from "./game-constants.js";
 import { all, put, remove } from "./store.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
 import { send, sendKept, follow, tellRunsTo } from "./send.js";
@@ -71,7 +71,7 @@ async function fetchToken() {
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), tokenWaitMs);
   try {
-    const response = await fetch(daily ? "/api/daily" : "/api/seeds", { method: "POST", signal: abort.signal });
+    const response = await fetch(daily ? apiPaths.daily : apiPaths.seeds, { method: "POST", signal: abort.signal });
     if (!response.ok) return null;
     const answer = await response.json();
     if (!Number.isInteger(answer.seed) || typeof answer.token !== "string") return null;

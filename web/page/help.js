@@ -1,12 +1,25 @@
 // The help line: how to play, for the controls in use, in #status until the first game
 // starts, then again at the help key or after a while on the title or the menu.
 import { game } from "./state.js";
-import { screens } from "./game-constants.js";
+import { screens, buttons, keyWords, padWords } from "./game-constants.js";
 
 const status = document.getElementById("status");
 let helpWanted = true;
 const helpAgainMs = 10000;
 let helpTimer = 0;
+
+// The page's own keys (KeyboardEvent.key in lower case), which the game never hears.
+export const pageKeys = { mute: "m", help: "h" };
+
+// The first key, and the first pad button, of a console button, as the page names them.
+export const keyName = (button) => keyWords[button][0];
+export const padName = (button) => padWords[button][0];
+
+// How the keys move the hero: the arrows, or the four keys by name.
+function keysMove() {
+  const moves = [buttons.Up, buttons.Down, buttons.Left, buttons.Right].map(keyName);
+  return moves.join() === "Up,Down,Left,Right" ? "The arrows move" : `${moves.join(", ")} move`;
+}
 
 // The controls in use: a pad, the touch controls or the keyboard.
 const controls = () => (document.body.classList.contains("pad") ? "pad"
@@ -14,21 +27,24 @@ const controls = () => (document.body.classList.contains("pad") ? "pad"
 
 // How to play, for the controls in use.
 export function helpLine() {
+  const [padJump, keyJump] = [padName(buttons.ActionFirst), keyName(buttons.ActionFirst)];
   return {
-    pad: "Press A to start. The d-pad or the stick moves, A jumps, Start pauses, Back leaves a paused game.",
+    pad: `Press ${padJump} to start. The d-pad or the stick moves, ${padJump} jumps, ` +
+      `${padName(buttons.Start)} pauses, ${padName(buttons.Select)} leaves a paused game.`,
     touch: "Press A to start. The arrows move, A jumps, START pauses, SELECT leaves a paused game. " +
       "Sound starts at your first touch.",
-    keys: "Press Space to start. The arrows move, Space jumps, Return pauses, Backspace leaves a paused " +
-      "game, M mutes, H shows this help.",
+    keys: `Press ${keyJump} to start. ${keysMove()}, ${keyJump} jumps, ${keyName(buttons.Start)} pauses, ` +
+      `${keyName(buttons.Select)} leaves a paused game, ${pageKeys.mute.toUpperCase()} mutes, ` +
+      `${pageKeys.help.toUpperCase()} shows this help.`,
   }[controls()];
 }
 
 // The pause screen's words name the console's START and SELECT: its keys on these controls.
 function pauseLine() {
   return {
-    pad: "Paused: Start goes on, Back leaves the game.",
+    pad: `Paused: ${padName(buttons.Start)} goes on, ${padName(buttons.Select)} leaves the game.`,
     touch: "Paused: START goes on, SELECT leaves the game.",
-    keys: "Paused: Return goes on, Backspace leaves the game.",
+    keys: `Paused: ${keyName(buttons.Start)} goes on, ${keyName(buttons.Select)} leaves the game.`,
   }[controls()];
 }
 let pausing = false; // #status shows the pause's keys

@@ -6,6 +6,8 @@
 // offer. The game's rules know nothing of it: only the page's filter holds input back. Then
 // Space (A) plays on; Return (Start) sends and Escape (Back or B) dismisses at any time.
 import { element } from "./elements.js";
+import { padLayout, buttons } from "./game-constants.js";
+import { keyName, padName } from "./help.js";
 
 const holdMs = 1500; // how long after a game over no input reaches the game
 const moment = document.getElementById("moment");
@@ -22,9 +24,9 @@ const padInUse = () => document.body.classList.contains("pad");
 
 function sayKeys() {
   const holding = momentHolds();
-  keys.textContent = padInUse()
-    ? (holding ? "Start sends, Back closes this." : "A plays on, Start sends, Back closes this.")
-    : (holding ? "Return sends, Escape closes this." : "Space plays on, Return sends, Escape closes this.");
+  const playsOn = padInUse() ? padName(buttons.ActionFirst) : keyName(buttons.ActionFirst);
+  const acts = padInUse() ? "Start sends, Back closes this." : "Return sends, Escape closes this.";
+  keys.textContent = holding ? acts : `${playsOn} plays on, ${acts}`;
   keys.dataset.holding = holding ? "1" : "";
 }
 
@@ -87,7 +89,7 @@ export function momentTakesKey(event, type) {
   return false;
 }
 
-// The same for a pad's button in the standard mapping (A 0, B 1, Back 8, Start 9).
+// The same for a pad's button, by its number in the pad layout.
 export function momentTakesPad(button, down) {
   const name = "pad " + button;
   if (!down) {
@@ -95,11 +97,11 @@ export function momentTakesPad(button, down) {
     return false;
   }
   if (!shown) return false;
-  if (button === 9) {
+  if (button === padLayout.Start) {
     actions.send();
     return true;
   }
-  if (button === 8 || button === 1) {
+  if (button === padLayout.Back || button === padLayout.B) {
     dismiss();
     return true;
   }

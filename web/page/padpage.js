@@ -2,9 +2,9 @@
 // use for it), or any button once the game has ended, hands the pad to the page: the d-pad
 // moves between the page's buttons (those of the boards panel alone while it is open over
 // the page), A presses the one chosen, B or Back hands the pad back to the game. The pad's
-// buttons in the standard mapping: A 0, B 1, Back 8, d-pad 12 to 15.
+// buttons come by their numbers in the pad layout.
 import { game, gameScreen } from "./state.js";
-import { screens } from "./game-constants.js";
+import { screens, padLayout } from "./game-constants.js";
 
 let active = false; // the pad moves between the page's buttons, not the game's
 let chosen = null; // the page's button it is on
@@ -47,17 +47,17 @@ export function padTakesForPage(button, down) {
   if (active && screen === screens.Play) leave();
   const ended = game.stopped || !game.running;
   if (!active) {
-    if (!(ended || (button === 8 && (screen === screens.Intro || screen === screens.Menu)))) return false;
+    if (!(ended || (button === padLayout.Back && (screen === screens.Intro || screen === screens.Menu)))) return false;
     active = true;
     move(0);
-    if (button === 8 || !ended) return true;
+    if (button === padLayout.Back || !ended) return true;
   }
-  if (button === 12 || button === 14) move(-1);
-  else if (button === 13 || button === 15) move(1);
-  else if (button === 0 && chosen) {
+  if (button === padLayout.Up || button === padLayout.Left) move(-1);
+  else if (button === padLayout.Down || button === padLayout.Right) move(1);
+  else if (button === padLayout.A && chosen) {
     chosen.click();
     // The panel opened or closed, or a tab changed: the pad stays on what is there now.
     requestAnimationFrame(() => (reachable().includes(chosen) ? choose(chosen) : move(0)));
-  } else if ((button === 1 || button === 8) && !ended) leave();
+  } else if ((button === padLayout.B || button === padLayout.Back) && !ended) leave();
   return true;
 }

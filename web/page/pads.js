@@ -6,11 +6,15 @@
 import { game, gameRunning } from "./state.js";
 import { momentTakesPad } from "./moment.js";
 import { padTakesForPage } from "./padpage.js";
+import { padLayout } from "./game-constants.js";
 
-// The Gamepad API's standard buttons by the desktop pad layout's numbers (A 0, B 1, X 2,
-// Y 3, Back 4, Guide 5, Start 6, stick clicks 7 and 8, LB 9, RB 10, d-pad 11 to 14).
-const layoutOf = new Map([[0, 0], [1, 1], [2, 2], [3, 3], [8, 4], [16, 5], [9, 6], [10, 7],
-  [11, 8], [4, 9], [5, 10], [12, 11], [13, 12], [14, 13], [15, 14]]);
+// The Gamepad API's standard buttons, by the browser's numbers, on the game's pad layout's
+// buttons in their places (the triggers, 6 and 7, have none). The page hands on, and the
+// game-over moment and the page's buttons read, the pad layout's numbers.
+const layoutOf = new Map([[0, padLayout.A], [1, padLayout.B], [2, padLayout.X], [3, padLayout.Y],
+  [4, padLayout.LeftShoulder], [5, padLayout.RightShoulder], [8, padLayout.Back], [9, padLayout.Start],
+  [10, padLayout.LeftStick], [11, padLayout.RightStick], [12, padLayout.Up], [13, padLayout.Down],
+  [14, padLayout.Left], [15, padLayout.Right], [16, padLayout.Guide]]);
 const pads = new Map(); // a pad's index: what the game was last told of it
 const named = new Set(); // pads without the standard mapping already named in #status
 
@@ -50,8 +54,9 @@ function read(pad) {
     if (down) known.held.add(button);
     else known.held.delete(button);
     if (down) inUse();
-    if (momentTakesPad(button, down) || padTakesForPage(button, down) || !gameRunning()) continue;
-    Module._skyscreePadButton(layoutOf.get(button), down ? 1 : 0);
+    const layout = layoutOf.get(button);
+    if (momentTakesPad(layout, down) || padTakesForPage(layout, down) || !gameRunning()) continue;
+    Module._skyscreePadButton(layout, down ? 1 : 0);
   }
   // The left stick, as SDL reports a pad's axes: the game decides how far counts.
   for (const axis of [0, 1]) {

@@ -3,10 +3,10 @@
 // #status what happens. Everything else is the game's. The page's other parts come in here,
 // in the order they lay out their elements.
 import { game, gameScreen } from "./state.js";
-import { helpLine, showHelp, wantHelp, helpOnScreen } from "./help.js";
+import { helpLine, showHelp, wantHelp, helpOnScreen, pageKeys } from "./help.js";
 import { applySound, toggleMute } from "./sound.js";
 import { largestRecording, replayVerdict, replayMatches, screenNames, screenWidth, screenHeight,
-  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens } from "./game-constants.js";
+  gameKeys as keysOfGame, refusals, refusalEnd, refusalLead, boardWords, screens, apiUnder, recordingEnd } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { pictureRoom } from "./touch.js";
 import "./pads.js";
@@ -157,13 +157,13 @@ window.addEventListener("keydown", (event) => {
       (focus && focus !== document.body && focus !== canvas)) return;
   const key = (event.key || "").toLowerCase();
   if (momentShown() && key.length === 1 && !gameKey(event)) momentNameField()?.focus();
-  else if (key === "m") toggleMute();
-  else if (key === "h") wantHelp(true);
+  else if (key === pageKeys.mute) toggleMute();
+  else if (key === pageKeys.help) wantHelp(true);
 }, true);
 
 // The address's options as the game's command line: ?seed=N, ?replay=PATH and &fast=1;
 // ?daily=1 asks the board for the day's seed; ?run=ID replays the board's run ID.
-const runPath = (id) => `/api/runs/${id}.rec`;
+const runPath = (id) => apiUnder.runs + id + recordingEnd;
 function commandLine(params) {
   const args = [];
   for (const [name, value] of params) {

@@ -4,7 +4,7 @@
 import { all } from "./store.js";
 import { ask, reasonWords } from "./send.js";
 import { boardLabel, nextDaily, when } from "./board-words.js";
-import { boardWords, runStates } from "./game-constants.js";
+import { boardWords, runStates, apiUnder } from "./game-constants.js";
 import { element, focusBackToGame } from "./elements.js";
 import { watchedKey } from "./watch.js";
 
@@ -102,7 +102,7 @@ async function showBoard(board) {
     : `The daily game of ${day}, a day of the board's clock in UTC: one seed for everyone; ${nextDaily(day)}.`;
   let runs;
   try {
-    const reply = await ask("GET", `/api/boards/${path}?limit=50`);
+    const reply = await ask("GET", `${apiUnder.boards}${path}?limit=50`);
     if (!reply.response.ok) throw new Error(reply.answer.error || reply.response.status);
     runs = reply.answer.runs || [];
   } catch (error) {
@@ -154,7 +154,7 @@ async function showMine() {
   const now = new Map();
   await Promise.all([...new Set([...sent.values()].filter(Boolean).map((run) => run.id))].map(async (id) => {
     try {
-      const reply = await ask("GET", `/api/runs/${encodeURIComponent(id)}`);
+      const reply = await ask("GET", apiUnder.runs + encodeURIComponent(id));
       if (reply.response.ok) now.set(id, reply.answer);
     } catch (error) {
       // Said as "cannot be reached" below.

@@ -5,7 +5,7 @@
 import { all, put, remove } from "./store.js";
 import { boardLabel, span } from "./board-words.js";
 import { frameMs, lateBoxMs, maxOutsideStretchFrames, maxOutsideFrames, tokenLifetimeMs, runStates, runReasons,
-  runNotes } from "./game-constants.js";
+  runNotes, apiPaths, apiUnder } from "./game-constants.js";
 
 const pollMs = 700; // between the first questions about a run being checked
 const longestPollMs = 5000; // the longest wait between them, as the wait grows
@@ -65,7 +65,7 @@ export async function ask(method, path, body, token) {
 }
 
 function runAddress(run) {
-  return "/api/runs?" + new URLSearchParams({ name: run.name });
+  return apiPaths.runs + "?" + new URLSearchParams({ name: run.name });
 }
 
 // Kept first, so that a reload or a failure loses nothing; let go once the server has it.
@@ -134,7 +134,7 @@ export async function follow(record) {
   for (;;) {
     let answer = null;
     try {
-      const reply = await ask("GET", `/api/runs/${record.id}`);
+      const reply = await ask("GET", apiUnder.runs + record.id);
       if (reply.response.ok) answer = reply.answer;
     } catch (error) {
       answer = null;

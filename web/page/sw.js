@@ -4,10 +4,11 @@
 // A new build installs beside the old one and takes over at once. A page names its build in
 // the addresses of the game's files and gets that build's files, or none; an old build's
 // files are deleted once no open page may still use them. The build writes in its build,
-// its files and their sizes and sums.
+// its files and their sizes and sums, and the API's root from the page's module.
 const build = "@SITE_BUILD@";
 const files = [@SITE_FILES@];
 const sums = @GAME_FILES@; // [size, "sha256-…"] of each of the game's files, by name
+const apiRoot = @API_ROOT@; // where the score board's API starts: its answers are never kept
 const scope = self.registration.scope;
 const prefix = "skyscree " + scope + " ";
 const kept = prefix + build;
@@ -87,10 +88,10 @@ async function answerNavigation(event) {
 
 // A kept file of the build asked for (the page's options in its address do not matter),
 // else the network: a replay from the site, say. Only this site's files are answered here;
-// the score board's /api/ goes to the network and is never kept.
+// the score board's API goes to the network and is never kept.
 self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
-  const api = url.pathname.startsWith("/api/") || url.pathname.startsWith(new URL(scope).pathname + "api/");
+  const api = url.pathname.startsWith(apiRoot) || url.pathname.startsWith(new URL(scope).pathname + apiRoot.slice(1));
   if (event.request.method !== "GET" || !url.href.startsWith(scope) || api) return;
   if (event.request.mode === "navigate") return event.respondWith(answerNavigation(event));
   const wanted = url.searchParams.get("build");

@@ -8,7 +8,7 @@
 // watching; at its end it says whether the game replayed to its score, over its last picture.
 import { game, gameRunning } from "./state.js";
 import { showHelp } from "./help.js";
-import { largestRecording, screenWidth, screenHeight } from "./game-constants.js";
+import { largestRecording, screenWidth, screenHeight, apiUnder, recordingEnd } from "./game-constants.js";
 import { boardLabel } from "./board-words.js";
 import { element, focusBackToGame, copyLinkButton } from "./elements.js";
 import { events, hear } from "./events.js";
@@ -75,7 +75,7 @@ window.addEventListener("drop", (event) => {
 // ---- Watching a replay -------------------------------------------------------------------
 const params = new URLSearchParams(location.search);
 const runId = params.get("run");
-const replayPath = runId !== null ? `/api/runs/${runId}.rec` : params.get("replay");
+const replayPath = runId !== null ? apiUnder.runs + runId + recordingEnd : params.get("replay");
 
 // The game's notes while a replay plays, which page.js hands on: a game started, a game
 // lost. Each reads the frames run so far, the same at every pass of the same recording.
@@ -136,7 +136,7 @@ function watchReplay() {
   async function tellRun() {
     let run = null;
     try {
-      const response = await fetch(`/api/runs/${encodeURIComponent(runId)}`);
+      const response = await fetch(apiUnder.runs + encodeURIComponent(runId));
       if (response.ok) run = await response.json();
     } catch (error) {
       run = null;

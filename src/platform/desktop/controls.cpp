@@ -46,27 +46,45 @@ constexpr KeyButton keyMap[] = {
     {SDLK_KP_MINUS, ButtonVolumeDown},
 };
 
-// A pad's buttons in the standard layout (A 0, B 1, X 2, Y 3, Back 4, Guide 5, Start 6,
-// stick clicks 7 and 8, LB 9, RB 10, d-pad 11 to 14), each on the console button of the
-// same role.
+// A pad's buttons by their numbers in the standard layout, in which SDL reports a pad's
+// buttons and the browser's page hands on those of its pads.
+enum PadLayout : int {
+    PadA = 0,
+    PadB = 1,
+    PadX = 2,
+    PadY = 3,
+    PadBack = 4,
+    PadGuide = 5,
+    PadStart = 6,
+    PadLeftStick = 7,
+    PadRightStick = 8,
+    PadLeftShoulder = 9,
+    PadRightShoulder = 10,
+    PadUp = 11,
+    PadDown = 12,
+    PadLeft = 13,
+    PadRight = 14,
+};
+
+// Each pad button with a role on the console button of the same role.
 struct PadButton {
     int pad;
     int button;
 };
 
 constexpr PadButton padMap[] = {
-    {11, ButtonUp},
-    {12, ButtonDown},
-    {13, ButtonLeft},
-    {14, ButtonRight},
-    {0, 12},
-    {1, 13},
-    {2, 14},
-    {3, 15},
-    {6, ButtonStart},
-    {4, ButtonSelect},
-    {10, ButtonVolumeUp},
-    {9, ButtonVolumeDown},
+    {PadUp, ButtonUp},
+    {PadDown, ButtonDown},
+    {PadLeft, ButtonLeft},
+    {PadRight, ButtonRight},
+    {PadA, 12},
+    {PadB, 13},
+    {PadX, 14},
+    {PadY, 15},
+    {PadStart, ButtonStart},
+    {PadBack, ButtonSelect},
+    {PadRightShoulder, ButtonVolumeUp},
+    {PadLeftShoulder, ButtonVolumeDown},
 };
 
 int buttonOfKey(SDLKey key) {

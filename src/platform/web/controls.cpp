@@ -33,8 +33,8 @@ EMSCRIPTEN_KEEPALIVE void skyscreeTouch(int button, int down) {
     pushPadButton(padButtonOf(button), down);
 }
 
-// A pad's button in the standard layout (A 0, B 1, X 2, Y 3, Back 4, Start 6, LB 9, RB 10,
-// d-pad 11 to 14) goes down or up.
+// A pad's button, by its number in the standard layout (desktop/controls.cpp's PadLayout),
+// goes down or up.
 EMSCRIPTEN_KEEPALIVE void skyscreePadButton(int padButton, int down) {
     pushPadButton(padButton, down);
 }
