@@ -356,6 +356,9 @@ class Counting(BoardCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        # The day's seed comes from the board's key: a key of its own (as PostgreSQL's servers
+        # are given) keeps the daily games the same on every run.
+        write_key(os.path.join(cls.data, "secret.key"))
         cls.board = cls.start("--checkers", "2", "--rate-limit", str(FAST_LIMIT),
                               clock=cls.clock)
 
