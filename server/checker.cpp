@@ -26,7 +26,9 @@ constexpr std::size_t maxReportBytes = 1 << 20; // the checker's output kept, by
     rlimit cpu{checkerCpuSeconds, checkerCpuSeconds + 1};
     rlimit memory{checkerMemoryBytes, checkerMemoryBytes};
     setrlimit(RLIMIT_CPU, &cpu);
+#ifndef SKYSCREE_SANITIZED_CHECKER
     setrlimit(RLIMIT_AS, &memory);
+#endif
     // Checks wait in the queue anyway; requests are answered first when the core is busy.
     setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + checkerNiceness);
     // The server ignores SIGPIPE, handles its stop signals, and a worker blocks them; the

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+
 using namespace server;
 
 namespace {
@@ -12,7 +15,12 @@ namespace {
 class CheckerRules : public testing::Environment {
     void SetUp() override {
         std::optional<std::vector<std::string>> versions = checkerVersions(VERIFY_BINARY);
-        ASSERT_TRUE(versions) << VERIFY_BINARY << " --rules gave no table";
+        // Every test here judges with the table: without it each would only be skipped, which
+        // CTest counts as no failure, so the whole run fails instead.
+        if (!versions) {
+            std::cerr << VERIFY_BINARY << " --rules gave no table\n";
+            std::exit(1);
+        }
         checkableVersions = *versions;
     }
 };
