@@ -168,12 +168,12 @@ class Session : public std::enable_shared_from_this<Session> {
     void onHeader(beast::error_code error, std::size_t) {
         if (error) return onRead(error, 0);
         if (!place_.admitted)
-            return send(errorResponse(503, place_.refusal, retryAfterSeconds), false,
-                        parser_->get().version(), false);
+            return refuse(errorResponse(503, place_.refusal, retryAfterSeconds),
+                          parser_->get().version());
         if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
-        auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        http::async_write(stream_, *goOn,
-                          [self = shared_from_this(), goOn](beast::error_code error, std::size_t) {
+        static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(stream_, asio::buffer(goOn),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                               if (error) return self->close();
                               self->readBody();
                           });
@@ -189,12 +189,10 @@ class Session : public std::enable_shared_from_this<Session> {
             error == asio::error::connection_reset || error == asio::error::eof)
             return close();
         if (error == http::error::body_limit)
-            return send(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)), false, 11,
-                        false);
+            return refuse(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)));
         if (error == http::error::header_limit)
-            return send(errorResponse(431, "the header is over " + sizeText(maxHeaderBytes)), false,
-                        11, false);
-        if (error) return send(errorResponse(400, "the request cannot be read"), false, 11, false);
+            return refuse(errorResponse(431, "the header is over " + sizeText(maxHeaderBytes)));
+        if (error) return refuse(errorResponse(400, "the request cannot be read"));
         auto &message = parser_->get();
         Request request;
         request.method = std::string(message.method_string());
@@ -212,38 +210,35 @@ class Session : public std::enable_shared_from_this<Session> {
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
             if (!ownOrigin(origin->value(), listening_.origins)) request.foreignOrigin = true;
-        bool keepAlive = message.keep_alive();
-        unsigned version = message.version();
-        if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
-            return send(std::move(*answer), keepAlive, version, request.method == "HEAD");
-        asio::post(*databaseCalls,
-                   [self = shared_from_this(), request = std::move(request), keepAlive, version] {
-                       Response response = handle(self->board_, request);
-                       // Back on the connection's strand, not the io_context: one handler at a
-                       // time.
-                       asio::post(self->stream_.get_executor(),
-                                  [self, response = std::move(response), keepAlive, version,
-                                   head = request.method == "HEAD"]() mutable {
-                                      self->send(std::move(response), keepAlive, version, head);
-                                  });
-                   });
+        request.keepAlive = message.keep_alive();
+        request.version = message.version();
+        if (std::shared_ptr<const std::string> answer = answerWithoutDatabase(board_, request))
+            return send(std::move(answer), request.keepAlive);
+        asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request)] {
+            auto answer = std::make_shared<const std::string>(
+                answerBytes(handle(self->board_, request), request.version, request.keepAlive,
+                            request.method == "HEAD"));
+            // Back on the connection's strand, not the io_context: one handler at a time.
+            asio::post(self->stream_.get_executor(),
+                       [self, answer = std::move(answer), keepAlive = request.keepAlive] {
+                           self->send(answer, keepAlive);
+                       });
+        });
     }
 
-    void send(Response response, bool keepAlive, unsigned version, bool head) {
-        auto answer = std::make_shared<http::response<http::string_body>>(
-            http::status(response.status), version);
-        answer->set(http::field::server, "skyscree-server");
-        answer->set(http::field::content_type, response.contentType);
-        for (const auto &[name, value] : response.headers) answer->set(name, value);
-        answer->body() = std::move(response.body);
-        answer->prepare_payload();
-        if (head) answer->body().clear();
-        answer->keep_alive(keepAlive);
+    // A request that cannot be read or served is answered, and its connection closed.
+    void refuse(const Response &response, unsigned version = 11) {
+        send(std::make_shared<const std::string>(answerBytes(response, version, false, false)),
+             false);
+    }
+
+    // The answer is written as it is, one buffer; its bytes live until the write ends.
+    void send(std::shared_ptr<const std::string> answer, bool keepAlive) {
         stream_.expires_after(listening_.requestTimeout);
-        http::async_write(
-            stream_, *answer,
-            [self = shared_from_this(), answer](beast::error_code error, std::size_t) {
-                if (error || !answer->keep_alive()) return self->close();
+        asio::async_write(
+            stream_, asio::buffer(*answer),
+            [self = shared_from_this(), answer, keepAlive](beast::error_code error, std::size_t) {
+                if (error || !keepAlive) return self->close();
                 self->read();
             });
     }
