@@ -18,6 +18,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// Each connection's socket and timer run on a strand of their own, named by its type so that
+// no handler goes through a type-erased executor.
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Socket = tcp::socket::rebind_executor<Strand>::other;
+using Timer = asio::steady_timer::rebind_executor<Strand>::other;
+using Clock = std::chrono::steady_clock;
 
 // The connections being served now: in all, by address group, and by subscriber (an IPv6
 // /56, an IPv4 address); a connection over a limit is answered 503 and counted in none.
@@ -114,17 +120,23 @@ asio::thread_pool *databaseCalls = nullptr;
 // the answers posted back from the database pool) run one at a time, on whichever thread.
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, Board &board, const Listening &listening, Place place)
-        : stream_(std::move(socket)), board_(board), listening_(listening),
-          place_(std::move(place)) {
+    Session(Socket socket, Board &board, const Listening &listening, Place place)
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), board_(board),
+          listening_(listening), place_(std::move(place)) {
         beast::error_code ignored;
-        peer_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+        peer_ = socket_.remote_endpoint(ignored).address().to_string();
     }
     ~Session() { givePlace(place_); }
 
     // Reads the first request; a connection over a limit is answered 503 from its header and
     // closed (the header read first, so that the client sees the answer; the body never).
-    void start() { read(); }
+    void start() {
+        // On its strand, as everything after: the accepting thread is not.
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+            self->read();
+            self->watch();
+        });
+    }
 
   private:
     void read() {
@@ -133,8 +145,22 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->header_limit(maxHeaderBytes);
         headerBytes_ = 0;
         // The whole request must arrive within the time: a client that trickles is cut off.
-        stream_.expires_after(listening_.requestTimeout);
+        deadline_ = Clock::now() + listening_.requestTimeout;
         parseHeader();
+    }
+
+    // Closes the connection once its deadline has passed. Moving the deadline costs a request
+    // nothing but the store: the timer wakes at the deadline it last saw and, when the deadline
+    // has moved on meanwhile, sleeps again until the new one. It holds no claim on the
+    // connection, which ends when its last read or write does.
+    void watch() {
+        timer_.expires_at(deadline_);
+        timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            std::shared_ptr<Session> self = weak.lock();
+            if (error || !self || !self->socket_.is_open()) return;
+            if (Clock::now() < self->deadline_) return self->watch();
+            self->close();
+        });
     }
 
     // The header is parsed here as its bytes come, and counted: the parser's own limit bounds
@@ -152,7 +178,7 @@ class Session : public std::enable_shared_from_this<Session> {
         // Still no end in sight: the header is longer than what has come so far.
         if (headerBytes_ + buffer_.size() >= maxHeaderBytes)
             return onRead(http::error::header_limit, 0);
-        stream_.async_read_some(
+        socket_.async_read_some(
             buffer_.prepare(maxHeaderBytes),
             [self = shared_from_this()](beast::error_code error, std::size_t got) {
                 self->buffer_.commit(got);
@@ -172,7 +198,7 @@ class Session : public std::enable_shared_from_this<Session> {
                           parser_->get().version());
         if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
         static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
-        asio::async_write(stream_, asio::buffer(goOn),
+        asio::async_write(socket_, asio::buffer(goOn),
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               if (error) return self->close();
                               self->readBody();
@@ -180,13 +206,15 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void readBody() {
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code error, std::size_t) {
-        if (error == http::error::end_of_stream || error == beast::error::timeout ||
-            error == asio::error::connection_reset || error == asio::error::eof)
+        // Closed meanwhile: its time ran out.
+        if (!socket_.is_open()) return;
+        if (error == http::error::end_of_stream || error == asio::error::connection_reset ||
+            error == asio::error::eof)
             return close();
         if (error == http::error::body_limit)
             return refuse(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)));
@@ -219,7 +247,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 answerBytes(handle(self->board_, request), request.version, request.keepAlive,
                             request.method == "HEAD"));
             // Back on the connection's strand, not the io_context: one handler at a time.
-            asio::post(self->stream_.get_executor(),
+            asio::post(self->socket_.get_executor(),
                        [self, answer = std::move(answer), keepAlive = request.keepAlive] {
                            self->send(answer, keepAlive);
                        });
@@ -234,9 +262,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The answer is written as it is, one buffer; its bytes live until the write ends.
     void send(std::shared_ptr<const std::string> answer, bool keepAlive) {
-        stream_.expires_after(listening_.requestTimeout);
+        deadline_ = Clock::now() + listening_.requestTimeout;
         asio::async_write(
-            stream_, asio::buffer(*answer),
+            socket_, asio::buffer(*answer),
             [self = shared_from_this(), answer, keepAlive](beast::error_code error, std::size_t) {
                 if (error || !keepAlive) return self->close();
                 self->read();
@@ -245,11 +273,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
+        timer_.cancel();
     }
 
-    beast::tcp_stream stream_;
+    Socket socket_;
+    Timer timer_;
+    Clock::time_point deadline_; // for the request being read, or the answer being written
     // What has come and is not parsed yet; bounded, so that no line that never ends (a chunk's
     // size line, its trailer) is kept whole.
     beast::flat_buffer buffer_{maxUnparsedBytes};
@@ -274,8 +305,7 @@ struct Accepting {
 
 // The peer's address group and subscriber, or "" when it is not limited: the trusted proxy
 // speaks for many.
-std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
-                                                 const Listening &listening) {
+std::pair<std::string, std::string> limitedGroup(const Socket &socket, const Listening &listening) {
     beast::error_code error;
     std::string peer = socket.remote_endpoint(error).address().to_string();
     if (error) return {};
@@ -285,7 +315,7 @@ std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
 
 void accept(Accepting &at) {
     at.acceptor.async_accept(asio::make_strand(at.io), [&at](beast::error_code error,
-                                                             tcp::socket socket) {
+                                                             Socket socket) {
         if (!at.acceptor.is_open()) return;
         if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
             error == asio::error::no_memory ||
