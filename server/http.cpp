@@ -206,6 +206,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void readBody() {
+        // Most requests have none: they are answered at once, not through another read.
+        if (parser_->is_done()) return onRead({}, 0);
         http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
