@@ -244,6 +244,9 @@ class Session : public std::enable_shared_from_this<Session> {
         request.version = message.version();
         if (std::shared_ptr<const std::string> answer = answerWithoutDatabase(board_, request))
             return send(std::move(answer), request.keepAlive);
+        // No deadline runs while the database answers: a stalled one has deadlines of its own,
+        // and its refusal is still sent.
+        deadline_ = Clock::time_point::max();
         asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request)] {
             auto answer = std::make_shared<const std::string>(
                 answerBytes(handle(self->board_, request), request.version, request.keepAlive,
@@ -264,7 +267,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The answer is written as it is, one buffer; its bytes live until the write ends.
     void send(std::shared_ptr<const std::string> answer, bool keepAlive) {
+        bool waited = deadline_ == Clock::time_point::max(); // the timer may sleep past the new one
         deadline_ = Clock::now() + listening_.requestTimeout;
+        if (waited) watch();
         asio::async_write(
             socket_, asio::buffer(*answer),
             [self = shared_from_this(), answer, keepAlive](beast::error_code error, std::size_t) {

@@ -7,6 +7,7 @@ import re
 import resource
 import select
 import socket
+import sqlite3
 import subprocess
 import time
 
@@ -507,6 +508,27 @@ class RawAnswers(BoardCase):
         self.assertGreater(asked, 20)
         self.assertGreater(idle, 0.8)
         self.assertLess(idle, 2.5)
+
+    def test_an_answer_slower_than_the_timeout_is_still_sent(self):
+        if live_test.PG:
+            self.skipTest("the board's file is locked to make the database slow")
+        server = self.start("--request-timeout", "1", "--checkers", "0")
+        # Another process holds the board's file for twice the timeout: the run's write waits.
+        locker = sqlite3.connect(os.path.join(self.data, "board.sqlite"), isolation_level=None)
+        locker.execute("BEGIN EXCLUSIVE")
+        try:
+            s = connect(server.port)
+            body = variant(golden("game-over.rec"), 7)
+            s.sendall(b"POST /api/runs?name=Ann HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                      b"\r\n%s" % (len(body), body))
+            time.sleep(2.0)
+        finally:
+            locker.execute("ROLLBACK")
+            locker.close()
+        header, body, _ = Answers(s).next()
+        s.close()
+        self.assertTrue(header.startswith(b"HTTP/1.1 202 Accepted\r\n"), header)
+        self.assertEqual(json.loads(body)["state"], "queued")
 
 
 SQLITE = [SlowClients, BigHeaders, Crowds, OtherSites, RawAnswers]  # the cases run against SQLite
