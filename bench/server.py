@@ -5,6 +5,7 @@ shows in board reads under that load, with SQLite and with PostgreSQL (two serve
 workers), and ten-minute games checked a second on one core.
 
   server.py --build DIR --ten-minutes FILE [--duration SECONDS] [--results FILE]
+  server.py --build DIR --only page-reads [--rounds N] [--duration SECONDS]
 
 The servers, their checkers and workers (and PostgreSQL) run on core 0; wrk on cores 1 and 2,
 a second wrk beside it on core 3 (to show whether the first was the limit), this script and

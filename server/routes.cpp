@@ -532,23 +532,15 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
     return out;
 }
 
-namespace {
-
-// False for the requests answered without the database: the site's files, seeds, refusals.
-bool needsDatabase(const Request &request) {
-    const Route *route = findRoute(request.target.substr(0, request.target.find('?')));
-    return route && route->needsDatabase && takes(*route, request.method);
-}
-
-} // namespace
-
 std::shared_ptr<const std::string> answerWithoutDatabase(Board &board, const Request &request) {
-    if (!needsDatabase(request)) return madeFor(handle(board, request), request);
-    // A route may answer from memory still, as a board page kept since the last change: most
-    // reads are those.
     std::string path = request.target.substr(0, request.target.find('?'));
     const Route *route = findRoute(path);
-    if (!route || !route->fromMemory) return nullptr;
+    // The site's files, seeds and refusals need no database.
+    if (!route || !route->needsDatabase || !takes(*route, request.method))
+        return madeFor(handle(board, request), request);
+    // A route may answer from memory still, as a board page kept since the last change: most
+    // reads are those.
+    if (!route->fromMemory) return nullptr;
     return route->fromMemory(board, request, path.substr(std::strlen(route->path)));
 }
 
