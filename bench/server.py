@@ -5,6 +5,7 @@ shows in board reads under that load, with SQLite and with PostgreSQL (two serve
 workers), and ten-minute games checked a second on one core.
 
   server.py --build DIR --ten-minutes FILE [--duration SECONDS] [--results FILE]
+  server.py --build DIR --only page-reads [--rounds N] [--duration SECONDS]
 
 The servers, their checkers and workers (and PostgreSQL) run on core 0; wrk on cores 1 and 2,
 a second wrk beside it on core 3 (to show whether the first was the limit), this script and
@@ -889,17 +890,22 @@ def main():
     parser.add_argument("--duration", type=int, default=20)
     parser.add_argument("--results", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--read-load")
-    parser.add_argument("--only", choices=["reads", "others"],
-                        help="only the places and deep pages at %d runs, or only the other "
-                        "figures" % READS_RUNS)
+    parser.add_argument("--only", choices=["reads", "others", "page-reads"],
+                        help="only the places and deep pages at %d runs, only the other "
+                        "figures, or only kept board pages read beside nginx, in interleaved "
+                        "rounds (printed, not written)" % READS_RUNS)
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of --only page-reads")
     args = parser.parse_args()
     if args.read_load:
         read_load([int(p) for p in args.read_load.split(",")], args.duration)
         return
-    if not args.build or not (args.ten_minutes or args.only == "reads"):
+    if not args.build or not (args.ten_minutes or args.only in ("reads", "page-reads")):
         parser.error("--build and --ten-minutes are needed")
     build = os.path.abspath(args.build)
     os.sched_setaffinity(0, {int(LOAD_CORE)})
+    if args.only == "page-reads":
+        page_reads(build, args.rounds, args.duration)
+        return
     if args.only != "others":
         reads(build, args.results)
     if args.only == "reads":
@@ -948,6 +954,74 @@ def main():
     say(section)
     write_results(args.results, section)
     say("written into " + args.results)
+
+
+def page_reads(build, rounds, seconds):
+    """Kept board pages read a second with SQLite (one server) and PostgreSQL (two servers,
+    two workers) beside nginx at its best, each in turn, `rounds` times over, as
+    board_figures reads them; printed with each store's range and its share of nginx's."""
+    started = datetime.datetime.now(datetime.timezone.utc)
+    load_before = load_average()
+    work = tempfile.mkdtemp(prefix="skyscree-bench-pages-")
+    binary = os.path.join(build, "server", "skyscree-server")
+    processes = []
+    cluster = None
+    board = "/api/boards/open?limit=10"
+    figures = collections.defaultdict(list)
+    try:
+        files = make_recordings(build, work, range(1, PREFILL_RUNS + 1))
+        server, port, _ = start_server([binary, "--data", os.path.join(work, "sqlite"),
+                                        "--checker", checker(build),
+                                        "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS)
+        processes.append(server)
+        submit_counted(port, files)
+        stores = {"SQLite": [port], "PostgreSQL": []}
+        cluster = server_core_cluster()
+        from live_test import write_key
+        key = write_key(os.path.join(work, "pg-key", "secret.key"))
+        for index in range(2):
+            server, pg_port, _ = start_server(
+                [binary, "--data", os.path.join(work, "pg-%d" % index), "--database",
+                 cluster.url, "--key-file", key, "--checker", checker(build), "--checkers", "0",
+                 "--trusted-proxy", "127.0.0.1"] + RAISED_LIMITS)
+            processes.append(server)
+            stores["PostgreSQL"].append(pg_port)
+        for index in range(2):
+            processes.append(subprocess.Popen(on_server_core(
+                [binary, "--worker", "--database", cluster.url, "--checker", checker(build),
+                 "--checkers", "1"])))
+        submit_counted(stores["PostgreSQL"][0], files)
+        page = urllib.request.urlopen("http://127.0.0.1:%d%s" % (port, board)).read()
+        for round_ in range(rounds):
+            say("round %d of %d" % (round_ + 1, rounds))
+            static, limited, said = nginx_rate(work, page, seconds)
+            figures["nginx"].append((static, limited))
+            say("  nginx: %.0f/s (%s)" % (static, said))
+            for name, ports in stores.items():
+                good, p99, bad, limited, said = generator_checked(ports, board, seconds)
+                figures[name].append((good, limited or ("%d bad answers" % bad if bad else "")))
+                say("  %s: %.0f/s, p99 %.1f ms, %d bad (%s)" % (name, good, p99, bad, said))
+    finally:
+        for process in processes:
+            process.terminate()
+        for process in processes:
+            process.wait(timeout=60)
+        if cluster:
+            cluster.remove()
+        shutil.rmtree(work, ignore_errors=True)
+    say()
+    say("%d rounds of %d s a figure from %s UTC; load average %s at the start and %s at the "
+        "end; servers, workers, PostgreSQL and nginx on core %s, wrk on %s, the second wrk on %s"
+        % (rounds, seconds, started.strftime("%Y-%m-%d %H:%M"), " ".join(load_before),
+           " ".join(load_average()), SERVER_CORE, " and ".join(LOAD_CORES), SECOND_LOAD_CORE))
+    for name, rates in figures.items():
+        doubts = "; ".join(why for _, why in rates if why)
+        line = "%s: %.0f to %.0f a second" % (name, min(r for r, _ in rates),
+                                             max(r for r, _ in rates))
+        if name != "nginx":
+            shares = [r / n for (r, _), (n, _) in zip(rates, figures["nginx"])]
+            line += ", %.2f to %.2f of nginx in the same round" % (min(shares), max(shares))
+        say(line + (" (not to be trusted: %s)" % doubts if doubts else ""))
 
 
 def reads(build, results):

@@ -18,6 +18,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// Each connection's socket and timer run on a strand of their own, named by its type so that
+// no handler goes through a type-erased executor.
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Socket = tcp::socket::rebind_executor<Strand>::other;
+using Timer = asio::steady_timer::rebind_executor<Strand>::other;
+using Clock = std::chrono::steady_clock;
 
 // The connections being served now: in all, by address group, and by subscriber (an IPv6
 // /56, an IPv4 address); a connection over a limit is answered 503 and counted in none.
@@ -114,17 +120,23 @@ asio::thread_pool *databaseCalls = nullptr;
 // the answers posted back from the database pool) run one at a time, on whichever thread.
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, Board &board, const Listening &listening, Place place)
-        : stream_(std::move(socket)), board_(board), listening_(listening),
-          place_(std::move(place)) {
+    Session(Socket socket, Board &board, const Listening &listening, Place place)
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), board_(board),
+          listening_(listening), place_(std::move(place)) {
         beast::error_code ignored;
-        peer_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+        peer_ = socket_.remote_endpoint(ignored).address().to_string();
     }
     ~Session() { givePlace(place_); }
 
     // Reads the first request; a connection over a limit is answered 503 from its header and
     // closed (the header read first, so that the client sees the answer; the body never).
-    void start() { read(); }
+    void start() {
+        // On its strand, as everything after: the accepting thread is not.
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+            self->read();
+            self->watch();
+        });
+    }
 
   private:
     void read() {
@@ -133,8 +145,22 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->header_limit(maxHeaderBytes);
         headerBytes_ = 0;
         // The whole request must arrive within the time: a client that trickles is cut off.
-        stream_.expires_after(listening_.requestTimeout);
+        deadline_ = Clock::now() + listening_.requestTimeout;
         parseHeader();
+    }
+
+    // Closes the connection once its deadline has passed. Moving the deadline costs a request
+    // nothing but the store: the timer wakes at the deadline it last saw and, when the deadline
+    // has moved on meanwhile, sleeps again until the new one. It holds no claim on the
+    // connection, which ends when its last read or write does.
+    void watch() {
+        timer_.expires_at(deadline_);
+        timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            std::shared_ptr<Session> self = weak.lock();
+            if (error || !self || !self->socket_.is_open()) return;
+            if (Clock::now() < self->deadline_) return self->watch();
+            self->close();
+        });
     }
 
     // The header is parsed here as its bytes come, and counted: the parser's own limit bounds
@@ -152,7 +178,7 @@ class Session : public std::enable_shared_from_this<Session> {
         // Still no end in sight: the header is longer than what has come so far.
         if (headerBytes_ + buffer_.size() >= maxHeaderBytes)
             return onRead(http::error::header_limit, 0);
-        stream_.async_read_some(
+        socket_.async_read_some(
             buffer_.prepare(maxHeaderBytes),
             [self = shared_from_this()](beast::error_code error, std::size_t got) {
                 self->buffer_.commit(got);
@@ -168,33 +194,35 @@ class Session : public std::enable_shared_from_this<Session> {
     void onHeader(beast::error_code error, std::size_t) {
         if (error) return onRead(error, 0);
         if (!place_.admitted)
-            return send(errorResponse(503, place_.refusal, retryAfterSeconds), false,
-                        parser_->get().version(), false);
+            return refuse(errorResponse(503, place_.refusal, retryAfterSeconds),
+                          parser_->get().version());
         if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
-        auto goOn = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        http::async_write(stream_, *goOn,
-                          [self = shared_from_this(), goOn](beast::error_code error, std::size_t) {
+        static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(socket_, asio::buffer(goOn),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                               if (error) return self->close();
                               self->readBody();
                           });
     }
 
     void readBody() {
-        http::async_read(stream_, buffer_, *parser_,
+        // Most requests have none: they are answered at once, not through another read.
+        if (parser_->is_done()) return onRead({}, 0);
+        http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code error, std::size_t) {
-        if (error == http::error::end_of_stream || error == beast::error::timeout ||
-            error == asio::error::connection_reset || error == asio::error::eof)
+        // Closed meanwhile: its time ran out.
+        if (!socket_.is_open()) return;
+        if (error == http::error::end_of_stream || error == asio::error::connection_reset ||
+            error == asio::error::eof)
             return close();
         if (error == http::error::body_limit)
-            return send(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)), false, 11,
-                        false);
+            return refuse(errorResponse(413, "the body is over " + sizeText(maxBodyBytes)));
         if (error == http::error::header_limit)
-            return send(errorResponse(431, "the header is over " + sizeText(maxHeaderBytes)), false,
-                        11, false);
-        if (error) return send(errorResponse(400, "the request cannot be read"), false, 11, false);
+            return refuse(errorResponse(431, "the header is over " + sizeText(maxHeaderBytes)));
+        if (error) return refuse(errorResponse(400, "the request cannot be read"));
         auto &message = parser_->get();
         Request request;
         request.method = std::string(message.method_string());
@@ -212,49 +240,54 @@ class Session : public std::enable_shared_from_this<Session> {
         auto [origin, last] = message.equal_range(http::field::origin);
         for (; origin != last; ++origin)
             if (!ownOrigin(origin->value(), listening_.origins)) request.foreignOrigin = true;
-        bool keepAlive = message.keep_alive();
-        unsigned version = message.version();
-        if (std::optional<Response> answer = answerWithoutDatabase(board_, request))
-            return send(std::move(*answer), keepAlive, version, request.method == "HEAD");
-        asio::post(*databaseCalls,
-                   [self = shared_from_this(), request = std::move(request), keepAlive, version] {
-                       Response response = handle(self->board_, request);
-                       // Back on the connection's strand, not the io_context: one handler at a
-                       // time.
-                       asio::post(self->stream_.get_executor(),
-                                  [self, response = std::move(response), keepAlive, version,
-                                   head = request.method == "HEAD"]() mutable {
-                                      self->send(std::move(response), keepAlive, version, head);
-                                  });
-                   });
+        request.keepAlive = message.keep_alive();
+        request.version = message.version();
+        if (std::shared_ptr<const std::string> answer = answerWithoutDatabase(board_, request))
+            return send(std::move(answer), request.keepAlive);
+        // No deadline runs while the database answers: a stalled one has deadlines of its own,
+        // and its refusal is still sent.
+        deadline_ = Clock::time_point::max();
+        asio::post(*databaseCalls, [self = shared_from_this(), request = std::move(request)] {
+            auto answer = std::make_shared<const std::string>(
+                answerBytes(handle(self->board_, request), request.version, request.keepAlive,
+                            request.method == "HEAD"));
+            // Back on the connection's strand, not the io_context: one handler at a time.
+            asio::post(self->socket_.get_executor(),
+                       [self, answer = std::move(answer), keepAlive = request.keepAlive] {
+                           self->send(answer, keepAlive);
+                       });
+        });
     }
 
-    void send(Response response, bool keepAlive, unsigned version, bool head) {
-        auto answer = std::make_shared<http::response<http::string_body>>(
-            http::status(response.status), version);
-        answer->set(http::field::server, "skyscree-server");
-        answer->set(http::field::content_type, response.contentType);
-        for (const auto &[name, value] : response.headers) answer->set(name, value);
-        answer->body() = std::move(response.body);
-        answer->prepare_payload();
-        if (head) answer->body().clear();
-        answer->keep_alive(keepAlive);
-        stream_.expires_after(listening_.requestTimeout);
-        http::async_write(
-            stream_, *answer,
-            [self = shared_from_this(), answer](beast::error_code error, std::size_t) {
-                if (error || !answer->keep_alive()) return self->close();
+    // A request that cannot be read or served is answered, and its connection closed.
+    void refuse(const Response &response, unsigned version = 11) {
+        send(std::make_shared<const std::string>(answerBytes(response, version, false, false)),
+             false);
+    }
+
+    // The answer is written as it is, one buffer; its bytes live until the write ends.
+    void send(std::shared_ptr<const std::string> answer, bool keepAlive) {
+        bool waited = deadline_ == Clock::time_point::max(); // the timer may sleep past the new one
+        deadline_ = Clock::now() + listening_.requestTimeout;
+        if (waited) watch();
+        asio::async_write(
+            socket_, asio::buffer(*answer),
+            [self = shared_from_this(), answer, keepAlive](beast::error_code error, std::size_t) {
+                if (error || !keepAlive) return self->close();
                 self->read();
             });
     }
 
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
+        timer_.cancel();
     }
 
-    beast::tcp_stream stream_;
+    Socket socket_;
+    Timer timer_;
+    Clock::time_point deadline_; // for the request being read, or the answer being written
     // What has come and is not parsed yet; bounded, so that no line that never ends (a chunk's
     // size line, its trailer) is kept whole.
     beast::flat_buffer buffer_{maxUnparsedBytes};
@@ -279,8 +312,7 @@ struct Accepting {
 
 // The peer's address group and subscriber, or "" when it is not limited: the trusted proxy
 // speaks for many.
-std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
-                                                 const Listening &listening) {
+std::pair<std::string, std::string> limitedGroup(const Socket &socket, const Listening &listening) {
     beast::error_code error;
     std::string peer = socket.remote_endpoint(error).address().to_string();
     if (error) return {};
@@ -290,7 +322,7 @@ std::pair<std::string, std::string> limitedGroup(const tcp::socket &socket,
 
 void accept(Accepting &at) {
     at.acceptor.async_accept(asio::make_strand(at.io), [&at](beast::error_code error,
-                                                             tcp::socket socket) {
+                                                             Socket socket) {
         if (!at.acceptor.is_open()) return;
         if (error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
             error == asio::error::no_memory ||

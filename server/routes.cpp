@@ -5,6 +5,7 @@
 #include "queue.h"
 #include "tokens.h"
 
+#include <boost/beast/http/status.hpp>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -21,6 +22,20 @@ using Query = std::map<std::string, std::string>;
 
 Response jsonResponse(int status, const json &body) {
     return {status, "application/json", body.dump(), {}};
+}
+
+// No page may frame an answer (frame-ancestors works only as a header, not in a <meta>).
+void addSafetyHeaders(const Board &board, Response &response) {
+    response.headers.emplace_back("Content-Security-Policy",
+                                  board.csp + "; frame-ancestors 'none'");
+    response.headers.emplace_back("X-Frame-Options", "DENY");
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+}
+
+// The bytes of an answer to `request`, shared with the write that sends them.
+std::shared_ptr<const std::string> madeFor(const Response &response, const Request &request) {
+    return std::make_shared<const std::string>(
+        answerBytes(response, request.version, request.keepAlive, request.method == "HEAD"));
 }
 
 std::optional<Query> readQuery(const std::string &target) {
@@ -306,28 +321,45 @@ std::int64_t steadyMs() {
         .count();
 }
 
-// The page kept under `key` when it was made at `mark` and is young enough; it becomes the
-// page read last.
-std::optional<std::string> keptPage(PageCache &cache, const std::string &key, std::int64_t mark,
-                                    std::int64_t now) {
+// A board page's answer, whether it is read from the database or kept.
+Response pageAnswer(std::string page) {
+    return {200, "application/json", std::move(page), {}};
+}
+
+// The page's whole answer to an HTTP/1.1 GET kept alive, as handle() sends it: what is kept.
+std::shared_ptr<const std::string> keptAnswer(const Board &board, const std::string &page) {
+    Response response = pageAnswer(page);
+    addSafetyHeaders(board, response);
+    return std::make_shared<const std::string>(answerBytes(response, 11, true, false));
+}
+
+// The page in a kept answer: its body, past the blank line that ends the header.
+std::string keptBody(const std::string &answer) {
+    return answer.substr(answer.find("\r\n\r\n") + 4);
+}
+
+// The answer kept under `key` when it was made at `mark` and is young enough, or none; it
+// becomes the page read last.
+std::shared_ptr<const std::string> keptPage(PageCache &cache, const std::string &key,
+                                            std::int64_t mark, std::int64_t now) {
     std::lock_guard guard(cache.lock);
-    if (cache.mark != mark) return std::nullopt;
+    if (cache.mark != mark) return nullptr;
     auto found = cache.pages.find(key);
-    if (found == cache.pages.end()) return std::nullopt;
+    if (found == cache.pages.end()) return nullptr;
     if (now - found->second.madeMs >= maxPageAgeMs) {
         cache.uses.erase(found->second.inUses);
         cache.pages.erase(found);
-        return std::nullopt;
+        return nullptr;
     }
     cache.uses.splice(cache.uses.begin(), cache.uses, found->second.inUses);
-    return found->second.json;
+    return found->second.answer;
 }
 
 // Keeps a page read from the database at `mark` (taken before the read, so that a page is
 // never kept under a mark later than what it shows), letting the page read longest ago go
 // when there are too many.
-void keepPage(PageCache &cache, const std::string &key, std::int64_t mark, const std::string &page,
-              std::int64_t madeMs) {
+void keepPage(PageCache &cache, const std::string &key, std::int64_t mark,
+              std::shared_ptr<const std::string> answer, std::int64_t madeMs) {
     std::lock_guard guard(cache.lock);
     if (cache.mark != mark) {
         cache.pages.clear();
@@ -339,7 +371,7 @@ void keepPage(PageCache &cache, const std::string &key, std::int64_t mark, const
         cache.pages.erase(found);
     }
     cache.uses.push_front(key);
-    cache.pages.emplace(key, KeptPage{page, madeMs, cache.uses.begin()});
+    cache.pages.emplace(key, KeptPage{std::move(answer), madeMs, cache.uses.begin()});
     while (cache.pages.size() > maxCachedPages) {
         cache.pages.erase(cache.uses.back());
         cache.uses.pop_back();
@@ -353,32 +385,38 @@ Response showBoard(Board &board, const std::string &path, const Request &request
     if (ask.refusal) return *ask.refusal;
     std::optional<std::int64_t> mark = board.db->changeMark();
     std::int64_t now = steadyMs();
-    std::optional<std::string> page;
-    if (mark) page = keptPage(board.pages, ask.key(), *mark, now);
-    if (!page) {
-        page = boardPage(board, ask.name, ask.limit, ask.offset, ask.after);
-        if (!page) return errorResponse(400, "after names no counted run of this board");
-        if (mark) keepPage(board.pages, ask.key(), *mark, *page, now);
-    }
-    return {200, "application/json", *page, {}};
+    if (mark)
+        if (std::shared_ptr<const std::string> kept = keptPage(board.pages, ask.key(), *mark, now))
+            return pageAnswer(keptBody(*kept));
+    std::optional<std::string> page = boardPage(board, ask.name, ask.limit, ask.offset, ask.after);
+    if (!page) return errorResponse(400, "after names no counted run of this board");
+    if (mark) keepPage(board.pages, ask.key(), *mark, keptAnswer(board, *page), now);
+    return pageAnswer(std::move(*page));
 }
 
 // A board page from memory alone: the kept page, or a refusal of the query, each past the
-// read limit; nothing when the page must be read from the database.
-std::optional<Response> boardFromMemory(Board &board, const Request &request,
-                                        const std::string &rest) {
+// read limit; none when the page must be read from the database.
+std::shared_ptr<const std::string> boardFromMemory(Board &board, const Request &request,
+                                                   const std::string &rest) {
     PageAsk ask = readPageAsk(rest, request.target);
-    std::optional<std::string> page;
+    std::shared_ptr<const std::string> kept;
     if (!ask.refusal) {
         std::optional<std::int64_t> mark = board.db->knownChangeMark();
-        if (!mark) return std::nullopt;
-        page = keptPage(board.pages, ask.key(), *mark, steadyMs());
-        if (!page) return std::nullopt;
+        if (!mark) return nullptr;
+        kept = keptPage(board.pages, ask.key(), *mark, steadyMs());
+        if (!kept) return nullptr;
     }
+    Response response;
     if (int wait = rateLimited(board, board.readLimits, request))
-        return errorResponse(429, "too many reads; try again shortly", wait);
-    if (ask.refusal) return ask.refusal;
-    return Response{200, "application/json", *page, {}};
+        response = errorResponse(429, "too many reads; try again shortly", wait);
+    else if (ask.refusal)
+        response = std::move(*ask.refusal);
+    else if (request.version == 11 && request.keepAlive && request.method == "GET")
+        return kept;
+    else
+        response = pageAnswer(keptBody(*kept));
+    addSafetyHeaders(board, response);
+    return madeFor(response, request);
 }
 
 Response wrongMethod(const std::string &allowed) {
@@ -409,9 +447,10 @@ struct Route {
     RateLimiter Board::*limit;
     const char *limited;
     Response (*answer)(Board &, const Request &, const std::string &rest);
-    // Its answer from memory alone, or nothing when it needs the database (none: it always
-    // does).
-    std::optional<Response> (*fromMemory)(Board &, const Request &, const std::string &rest);
+    // Its answer's bytes from memory alone, or none when it needs the database (no function:
+    // it always does).
+    std::shared_ptr<const std::string> (*fromMemory)(Board &, const Request &,
+                                                     const std::string &rest);
 };
 
 constexpr const char *tooManySeeds = "too many seeds asked for; try again shortly";
@@ -495,35 +534,43 @@ std::optional<std::string> percentDecoded(const std::string &text, bool query) {
     return out;
 }
 
-namespace {
-
-// No page may frame an answer (frame-ancestors works only as a header, not in a <meta>).
-void addSafetyHeaders(const Board &board, Response &response) {
-    response.headers.emplace_back("Content-Security-Policy",
-                                  board.csp + "; frame-ancestors 'none'");
-    response.headers.emplace_back("X-Frame-Options", "DENY");
-    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
-}
-
-// False for the requests answered without the database: the site's files, seeds, refusals.
-bool needsDatabase(const Request &request) {
-    const Route *route = findRoute(request.target.substr(0, request.target.find('?')));
-    return route && route->needsDatabase && takes(*route, request.method);
-}
-
-} // namespace
-
-std::optional<Response> answerWithoutDatabase(Board &board, const Request &request) {
-    if (!needsDatabase(request)) return handle(board, request);
-    // A route may answer from memory still, as a board page kept since the last change: most
-    // reads are those.
+std::shared_ptr<const std::string> answerWithoutDatabase(Board &board, const Request &request) {
     std::string path = request.target.substr(0, request.target.find('?'));
     const Route *route = findRoute(path);
-    if (!route || !route->fromMemory) return std::nullopt;
-    std::optional<Response> answer =
-        route->fromMemory(board, request, path.substr(std::strlen(route->path)));
-    if (answer) addSafetyHeaders(board, *answer);
-    return answer;
+    // The site's files, seeds and refusals need no database.
+    if (!route || !route->needsDatabase || !takes(*route, request.method))
+        return madeFor(handle(board, request), request);
+    // A route may answer from memory still, as a board page kept since the last change: most
+    // reads are those.
+    if (!route->fromMemory) return nullptr;
+    return route->fromMemory(board, request, path.substr(std::strlen(route->path)));
+}
+
+std::string answerBytes(const Response &response, unsigned version, bool keepAlive, bool head) {
+    std::string bytes = "HTTP/";
+    bytes += char('0' + version / 10);
+    bytes += '.';
+    bytes += char('0' + version % 10);
+    bytes += ' ';
+    bytes += std::to_string(response.status);
+    bytes += ' ';
+    bytes += boost::beast::http::obsolete_reason(boost::beast::http::status(response.status));
+    bytes += "\r\nServer: skyscree-server\r\nContent-Type: ";
+    bytes += response.contentType;
+    for (const auto &[name, value] : response.headers) {
+        bytes += "\r\n";
+        bytes += name;
+        bytes += ": ";
+        bytes += value;
+    }
+    bytes += "\r\nContent-Length: ";
+    bytes += std::to_string(response.body.size());
+    // HTTP/1.1 keeps a connection open unless it is told to close; 1.0 closes it unless told.
+    if (version < 11 && keepAlive) bytes += "\r\nConnection: keep-alive";
+    if (version >= 11 && !keepAlive) bytes += "\r\nConnection: close";
+    bytes += "\r\n\r\n";
+    if (!head) bytes += response.body;
+    return bytes;
 }
 
 std::string limitKey(const Board &board, const std::string &client) {

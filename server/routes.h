@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,7 +19,9 @@ inline constexpr const char *recordingEnd = ".rec";
 
 // A board page as last answered.
 struct KeptPage {
-    std::string json;
+    // Its whole answer, as an HTTP/1.1 GET kept alive is sent it (most reads are those): made
+    // once when the page is kept, and written as it is.
+    std::shared_ptr<const std::string> answer;
     std::int64_t madeMs = 0;                 // when it was read from the database
     std::list<std::string>::iterator inUses; // its place in PageCache::uses
 };
@@ -59,6 +62,8 @@ struct Request {
     std::string limitKey;       // its address group as the limits know it (limitKey), or ""
     bool foreignOrigin = false; // sent with an Origin that is not the board's own (another site)
     std::string token;          // the seed token a run is sent with (X-Seed-Token), or ""
+    unsigned version = 11;      // the HTTP version, 10 or 11, which the answer is sent in
+    bool keepAlive = true;      // the connection stays open after the answer
 };
 
 // One answer.
@@ -76,9 +81,14 @@ std::string limitKey(const Board &board, const std::string &client);
 // Answers a request.
 Response handle(Board &board, const Request &request);
 
-// The answer when it needs no database (the site's files, seeds, a board page kept since the
-// last change), else nothing: then handle() answers it, on a thread that may wait.
-std::optional<Response> answerWithoutDatabase(Board &board, const Request &request);
+// The answer's bytes when it needs no database (the site's files, seeds, a board page kept
+// since the last change), else none: then handle() answers it, on a thread that may wait.
+std::shared_ptr<const std::string> answerWithoutDatabase(Board &board, const Request &request);
+
+// An answer as it is sent: the status line; Server, Content-Type, the answer's own headers,
+// Content-Length and, when it is not the version's default, Connection; then the body, but to
+// HEAD. Every answer the server sends is made here, so its headers are written in one place.
+std::string answerBytes(const Response &response, unsigned version, bool keepAlive, bool head);
 
 // A JSON error answer {"error": WHY}; 429 and 503 carry Retry-After.
 Response errorResponse(int status, const std::string &why, int retryAfter = 0);

@@ -1,11 +1,13 @@
 """Attacks on the server's http side: slow and crowding clients, running out of file handles,
 and other sites' pages acting for the board's visitors."""
 import http.client
+import json
 import os
 import re
 import resource
 import select
 import socket
+import sqlite3
 import subprocess
 import time
 
@@ -363,5 +365,171 @@ class OtherSites(BoardCase):
                 self.assertEqual(response.getheader("X-Frame-Options"), "DENY")
 
 
-SQLITE = [SlowClients, BigHeaders, Crowds, OtherSites]  # the cases run against SQLite
-POSTGRESQL = []  # the cases run against PostgreSQL
+class Answers:
+    """The answers off one socket in turn, each split by its Content-Length, keeping what comes
+    past it for the next."""
+
+    def __init__(self, s):
+        self.s, self.rest = s, b""
+
+    def more(self):
+        chunk = self.s.recv(65536)
+        if not chunk:
+            raise AssertionError("closed in the middle of an answer: %r" % self.rest)
+        self.rest += chunk
+
+    def next(self, head=False):
+        """The next answer's status line and headers (up to the blank line), its body (none to
+        HEAD), and its headers by their lower-case names."""
+        while b"\r\n\r\n" not in self.rest:
+            self.more()
+        header, self.rest = self.rest.split(b"\r\n\r\n", 1)
+        fields = dict(line.decode().split(": ", 1) for line in header.split(b"\r\n")[1:])
+        fields = {name.lower(): value for name, value in fields.items()}
+        length = 0 if head else int(fields["content-length"])
+        while len(self.rest) < length:
+            self.more()
+        body, self.rest = self.rest[:length], self.rest[length:]
+        return header + b"\r\n\r\n", body, fields
+
+    def closed(self):
+        """Whether the server closes the connection with nothing more to say."""
+        try:
+            return self.rest == b"" and self.s.recv(1) == b""
+        except ConnectionResetError:
+            return True
+
+
+class RawAnswers(BoardCase):
+    """Every board page's answer, kept in memory or read anew, as the server has always sent
+    it, in each version, connection and method; pipelined requests answered in order, whichever
+    are kept; a kept-alive connection cut only once idle."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.board = cls.start("--checkers", "1")
+        status, _, sent = cls.board.submit(golden("game-over.rec"))
+        assert status == 202, sent
+        cls.board.settled(sent["id"])
+
+    # A request's method, version and Connection header, and the Connection answered.
+    CASES = [("GET", "HTTP/1.1", None, None),
+             ("HEAD", "HTTP/1.1", None, None),
+             ("GET", "HTTP/1.1", "close", "close"),
+             ("HEAD", "HTTP/1.1", "close", "close"),
+             ("GET", "HTTP/1.1", "keep-alive", None),
+             ("GET", "HTTP/1.0", None, None),
+             ("HEAD", "HTTP/1.0", None, None),
+             ("GET", "HTTP/1.0", "keep-alive", "keep-alive"),
+             ("HEAD", "HTTP/1.0", "keep-alive", "keep-alive")]
+
+    def test_a_kept_page_is_sent_as_the_page_read_anew(self):
+        for limit, (method, version, connection, said) in enumerate(self.CASES, 1):
+            with self.subTest(method=method, version=version, connection=connection):
+                # A limit of its own: its first read is from the database, the page's first
+                # since the run counted; the next are of the page kept.
+                request = ("%s /api/boards/open?limit=%d %s\r\nHost: x\r\n%s\r\n" % (
+                    method, limit, version,
+                    "Connection: %s\r\n" % connection if connection else "")).encode()
+                stays = said == "keep-alive" or (version == "HTTP/1.1" and said is None)
+                answers = []
+                s = connect(self.board.port)
+                reader = Answers(s)
+                for _ in range(3):
+                    s.sendall(request)
+                    header, body, fields = reader.next(head=method == "HEAD")
+                    answers.append(header + body)
+                    if not stays:
+                        self.assertTrue(reader.closed())
+                        s.close()
+                        s = connect(self.board.port)
+                        reader = Answers(s)
+                s.close()
+                self.assertEqual(answers[1], answers[0], "the kept page, as read anew")
+                self.assertEqual(answers[2], answers[0])
+                self.assertTrue(header.startswith(version.encode() + b" 200 OK\r\n"), header)
+                self.assertEqual(fields.get("connection"), said)
+                self.assertEqual(fields["content-type"], "application/json")
+                self.assertEqual(fields["x-frame-options"], "DENY")
+                s = connect(self.board.port)
+                s.sendall(b"GET /api/boards/open?limit=%d HTTP/1.1\r\nHost: x\r\n\r\n" % limit)
+                page = Answers(s).next()[1]
+                s.close()
+                self.assertEqual(len(json.loads(page)["runs"]), 1)
+                self.assertEqual(int(fields["content-length"]), len(page))
+                self.assertEqual(body, b"" if method == "HEAD" else page)
+
+    def test_pipelined_requests_are_answered_in_order(self):
+        _, _, page = self.board.request("GET", "/api/boards/open?limit=20")
+        run = page["runs"][0]["id"]
+        # The page kept, a run (from the database), the page to HEAD, a page not kept yet, a
+        # refusal from memory, and the kept page again, closing: all in one write.
+        asks = [("GET", "/api/boards/open?limit=20", ""), ("GET", "/api/runs/" + run, ""),
+                ("HEAD", "/api/boards/open?limit=20", ""), ("GET", "/api/boards/open?limit=19", ""),
+                ("GET", "/api/boards/open?limit=x", ""),
+                ("GET", "/api/boards/open?limit=20", "Connection: close\r\n")]
+        s = connect(self.board.port)
+        s.sendall(b"".join(("%s %s HTTP/1.1\r\nHost: x\r\n%s\r\n" % ask).encode()
+                           for ask in asks))
+        reader = Answers(s)
+        answers = [reader.next(head=method == "HEAD") for method, _, _ in asks]
+        self.assertTrue(reader.closed())
+        s.close()
+        lines = [header.split(b"\r\n")[0] for header, _, _ in answers]
+        self.assertEqual(lines, [b"HTTP/1.1 200 OK"] * 4 + [b"HTTP/1.1 400 Bad Request",
+                                                             b"HTTP/1.1 200 OK"])
+        self.assertEqual(json.loads(answers[0][1]), page)
+        self.assertEqual(json.loads(answers[1][1])["id"], run)
+        self.assertEqual(answers[2][1], b"")
+        self.assertEqual(answers[2][2]["content-length"], str(len(answers[0][1])))
+        self.assertEqual(len(json.loads(answers[3][1])["runs"]), 1)
+        self.assertEqual(answers[5][1], answers[0][1])
+        self.assertEqual([fields.get("connection") for _, _, fields in answers],
+                         [None] * 5 + ["close"])
+
+    def test_a_kept_alive_connection_is_cut_once_idle(self):
+        server = self.start("--request-timeout", "1", "--checkers", "0")
+        s = connect(server.port)
+        reader = Answers(s)
+        started = time.monotonic()
+        asked = 0
+        # Served for twice its timeout, a request every 50 ms: never cut meanwhile...
+        while time.monotonic() - started < 2.0:
+            s.sendall(b"GET /api/boards/open HTTP/1.1\r\nHost: x\r\n\r\n")
+            self.assertTrue(reader.next()[0].startswith(b"HTTP/1.1 200 OK"))
+            asked += 1
+            time.sleep(0.05)
+        last = time.monotonic()
+        # ... then cut about a timeout after its last answer.
+        self.assertTrue(reader.closed())
+        idle = time.monotonic() - last
+        s.close()
+        self.assertGreater(asked, 20)
+        self.assertGreater(idle, 0.8)
+        self.assertLess(idle, 2.5)
+
+    def test_an_answer_slower_than_the_timeout_is_still_sent(self):
+        if live_test.PG:
+            self.skipTest("the board's file is locked to make the database slow")
+        server = self.start("--request-timeout", "1", "--checkers", "0")
+        # Another process holds the board's file for twice the timeout: the run's write waits.
+        locker = sqlite3.connect(os.path.join(self.data, "board.sqlite"), isolation_level=None)
+        locker.execute("BEGIN EXCLUSIVE")
+        try:
+            s = connect(server.port)
+            body = variant(golden("game-over.rec"), 7)
+            s.sendall(b"POST /api/runs?name=Ann HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                      b"\r\n%s" % (len(body), body))
+            time.sleep(2.0)
+        finally:
+            locker.execute("ROLLBACK")
+            locker.close()
+        header, body, _ = Answers(s).next()
+        s.close()
+        self.assertTrue(header.startswith(b"HTTP/1.1 202 Accepted\r\n"), header)
+        self.assertEqual(json.loads(body)["state"], "queued")
+
+
+SQLITE = [SlowClients, BigHeaders, Crowds, OtherSites, RawAnswers]  # the cases run against SQLite
+POSTGRESQL = [RawAnswers]  # the cases run against PostgreSQL

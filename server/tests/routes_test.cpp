@@ -1,9 +1,12 @@
 // The API's answers over a real store: board pages served from memory only while they are
-// current, and a store's fault answered rather than ending the server.
+// current, a store's fault answered rather than ending the server, and every answer's bytes
+// as Beast's own serializer writes the same answer.
 #include "../../tests/privatefolder.h"
 #include "routes.h"
 #include "rules.h"
 
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -120,8 +123,8 @@ TEST_F(Api, OddPagesDoNotPushOutThePagesPlayersRead) {
     const std::string panel = "/api/boards/open?limit=50";
     auto fromMemory = [&](const std::string &target) {
         Request request{"GET", target, "", "127.0.0.1"};
-        std::optional<Response> answer = answerWithoutDatabase(board, request);
-        return answer && answer->status == 200;
+        std::shared_ptr<const std::string> answer = answerWithoutDatabase(board, request);
+        return answer && answer->rfind("HTTP/1.1 200 OK\r\n", 0) == 0;
     };
     // After a change, a hundred pages nobody else wants come first...
     for (int i = 0; i < 100; ++i) page("/api/boards/open?limit=" + std::to_string(100 + i));
@@ -183,14 +186,91 @@ TEST(ApiRoutes, OnlyRoutesThatNeedTheDatabaseWaitForIt) {
     for (auto [method, target, status] : without) {
         SCOPED_TRACE(std::string(method) + " " + target);
         Request request{method, target, "", "127.0.0.1"};
-        std::optional<Response> answer = answerWithoutDatabase(board, request);
+        std::shared_ptr<const std::string> answer = answerWithoutDatabase(board, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, status) << answer->body;
+        EXPECT_EQ(answer->substr(0, 13), "HTTP/1.1 " + std::to_string(status) + " ") << *answer;
     }
     for (auto [method, target] :
          {std::pair{"POST", "/api/runs?name=Ann"}, {"GET", "/api/runs/00ff"}}) {
         SCOPED_TRACE(target);
         Request request{method, target, "", "127.0.0.1"};
         EXPECT_FALSE(answerWithoutDatabase(board, request)) << "left for the database's threads";
+    }
+}
+
+// The answer as Beast's serializer writes it, set up as the server set its answers up before
+// it made their bytes itself: what clients have always been sent.
+std::string serializedByBeast(const Response &response, unsigned version, bool keepAlive,
+                              bool head) {
+    namespace http = boost::beast::http;
+    http::response<http::string_body> answer(http::status(response.status), version);
+    answer.set(http::field::server, "skyscree-server");
+    answer.set(http::field::content_type, response.contentType);
+    for (const auto &[name, value] : response.headers) answer.set(name, value);
+    answer.body() = response.body;
+    answer.prepare_payload();
+    if (head) answer.body().clear();
+    answer.keep_alive(keepAlive);
+    http::response_serializer<http::string_body> serializer(answer);
+    std::string bytes;
+    boost::beast::error_code error;
+    while (!serializer.is_done()) {
+        serializer.next(error, [&](boost::beast::error_code &, const auto &buffers) {
+            bytes += boost::beast::buffers_to_string(buffers);
+            serializer.consume(boost::asio::buffer_size(buffers));
+        });
+        if (error) ADD_FAILURE() << error.message();
+    }
+    return bytes;
+}
+
+TEST(AnswerBytes, AsBeastWritesThemForEveryVersionConnectionAndMethod) {
+    Response retry = errorResponse(429, "too many reads; try again shortly", 3);
+    Response allow = errorResponse(405, "this address takes GET, HEAD");
+    allow.headers.emplace_back("Allow", "GET, HEAD");
+    const std::pair<const char *, Response> answers[] = {
+        {"a page", {200, "application/json", R"({"runs":[]})", {{"X-Frame-Options", "DENY"}}}},
+        {"an accepted run", {202, "application/json", R"({"id":"00ff"})", {}}},
+        {"an empty body", {200, "text/plain; charset=utf-8", "", {}}},
+        {"a refusal with Retry-After", retry},
+        {"a refusal with Allow", allow},
+        {"a file", {200, "text/html", "<p>hi</p>", {{"Cache-Control", "no-cache"}}}},
+        {"unavailable", errorResponse(503, "busy", 5)},
+        {"too big", errorResponse(431, "the header is over 8 KiB")}};
+    for (const auto &[name, response] : answers)
+        for (unsigned version : {10u, 11u})
+            for (bool keepAlive : {false, true})
+                for (bool head : {false, true}) {
+                    SCOPED_TRACE(std::string(name) + ", HTTP " + std::to_string(version) +
+                                 (keepAlive ? ", kept alive" : ", closed") +
+                                 (head ? ", HEAD" : ""));
+                    EXPECT_EQ(answerBytes(response, version, keepAlive, head),
+                              serializedByBeast(response, version, keepAlive, head));
+                }
+}
+
+TEST_F(Api, AKeptPageIsSentAsTheSamePageReadAnew) {
+    board.readLimits.capacity = 1000000;
+    countRun(*db, 1, 10);
+    const std::string target = "/api/boards/open?limit=5";
+    int frame = 100;
+    for (auto [method, version, keepAlive] : {std::tuple{"GET", 11u, true},
+                                              {"GET", 11u, false},
+                                              {"HEAD", 11u, true},
+                                              {"GET", 10u, false},
+                                              {"GET", 10u, true},
+                                              {"HEAD", 10u, false}}) {
+        SCOPED_TRACE(std::string(method) + " HTTP " + std::to_string(version) +
+                     (keepAlive ? " kept alive" : " closed"));
+        Request request{method, target, "", "127.0.0.1"};
+        request.version = version;
+        request.keepAlive = keepAlive;
+        countRun(*db, ++frame, 5); // a change: the page is read anew
+        EXPECT_FALSE(answerWithoutDatabase(board, request)) << "nothing kept after a change";
+        std::string anew =
+            answerBytes(handle(board, request), version, keepAlive, std::string(method) == "HEAD");
+        std::shared_ptr<const std::string> kept = answerWithoutDatabase(board, request);
+        ASSERT_TRUE(kept) << "kept once read";
+        EXPECT_EQ(*kept, anew);
     }
 }
